@@ -1,0 +1,43 @@
+#pragma once
+
+namespace korvel {
+
+// The whole state of the one network the program trains. Every value is a
+// single; arithmetic on them is carried out wider and rounded where stored.
+struct NetworkState {
+    float Weight1 = 0.6038f;   // input 1 -> hidden 3
+    float Weight2 = 0.312f;    // input 2 -> hidden 3
+    float Weight3 = 0.21423f;  // input 1 -> hidden 4
+    float Weight4 = 0.852f;    // input 2 -> hidden 4
+    float Weight5 = 0.333f;    // hidden 3 -> output 5
+    float Weight6 = 0.9872f;   // hidden 4 -> output 5
+    float BiasWeight3 = 0.23f;
+    float BiasWeight4 = 0.9832f;
+    float BiasWeight5 = 0.132f;
+    float Output3 = 0.0f;
+    float Output4 = 0.0f;
+    float Output5 = 0.0f;
+    float Input1 = 0.0f;
+    float Input2 = 0.0f;
+    float BiasInput = 1.0f;
+    float LearningRate = 0.1f;
+    float ExpectedOutput = 0.0f;
+    float OutError = 0.0f;
+    float Momentum = 0.3f;
+    float OldDelta1 = 0.0f;
+    float OldDelta2 = 0.0f;
+    float OldDelta3 = 0.0f;
+    float OldDelta4 = 0.0f;
+    float OldDelta5 = 0.0f;
+    float OldDelta6 = 0.0f;
+    float OldDeltaBW3 = 0.0f;
+    float OldDeltaBW4 = 0.0f;
+    float OldDeltaBW5 = 0.0f;
+};
+
+float sigmoid(float x);
+long double DrvSigmoid(float x);  // not rounded: the caller uses the wide value
+void FeedForward(NetworkState& net);
+void BackProp(NetworkState& net);
+
+}  // namespace korvel

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <random>
+
+#include "engine/Network.h"
+
+namespace korvel {
+
+struct XorPattern {
+    float Input1, Input2, ExpectedOutput;
+};
+extern const std::array<XorPattern, 4> XorPatterns;
+
+struct TrainingReport {
+    std::int32_t SampleIndex;  // 0-based index of the sample just trained
+    float ErrorSum;            // squared errors of the last 101 samples
+};
+
+class TrainingListener {
+public:
+    virtual ~TrainingListener() = default;
+    virtual void Report(const TrainingReport& report) = 0;
+    virtual void Finished() = 0;
+};
+
+// One seedable sequence with a 15-bit and a 31-bit output.
+class Random {
+public:
+    void Seed(std::uint32_t seed);
+    std::uint32_t Next15();
+    std::uint32_t Next31();
+
+private:
+    std::mt19937 generator_;
+};
+
+int CycleErrorPoint(const NetworkState& net);
+void Cycle(NetworkState& net, const std::function<void(int errorPoint)>& listener);
+void TrainXor(NetworkState& net, Random& random, TrainingListener& listener);
+void RandomizeWeights(NetworkState& net, Random& random, std::time_t now);
+
+}  // namespace korvel
