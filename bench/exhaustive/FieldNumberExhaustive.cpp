@@ -1,0 +1,94 @@
+// Every one of the 2^32 single-precision bit patterns through the field text:
+// at most 13 characters, and for every finite value the text reads back, and
+// the single it reads back as shows the same text again. INF and NAN are not
+// texts the field reads, so for them only the length is checked.
+//
+//   FieldNumberExhaustive [first last]   patterns first..last inclusive, hex
+//
+// Uses every core; prints a progress line and the first failures it finds.
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ui/FieldNumber.h"
+
+namespace {
+
+std::atomic<std::uint64_t> done{0};
+std::atomic<std::uint64_t> failures{0};
+std::mutex reportMutex;
+
+void Report(std::uint32_t bits, const std::string& text, const char* what) {
+    if (failures.fetch_add(1) >= 20) return;
+    std::lock_guard<std::mutex> lock(reportMutex);
+    std::printf("\nFAIL %08" PRIx32 " (%.9g) '%s': %s\n", bits, std::bit_cast<float>(bits), text.c_str(), what);
+}
+
+void Check(std::uint32_t bits) {
+    const float value = std::bit_cast<float>(bits);
+    const std::string text = korvel::FormatFieldNumber(value);
+    if (text.size() > 13) Report(bits, text, "longer than 13 characters");
+    if (!std::isfinite(value)) return;
+    double back;
+    try {
+        back = korvel::ParseFieldNumber(text);
+    } catch (const std::exception& e) {
+        Report(bits, text, e.what());
+        return;
+    }
+    const std::string again = korvel::FormatFieldNumber(static_cast<float>(back));
+    if (again != text) Report(bits, text, ("reads back as '" + again + "'").c_str());
+}
+
+void Work(std::uint64_t first, std::uint64_t last, std::uint64_t threads, std::uint64_t index) {
+    // Interleaved blocks, so every thread sees every kind of value and all
+    // finish together.
+    constexpr std::uint64_t block = 1 << 16;
+    for (std::uint64_t start = first + index * block; start <= last; start += threads * block) {
+        const std::uint64_t end = std::min(last, start + block - 1);
+        for (std::uint64_t b = start; b <= end; ++b) Check(static_cast<std::uint32_t>(b));
+        done.fetch_add(end - start + 1, std::memory_order_relaxed);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::uint64_t first = 0, last = 0xffffffffu;
+    if (argc == 3) {
+        first = std::strtoull(argv[1], nullptr, 16);
+        last = std::strtoull(argv[2], nullptr, 16);
+    }
+    korvel::SetDecimalSeparator(U'.');
+    const std::uint64_t total = last - first + 1;
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("checking %" PRIu64 " patterns %08" PRIx64 "..%08" PRIx64 " on %u threads\n", total, first, last,
+                threads);
+    const auto began = std::chrono::steady_clock::now();
+    std::vector<std::thread> pool;
+    for (unsigned i = 0; i < threads; ++i) pool.emplace_back(Work, first, last, threads, i);
+    auto seconds = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    };
+    while (done.load() < total) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const std::uint64_t d = done.load();
+        std::printf("\r%5.1f%%  %" PRIu64 " patterns  %.0f s  %" PRIu64 " failures", 100.0 * d / total, d, seconds(),
+                    failures.load());
+        std::fflush(stdout);
+    }
+    for (auto& t : pool) t.join();
+    std::printf("\n%" PRIu64 " patterns in %.1f s: %" PRIu64 " failures\n", total, seconds(), failures.load());
+    return failures.load() == 0 ? 0 : 1;
+}
