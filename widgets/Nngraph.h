@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+namespace korvel {
+
+// Writes a one-pixel solid line into an RGB32 image: the start point and the
+// pixels towards the end point, but not the end point itself, so a polyline
+// drawn segment by segment covers every vertex exactly once. Only pixels that
+// lie inside the image are written, and the line is clipped before it is
+// stepped, so end points far outside the image cost no more than near ones.
+// Coordinates must lie within +-2^60.
+void RasterLine(QImage& image, QRgb colour, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                std::int64_t y1);
+
+// Plots the decision lines A*x + B*y + C = 0 of the two hidden nodes over the
+// unit square of inputs: line 1 red, line 2 yellow, over green axes and labels
+// on black. Everything is drawn into an off-screen image when a property is
+// set; painting only copies that image, so uncovering the control is free.
+class TNNGraph : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TNNGraph(QWidget* parent = nullptr);
+
+    QString YAxisLabel() const { return yAxisLabel_; }
+    void SetYAxisLabel(const QString& label);
+    QString XAxisLabel() const { return xAxisLabel_; }
+    void SetXAxisLabel(const QString& label);
+
+    float Line1A() const { return line1A_; }
+    void SetLine1A(float value);
+    float Line1B() const { return line1B_; }
+    void SetLine1B(float value);
+    float Line1C() const { return line1C_; }
+    void SetLine1C(float value);
+    float Line2A() const { return line2A_; }
+    void SetLine2A(float value);
+    float Line2B() const { return line2B_; }
+    void SetLine2B(float value);
+    float Line2C() const { return line2C_; }
+    void SetLine2C(float value);
+
+    const QImage& Image() const { return image_; }
+
+    // Renders into the image at the control's current size, then repaints at
+    // once: during a training run the event loop is not running, so a queued
+    // update would never show.
+    void Initialize();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void Render();
+    void DrawLabel(const QString& text, int x, int y);
+    void DrawDecisionLine(QRgb colour, float a, float b, float c);
+
+    QString yAxisLabel_;
+    QString xAxisLabel_;
+    float line1A_ = 0;
+    float line1B_ = 0;
+    float line1C_ = 0;
+    float line2A_ = 0;
+    float line2B_ = 0;
+    float line2C_ = 0;
+    QImage image_;
+};
+
+}  // namespace korvel
