@@ -156,7 +156,7 @@ TEST_P(ShapeClickTest, PressShowsTheLabelAndTheReleaseHidesIt) {
     ShowAndWait();
     const QPoint press = OnWindow(form->Shape1, c.press);
     // The corners lie outside the drawn ellipse, yet belong to the shape.
-    ASSERT_EQ(QApplication::widgetAt(form->mapToGlobal(press)), form->Shape1);
+    ASSERT_EQ(form->childAt(press), form->Shape1);
 
     QTest::mousePress(Window(), c.button, c.modifiers, press);
     EXPECT_TRUE(form->Label1->isVisible());
