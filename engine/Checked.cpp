@@ -1,0 +1,24 @@
+#include "engine/Checked.h"
+
+#include "engine/Errors.h"
+
+namespace korvel {
+
+void RaiseStoreError(float rounded) {
+    if (std::isnan(rounded)) {
+        throw EInvalidOp();
+    }
+    throw EOverflow();
+}
+
+std::int64_t TruncToInt64(long double value) {
+    // [-2^63, 2^63) is exactly the set of extended values whose truncation
+    // fits: below -2^63 the next extended value is -2^63 - 1. The test is
+    // written so that a not-a-number, which compares false, fails it too.
+    if (!(value >= -0x1p63L && value < 0x1p63L)) {
+        throw EInvalidOp();
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+}  // namespace korvel
