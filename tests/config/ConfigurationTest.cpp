@@ -1,0 +1,445 @@
+// The .kvl writer and reader on streams, and saving and loading real files.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/Configuration.h"
+#include "engine/Errors.h"
+#include "engine/Network.h"
+#include "tests/config/ConfigTestSupport.h"
+
+namespace korvel {
+namespace {
+
+using test::Bits;
+using test::Changes;
+using test::ExpectState;
+using test::ReadText;
+using test::TempFolder;
+using test::WrittenText;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+const char kStartText[] =
+    "LearningRate=0.100000\n"
+    "Momentum=0.300000\n"
+    "BiasInput=1.000000\n"
+    "Weight1=0.603800\n"
+    "Weight2=0.312000\n"
+    "Weight3=0.214230\n"
+    "Weight4=0.852000\n"
+    "Weight5=0.333000\n"
+    "Weight6=0.987200\n"
+    "Bias3=0.230000\n"
+    "Bias4=0.983200\n"
+    "Bias5=0.132000\n";
+
+// ---------------------------------------------------------------- writer
+
+TEST(WriteConfiguration, StartValuesGiveTheTwelveLinesInOrder) {
+    EXPECT_EQ(WrittenText(NetworkState{}), kStartText);
+}
+
+struct WriteCase {
+    const char* name;
+    float value;
+    const char* line;
+};
+
+TEST(WriteConfiguration, ValuesAreSixDecimalFixedPoint) {
+    const WriteCase cases[] = {
+        {"most negative single: every integer digit, 60 characters", -FLT_MAX,
+         "LearningRate=-340282346638528859811704183484516925440.000000"},
+        {"large value has no exponent", 123456792.0f, "LearningRate=123456792.000000"},
+        {"rounds to six decimals", 0.1234567f, "LearningRate=0.123457"},
+        {"below half a millionth is zero", 4.9e-7f, "LearningRate=0.000000"},
+        {"negative below half a millionth keeps its sign", -4.9e-7f, "LearningRate=-0.000000"},
+        {"negative zero", -0.0f, "LearningRate=-0.000000"},
+        {"smallest denormal", std::numeric_limits<float>::denorm_min(), "LearningRate=0.000000"},
+        {"infinity as to_chars spells it", kInf, "LearningRate=inf"},
+        {"minus infinity", -kInf, "LearningRate=-inf"},
+        {"not-a-number", kNaN, "LearningRate=nan"},
+    };
+    for (const WriteCase& c : cases) {
+        NetworkState net;
+        net.LearningRate = c.value;
+        const std::string text = WrittenText(net);
+        EXPECT_EQ(text.substr(0, text.find('\n')), c.line) << c.name;
+    }
+    EXPECT_EQ(std::string(cases[0].line).size(), 60u);
+}
+
+// A stream imbued with a comma locale must not turn the point into a comma:
+// the file's separator is "." whatever the user's locale.
+TEST(WriteConfiguration, IgnoresTheStreamLocale) {
+    struct Comma : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+        std::string do_grouping() const override { return "\3"; }
+        char do_thousands_sep() const override { return '.'; }
+    };
+    std::ostringstream out;
+    out.imbue(std::locale(std::locale::classic(), new Comma));
+    NetworkState net;
+    net.Weight1 = 1234567.0f;
+    WriteConfiguration(out, net);
+    EXPECT_NE(out.str().find("\nWeight1=1234567.000000\n"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find(','), std::string::npos) << out.str();
+}
+
+// ---------------------------------------------------------------- reader
+
+struct ReadCase {
+    const char* name;
+    std::string text;
+    Changes changes;  // every other field keeps its start value
+};
+
+const float kHalfwayAboveOne = 1.00000011920928955078125f;  // 1 + 2^-23
+
+std::vector<ReadCase> ReadCases() {
+    using N = NetworkState;
+    return {
+        // The lines a person writes by hand.
+        {"only Momentum", "Momentum=0.9\n", {{&N::Momentum, 0.9f}}},
+        {"exponent", "LearningRate=1e-3\n", {{&N::LearningRate, 0.001f}}},
+        {"last line without its end", "Momentum=0.9", {{&N::Momentum, 0.9f}}},
+        {"CR LF endings", "Momentum=0.9\r\nBias5=0.5\r\n", {{&N::Momentum, 0.9f}, {&N::BiasWeight5, 0.5f}}},
+        {"blanks around the name", "  Weight1\t =0.25\n", {{&N::Weight1, 0.25f}}},
+        {"spaces and tabs before the value", "Momentum= \t 0.5\n", {{&N::Momentum, 0.5f}}},
+        {"comment and other lines ignored", "# saved by hand\n\nMomentum 0.1\nMomentum=0.75\n", {{&N::Momentum, 0.75f}}},
+
+        // The key is a case-sensitive substring of the name, every key tested.
+        {"Weight10 sets Weight1", "Weight10=2\n", {{&N::Weight1, 2.0f}}},
+        {"a name holding two keys sets both", "Weight2+Bias4=0.5\n", {{&N::Weight2, 0.5f}, {&N::BiasWeight4, 0.5f}}},
+        {"the key may sit inside other text", "my Bias3 value=-1.5\n", {{&N::BiasWeight3, -1.5f}}},
+        {"case matters", "momentum=0.9\nMOMENTUM=0.9\n", {}},
+        {"a key after the equals sign is no name", "x=1 Momentum\n", {}},
+        {"line without an equals sign", "Momentum 0.9\n", {}},
+        {"empty name", "=0.9\n", {}},
+        {"empty name does not repeat the line before", "Momentum=0.9\n=0.5\n", {{&N::Momentum, 0.9f}}},
+        {"value that does not parse keeps the old value", "Momentum=0.9\nBias5=abc\n", {{&N::Momentum, 0.9f}}},
+        {"bad value on the first line", "Momentum=abc\n", {}},
+        {"second equals sign", "Momentum==0.5\n", {}},
+
+        // The number's syntax.
+        {"point and digits", "Momentum=.5\n", {{&N::Momentum, 0.5f}}},
+        {"digits and point", "Momentum=5.\n", {{&N::Momentum, 5.0f}}},
+        {"plus sign", "Momentum=+.5\n", {{&N::Momentum, 0.5f}}},
+        {"point alone", "Momentum=.\n", {}},
+        {"sign alone", "Momentum=-\n", {}},
+        {"blank after the sign", "Momentum=- 1\n", {}},
+        {"nothing after the equals sign", "Momentum=\n", {}},
+        {"blank line end is no value", "Momentum=\r\n", {}},
+        {"text after the number ignored", "Momentum=0.9abc\n", {{&N::Momentum, 0.9f}}},
+        {"a second point ends the number", "Momentum=1.2.3\n", {{&N::Momentum, 1.2f}}},
+        {"exponent without digits ends the number", "Momentum=1.5e\n", {{&N::Momentum, 1.5f}}},
+        {"signed exponent without digits", "Momentum=1.5e+x\n", {{&N::Momentum, 1.5f}}},
+        {"capital exponent", "Momentum=1.5E2\n", {{&N::Momentum, 150.0f}}},
+        {"text after the exponent", "Momentum=2e-1x\n", {{&N::Momentum, 0.2f}}},
+        {"exponent with many leading zeros", "Momentum=1e0000000000000000000001\n", {{&N::Momentum, 10.0f}}},
+        {"negative zero", "Momentum=-0.000000\n", {{&N::Momentum, -0.0f}}},
+
+        // Rounded once, straight to single. Through double this would be a
+        // tie and round to 1.
+        {"rounded straight to single", "Momentum=1.00000005960464477539062500000001\n",
+         {{&N::Momentum, kHalfwayAboveOne}}},
+        {"largest single", "Momentum=340282346638528859811704183484516925440.000000\n",
+         {{&N::Momentum, FLT_MAX}}},
+        {"rounds down to the largest single", "Momentum=3.4028235e38\n", {{&N::Momentum, FLT_MAX}}},
+        {"smallest denormal", "Momentum=1.4e-45\n", {{&N::Momentum, std::numeric_limits<float>::denorm_min()}}},
+        {"underflow rounds to zero", "Momentum=1e-50\n", {{&N::Momentum, 0.0f}}},
+        {"negative underflow rounds to negative zero", "Momentum=-1e-50\n", {{&N::Momentum, -0.0f}}},
+        {"far underflow", "Momentum=0.0001e-99999999999999999999\n", {{&N::Momentum, 0.0f}}},
+
+        // Never an infinity or a not-a-number.
+        {"beyond the largest single", "Momentum=3.40282357e38\n", {}},
+        {"far beyond", "Momentum=-1e99999999999999999999\n", {}},
+        {"many integer digits beyond", "Momentum=" + std::string(60, '9') + "\n", {}},
+        {"inf", "Momentum=inf\n", {}},
+        {"infinity", "Momentum=-infinity\n", {}},
+        {"nan", "Momentum=nan\n", {}},
+        {"what the writer writes for not-a-number", "Momentum=-nan\n", {}},
+        {"hexadecimal", "Momentum=0x1p3\n", {}},
+        {"negative hexadecimal", "Momentum=-0X10\n", {}},
+        {"a decimal followed by x is still a decimal", "Momentum=0.5x\n", {{&N::Momentum, 0.5f}}},
+
+        // Lines are read whole: no 79-character pieces.
+        {"a long value is one value", "Momentum=" + std::string(100, '0') + "1\n", {{&N::Momentum, 1.0f}}},
+        {"the tail of a long comment is no assignment", "# a=b" + std::string(200, ' ') + "Momentum=0.9\n", {}},
+        {"a long name still names its key", std::string(300, '#') + "Weight6=0.5\n", {{&N::Weight6, 0.5f}}},
+    };
+}
+
+TEST(ReadConfiguration, LinesAndTheirEffect) {
+    for (const ReadCase& c : ReadCases()) {
+        ExpectState(ReadText(c.text), c.changes, c.name);
+    }
+}
+
+TEST(ReadConfiguration, StartTextSetsEveryKeyedField) {
+    NetworkState net;
+    for (const auto& [key, field] : test::KeyedFields()) net.*field = 7.0f;
+    std::istringstream in(kStartText);
+    ReadConfiguration(in, net);
+    ExpectState(net, {}, "start text over sevens");
+}
+
+// Save and load round to six decimals; what comes back is exactly the single
+// nearest the written text.
+TEST(ReadConfiguration, WrittenValuesComeBackRoundedToSixDecimals) {
+    const struct {
+        const char* name;
+        float value;
+        float back;
+    } cases[] = {
+        {"six decimals kept", 0.603800f, 0.603800f},
+        {"seventh decimal rounded", 0.1234567f, 0.123457f},
+        {"below half a millionth comes back as zero", 4.9e-7f, 0.0f},
+        {"negative below half a millionth comes back as negative zero", -4.9e-7f, -0.0f},
+        {"most negative single, the longest line", -FLT_MAX, -FLT_MAX},
+        {"largest integer-valued", 16777216.0f, 16777216.0f},
+    };
+    for (const auto& c : cases) {
+        NetworkState net;
+        for (const auto& [key, field] : test::KeyedFields()) net.*field = c.value;
+        const NetworkState back = ReadText(WrittenText(net));
+        for (const auto& [key, field] : test::KeyedFields()) {
+            EXPECT_EQ(Bits(back.*field), Bits(c.back)) << c.name << ", " << key << ": got " << back.*field;
+        }
+    }
+}
+
+// An infinity or a not-a-number cannot be written as a number; loading such a
+// file leaves those fields as they were and loads the rest.
+TEST(ReadConfiguration, NonFiniteValuesSavedLoadAsNoChange) {
+    NetworkState saved;
+    saved.Momentum = kNaN;
+    saved.Weight3 = -kInf;
+    saved.Weight4 = 0.5f;
+    NetworkState net;
+    net.Weight4 = 0.25f;
+    std::istringstream in(WrittenText(saved));
+    ReadConfiguration(in, net);
+    ExpectState(net, {{&NetworkState::Weight4, 0.5f}}, "nan and -inf saved");
+}
+
+// Hands out its text, then fails the way a disk does: the stream goes bad.
+class FailingBuffer : public std::streambuf {
+public:
+    explicit FailingBuffer(std::string text) : text_(std::move(text)) {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+protected:
+    int_type underflow() override { throw std::ios_base::failure("read error"); }
+
+private:
+    std::string text_;
+};
+
+TEST(ReadConfiguration, ReadErrorKeepsTheLinesBeforeAndDropsTheCutLine) {
+    FailingBuffer buffer("Momentum=0.9\nWeight1=0.5\nBias5=0.2");  // "Bias5=0.25" cut short
+    std::istream in(&buffer);
+    NetworkState net;
+    ReadConfiguration(in, net);
+    EXPECT_TRUE(in.bad());
+    ExpectState(net, {{&NetworkState::Momentum, 0.9f}, {&NetworkState::Weight1, 0.5f}}, "read error");
+}
+
+// ---------------------------------------------------------------- files
+
+std::string Slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Spit(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> Entries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t Permissions(const std::filesystem::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+std::string SaveError(const std::filesystem::path& path) {
+    try {
+        SaveConfigurationFile(path, NetworkState{});
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+std::string LoadError(const std::filesystem::path& path) {
+    NetworkState net;
+    try {
+        LoadConfigurationFile(path, net);
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+TEST(ConfigurationFile, SavedStartValuesLoadBackAndLeaveOnlyTheTarget) {
+    TempFolder dir;
+    const auto path = dir.path / "start.kvl";
+    SaveConfigurationFile(path, NetworkState{});
+    EXPECT_EQ(Slurp(path), kStartText);
+    EXPECT_EQ(Entries(dir.path), std::vector<std::string>{"start.kvl"});
+
+    NetworkState net;
+    for (const auto& [key, field] : test::KeyedFields()) net.*field = -2.0f;
+    LoadConfigurationFile(path, net);
+    ExpectState(net, {}, "loaded start file");
+}
+
+TEST(ConfigurationFile, SaveReplacesALongerFileWhole) {
+    TempFolder dir;
+    const auto path = dir.path / "old.kvl";
+    Spit(path, std::string(5000, '#') + "\nMomentum=0.5\n");
+    SaveConfigurationFile(path, NetworkState{});
+    EXPECT_EQ(Slurp(path), kStartText);
+    EXPECT_EQ(Entries(dir.path), std::vector<std::string>{"old.kvl"});
+}
+
+TEST(ConfigurationFile, NewFileFollowsTheUmaskAndAReplacedFileKeepsItsPermissions) {
+    TempFolder dir;
+    const mode_t old = ::umask(027);
+    SaveConfigurationFile(dir.path / "new.kvl", NetworkState{});
+    ::umask(old);
+    EXPECT_EQ(Permissions(dir.path / "new.kvl"), 0640u);
+
+    const auto kept = dir.path / "kept.kvl";
+    Spit(kept, "x\n");
+    ASSERT_EQ(::chmod(kept.c_str(), 0604), 0);
+    SaveConfigurationFile(kept, NetworkState{});
+    EXPECT_EQ(Permissions(kept), 0604u);
+    EXPECT_EQ(Slurp(kept), kStartText);
+}
+
+TEST(ConfigurationFile, SaveThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
+    TempFolder dir;
+    std::filesystem::create_directory(dir.path / "real");
+    const auto real = dir.path / "real" / "net.kvl";
+    Spit(real, "old\n");
+    const auto link = dir.path / "link.kvl";
+    std::filesystem::create_symlink(real, link);
+
+    SaveConfigurationFile(link, NetworkState{});
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Slurp(real), kStartText);
+    EXPECT_EQ(Entries(dir.path / "real"), std::vector<std::string>{"net.kvl"});
+    EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"link.kvl", "real"}));
+}
+
+TEST(ConfigurationFile, SaveErrorsNameTheFileAndTheReason) {
+    TempFolder dir;
+    Spit(dir.path / "plain", "not a folder\n");
+    std::filesystem::create_directory(dir.path / "folder.kvl");
+    const struct {
+        const char* name;
+        std::filesystem::path path;
+        const char* reason;
+    } cases[] = {
+        {"missing folder", dir.path / "missing" / "a.kvl", "No such file or directory"},
+        {"parent is a regular file", dir.path / "plain" / "a.kvl", "Not a directory"},
+        {"target is a folder", dir.path / "folder.kvl", "Is a directory"},
+        {"target is a device", "/dev/full", "Not a regular file"},
+        {"target is a device through a link", dir.path / "full.kvl", "Not a regular file"},
+    };
+    std::filesystem::create_symlink("/dev/full", dir.path / "full.kvl");
+    for (const auto& c : cases) {
+        EXPECT_EQ(SaveError(c.path), "Cannot save configuration to '" + c.path.string() + "': " + c.reason) << c.name;
+    }
+    EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"folder.kvl", "full.kvl", "plain"}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path / "folder.kvl"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path / "full.kvl"));
+}
+
+TEST(ConfigurationFile, SaveIntoAReadOnlyFolderFailsAndKeepsTheOldFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    TempFolder dir;
+    const auto path = dir.path / "net.kvl";
+    Spit(path, "Momentum=0.5\n");
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0555), 0);
+    const std::string message = SaveError(path);
+    ::chmod(dir.path.c_str(), 0755);
+    EXPECT_EQ(message, "Cannot save configuration to '" + path.string() + "': Permission denied");
+    EXPECT_EQ(Slurp(path), "Momentum=0.5\n");
+    EXPECT_EQ(Entries(dir.path), std::vector<std::string>{"net.kvl"});
+}
+
+TEST(ConfigurationFile, LoadErrorsNameTheFileAndTheReason) {
+    TempFolder dir;
+    Spit(dir.path / "plain", "x\n");
+    const struct {
+        const char* name;
+        std::filesystem::path path;
+        const char* reason;
+    } cases[] = {
+        {"missing file", dir.path / "missing.kvl", "No such file or directory"},
+        {"parent is a regular file", dir.path / "plain" / "a.kvl", "Not a directory"},
+        {"a folder", dir.path, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LoadError(c.path), "Cannot open configuration '" + c.path.string() + "': " + c.reason) << c.name;
+    }
+}
+
+TEST(ConfigurationFile, LoadOfAnUnreadableFileFails) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    TempFolder dir;
+    const auto path = dir.path / "secret.kvl";
+    Spit(path, "Momentum=0.5\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    EXPECT_EQ(LoadError(path), "Cannot open configuration '" + path.string() + "': Permission denied");
+}
+
+TEST(ConfigurationFile, LoadOfAPipeWithoutWriterReadsNothingInsteadOfWaiting) {
+    TempFolder dir;
+    const auto path = dir.path / "pipe.kvl";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    NetworkState net;
+    LoadConfigurationFile(path, net);
+    ExpectState(net, {}, "empty pipe");
+}
+
+TEST(ConfigurationFile, TenMegabyteLineIsReadWhole) {
+    TempFolder dir;
+    const auto path = dir.path / "long.kvl";
+    Spit(path, "Momentum=0.5 " + std::string(10'000'000, 'x') + "Weight1=9\nBias5=0.25\n");
+    NetworkState net;
+    LoadConfigurationFile(path, net);
+    ExpectState(net, {{&NetworkState::Momentum, 0.5f}, {&NetworkState::BiasWeight5, 0.25f}}, "long line");
+}
+
+}  // namespace
+}  // namespace korvel
