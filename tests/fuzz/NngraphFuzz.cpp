@@ -150,7 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     graph->SetLine2C(k[5]);
 
     const QImage& img = graph->Image();
-    if (img.width() != w || img.height() != h) Fail("%dx%d rendered as %dx%d", w, h, img.width(), img.height());
+    // An image with no pixels is a null QImage, whose size reads 0 x 0.
+    const bool empty = w == 0 || h == 0;
+    if (empty ? !img.isNull() && img.width() * img.height() != 0 : img.width() != w || img.height() != h)
+        Fail("%dx%d rendered as %dx%d", w, h, img.width(), img.height());
+    if (empty) return 0;
     if (labels) return 0;  // antialiased glyphs: only the memory checks apply
 
     const Line line1 = Ideal(k[0], k[1], k[2], w, h);
