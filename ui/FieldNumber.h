@@ -7,7 +7,13 @@ namespace korvel {
 // Texts are UTF-8.
 std::string FormatFieldNumber(float value);
 double ParseFieldNumber(const std::string& text);  // throws EConvertError or EOverflow
+// A value that is not a Unicode code point (a surrogate, or above U+10FFFF)
+// cannot be written as UTF-8 and sets "." instead.
 void SetDecimalSeparator(char32_t separator);
 char32_t DecimalSeparator();
+
+// 10^k in extended precision for 0 <= k <= 4932, as the reading uses it;
+// declared for the tests.
+long double FieldPowerOfTen(int k);
 
 }  // namespace korvel
