@@ -45,11 +45,11 @@ int CycleErrorPoint(const NetworkState& net) {
     const float d = StoreSingle(difference * difference);
     const float p = StoreSingle(200.0L * d);
     const std::int64_t point = TruncToInt64(p);
-    // The point is a 32-bit graph value. A squared error so large that its
-    // point does not fit would otherwise wrap to a meaningless (even
-    // negative) point, so it is refused like any other out-of-range value.
+    // The point is a 32-bit graph value. Narrowing a larger one would wrap it
+    // to a meaningless, even negative, point; it is refused instead, as any
+    // float-to-integer conversion outside its target's range is.
     if (point > std::numeric_limits<int>::max()) {
-        throw ERangeError();
+        throw EInvalidOp();
     }
     return static_cast<int>(point);
 }

@@ -78,8 +78,6 @@ std::string PointOutcome(const NetworkState& net) {
         return "EOverflow";
     } catch (const EInvalidOp&) {
         return "EInvalidOp";
-    } catch (const ERangeError&) {
-        return "ERangeError";
     }
 }
 
@@ -92,8 +90,8 @@ TEST(CycleErrorPoint, TruncatesTwoHundredTimesTheSquaredError) {
         {"199.6 truncates, not rounds", 0.0f, 0.999f, "199"},
         {"the square is rounded before scaling: (1 - 1e-9)^2 is 1 in single", 1.0f, 1e-9f, "200"},
         {"a tiny error truncates to 0", 0.0f, 0.07f, "0"},  // 200 * 0.0049 = 0.98
-        {"a large error still fits the graph's integer", 3000.0f, 0.0f, "1800000000"},
-        {"the point beyond a 32-bit integer is refused", 1e5f, 0.0f, "ERangeError"},
+        {"a point just below 2^31 still fits the graph's integer", 3276.7f, 0.0f, "2147352576"},
+        {"a point just above 2^31 is refused, not wrapped", 3276.8f, 0.0f, "EInvalidOp"},
         {"200 * d beyond the 64-bit range", 1e10f, 0.0f, "EInvalidOp"},
         {"the squared error beyond single range", 1e20f, 0.0f, "EOverflow"},
         {"a not-a-number expected output", std::numeric_limits<float>::quiet_NaN(), 0.0f, "EInvalidOp"},
