@@ -220,32 +220,61 @@ void TNNGraph::Render() {
     RasterLine(image_, Green, AxisMargin, 0, AxisMargin, axisRow);
     RasterLine(image_, Green, AxisMargin, axisRow, w, axisRow);
 
-    if (!yAxisLabel_.isEmpty() || !xAxisLabel_.isEmpty()) {
-        const QFont font = QApplication::font();
-        const QFontMetrics metrics(font, &image_);
-        QPainter painter(&image_);
-        painter.setFont(font);
-        painter.setPen(QColor(Green));
-        // The text cell is black first, then the glyphs go on in green,
-        // clipped to the cell so the placement rules hold for any font.
-        const auto drawLabel = [&](const QString& text, int x, int y, int textWidth) {
-            const QRect cell(x, y, textWidth, metrics.height());
-            painter.fillRect(cell, QColor(Black));
-            painter.setClipRect(cell);
-            painter.drawText(QPoint(x, y + metrics.ascent()), text);
-        };
-        if (!yAxisLabel_.isEmpty()) {
-            drawLabel(yAxisLabel_, 14, 0, metrics.horizontalAdvance(yAxisLabel_));
-        }
-        if (!xAxisLabel_.isEmpty()) {
-            const int textHeight = metrics.height();
-            const int textWidth = metrics.horizontalAdvance(xAxisLabel_);
-            drawLabel(xAxisLabel_, w - textWidth - 4, h - 12 - textHeight, textWidth);
-        }
+    const QFont font = QApplication::font();
+    if (!yAxisLabel_.isEmpty()) {
+        CopyCell(Cell(yCell_, yAxisLabel_, font), 14, 0);
+    }
+    if (!xAxisLabel_.isEmpty()) {
+        const QImage& cell = Cell(xCell_, xAxisLabel_, font);
+        CopyCell(cell, w - cell.width() - 4, h - 12 - cell.height());
     }
 
     DrawDecisionLine(Red, line1A_, line1B_, line1C_);
     DrawDecisionLine(Yellow, line2A_, line2B_, line2C_);
+}
+
+const QImage& TNNGraph::Cell(LabelCell& cell, const QString& text, const QFont& font) {
+    if (cell.text == text && cell.font == font && cell.dpiX == image_.logicalDpiX() &&
+        cell.dpiY == image_.logicalDpiY()) {
+        return cell.pixels;
+    }
+    cell.text = text;
+    cell.font = font;
+    cell.dpiX = image_.logicalDpiX();
+    cell.dpiY = image_.logicalDpiY();
+    // The text width and height are those the font gives at the image's resolution.
+    const QFontMetrics metrics(font, &image_);
+    const int textWidth = metrics.horizontalAdvance(text);
+    const int textHeight = metrics.height();
+    if (textWidth <= 0 || textHeight <= 0) {
+        cell.pixels = QImage();  // nothing to show and nothing to cover
+        return cell.pixels;
+    }
+    cell.pixels = QImage(textWidth, textHeight, QImage::Format_RGB32);
+    cell.pixels.setDotsPerMeterX(image_.dotsPerMeterX());
+    cell.pixels.setDotsPerMeterY(image_.dotsPerMeterY());
+    cell.pixels.fill(Black);
+    // The glyphs stay inside the cell, so the placement rules hold for any font.
+    QPainter painter(&cell.pixels);
+    painter.setFont(font);
+    painter.setPen(QColor(Green));
+    painter.drawText(QPoint(0, metrics.ascent()), text);
+    return cell.pixels;
+}
+
+void TNNGraph::CopyCell(const QImage& cell, int x, int y) {
+    const int left = std::max(0, x);
+    const int right = std::min(image_.width(), x + cell.width());
+    const int top = std::max(0, y);
+    const int bottom = std::min(image_.height(), y + cell.height());
+    if (left >= right) {
+        return;
+    }
+    for (int row = top; row < bottom; ++row) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(cell.constScanLine(row - y)) + (left - x);
+        QRgb* to = reinterpret_cast<QRgb*>(image_.scanLine(row)) + left;
+        std::copy(from, from + (right - left), to);
+    }
 }
 
 void TNNGraph::DrawDecisionLine(QRgb colour, float a, float b, float c) {

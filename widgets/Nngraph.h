@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -56,8 +57,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // A label's text cell as drawn: black, with the glyphs in green. The cell
+    // does not depend on what lies beneath it, so it is drawn once per text,
+    // font and resolution and then copied at every render.
+    struct LabelCell {
+        QString text;
+        QFont font;
+        int dpiX = 0;
+        int dpiY = 0;
+        QImage pixels;
+    };
+
     void Render();
-    void DrawLabel(const QString& text, int x, int y);
+    const QImage& Cell(LabelCell& cell, const QString& text, const QFont& font);
+    void CopyCell(const QImage& cell, int x, int y);
     void DrawDecisionLine(QRgb colour, float a, float b, float c);
 
     QString yAxisLabel_;
@@ -69,6 +82,8 @@ private:
     float line2B_ = 0;
     float line2C_ = 0;
     QImage image_;
+    LabelCell yCell_;
+    LabelCell xCell_;
 };
 
 }  // namespace korvel

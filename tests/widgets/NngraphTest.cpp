@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,10 @@ struct EndPointCase {
     int y0, y1;
 };
 
+void PrintTo(const EndPointCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class EndPoints : public testing::TestWithParam<EndPointCase> {};
 
 TEST_P(EndPoints, LineOneRunsBetweenTheWorkedRows) {
@@ -375,6 +380,25 @@ TEST(NNGraph, WideLabelCellCoversTheAxisButNotTheLines) {
     }
 }
 
+// The labels follow the application's font of the moment.
+TEST(NNGraph, LabelsFollowAFontChange) {
+    const QFont original = QApplication::font();
+    TNNGraph graph;
+    graph.resize(185, 113);
+    SetLines(graph, StartLine1, StartLine2);
+    const QImage before = graph.Image();
+    QFont big = original;
+    big.setPixelSize(24);
+    QApplication::setFont(big);
+    graph.SetLine1A(graph.Line1A());
+    TNNGraph fresh;
+    fresh.resize(185, 113);
+    SetLines(fresh, StartLine1, StartLine2);
+    QApplication::setFont(original);
+    EXPECT_NE(graph.Image(), before);
+    EXPECT_EQ(graph.Image(), fresh.Image());
+}
+
 TEST(NNGraph, EmptyLabelsDrawNothing) {
     TNNGraph graph;
     graph.resize(185, 113);
@@ -469,6 +493,10 @@ struct OutOfRangeCase {
     Coefficients line;
 };
 
+void PrintTo(const OutOfRangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class OutOfRange : public testing::TestWithParam<OutOfRangeCase> {};
 
 // Such a line is left out: the picture is the one without it.
@@ -549,6 +577,10 @@ struct SetterCase {
     const char* name;
     Setter set;
 };
+
+void PrintTo(const SetterCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Setters : public testing::TestWithParam<SetterCase> {};
 

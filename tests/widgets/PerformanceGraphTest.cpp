@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,10 @@ struct ScaleCase {
     int scale;
 };
 
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ScaleSteps : public testing::TestWithParam<ScaleCase> {};
 
 TEST_P(ScaleSteps, FollowTheLargestValueRoundedUpToHundreds) {
@@ -92,6 +97,10 @@ TEST(PerformanceGraph, ScaleIsNotRecomputedBeforeTheFirstUpdate) {
 struct HistoryCase {
     int width, stepSize, steps;
 };
+
+void PrintTo(const HistoryCase& c, std::ostream* os) {
+    *os << c.width << " wide, step " << c.stepSize;
+}
 
 class History : public testing::TestWithParam<HistoryCase> {};
 
@@ -144,6 +153,10 @@ TEST(PerformanceGraph, SeventeenthPointInOneStepIsARangeError) {
 struct HeightCase {
     int height, value, row;
 };
+
+void PrintTo(const HeightCase& c, std::ostream* os) {
+    *os << c.value << " at height " << c.height;
+}
 
 class Heights : public testing::TestWithParam<HeightCase> {};
 
