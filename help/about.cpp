@@ -52,6 +52,8 @@ QPlainTextEdit* MakeMemo(QWidget* parent, const QRect& place, const QFont& font,
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Tab moves on to the next control rather than typing a tab.
+    memo->setTabChangesFocus(true);
     memo->setPlainText(HelpTextBody(body));
     return memo;
 }
@@ -72,6 +74,7 @@ QTextEdit* MakeTextView(QWidget* page, const QFont& font, HelpText body) {
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setLineWrapMode(QTextEdit::WidgetWidth);
+    view->setTabChangesFocus(true);
     return view;
 }
 

@@ -18,6 +18,8 @@ class TShape;
 // created hidden; closing it only hides it, so everything in it (page,
 // scroll positions, text typed into Memo2) is there when it is shown again.
 class TForm2 : public QWidget {
+    Q_OBJECT
+
 public:
     explicit TForm2(QWidget* parent = nullptr);
 

@@ -243,6 +243,7 @@ TEST_P(TypingTest, OnlyTheInnerWorkingsBoxTakesTyping) {
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
     QTest::keyClicks(box, "z");
+    QTest::keyClick(box, Qt::Key_Tab);  // moves on; types nothing
 
     if (c.editable) {
         EXPECT_EQ(TextOf(box), "z");
