@@ -97,57 +97,57 @@ void BackProp(NetworkState& net) {
                            (long double)net.BiasInput * net.BiasWeight5);
     net.OutError = StoreSingle(DrvSigmoid(netInput) * ((long double)net.ExpectedOutput - net.Output5));
 
-    // change Weight5 (hidden 3 -> output)
+    // output node: change the link from hidden node 3
     delta = StoreSingle((long double)net.LearningRate * net.OutError * net.Output3);
     net.Weight5 = StoreSingle((long double)net.OldDelta5 * net.Momentum + delta + net.Weight5);
     net.OldDelta5 = delta;
 
-    // change Weight6 (hidden 4 -> output)
+    // output node: change the link from hidden node 4
     delta = StoreSingle((long double)net.LearningRate * net.OutError * net.Output4);
     net.Weight6 = StoreSingle((long double)net.OldDelta6 * net.Momentum + delta + net.Weight6);
     net.OldDelta6 = delta;
 
-    // change BiasWeight5 (bias -> output)
+    // output node: change the bias link
     delta = StoreSingle((long double)net.LearningRate * net.OutError * net.BiasInput);
     net.BiasWeight5 = StoreSingle((long double)net.OldDeltaBW5 * net.Momentum + delta + net.BiasWeight5);
     net.OldDeltaBW5 = delta;
 
-    // top hidden node error term, back through the Weight5 just changed
+    // top hidden node error term, back through its output link as just changed
     netInput = StoreSingle((long double)net.Input1 * net.Weight1 + (long double)net.Input2 * net.Weight2 +
                            (long double)net.BiasInput * net.BiasWeight3);
     ErrorTop = StoreSingle(DrvSigmoid(netInput) * net.OutError * net.Weight5);
 
-    // change Weight1 (input 1 -> hidden 3)
+    // top hidden node: change the link from input 1
     delta = StoreSingle((long double)net.LearningRate * ErrorTop * net.Input1);
     net.Weight1 = StoreSingle((long double)net.OldDelta1 * net.Momentum + delta + net.Weight1);
     net.OldDelta1 = delta;
 
-    // change Weight2 (input 2 -> hidden 3)
+    // top hidden node: change the link from input 2
     delta = StoreSingle((long double)net.LearningRate * ErrorTop * net.Input2);
     net.Weight2 = StoreSingle((long double)net.OldDelta2 * net.Momentum + delta + net.Weight2);
     net.OldDelta2 = delta;
 
-    // change BiasWeight3 (bias -> hidden 3)
+    // top hidden node: change the bias link
     delta = StoreSingle((long double)net.LearningRate * ErrorTop * net.BiasInput);
     net.BiasWeight3 = StoreSingle((long double)net.OldDeltaBW3 * net.Momentum + delta + net.BiasWeight3);
     net.OldDeltaBW3 = delta;
 
-    // bottom hidden node error term, back through the Weight6 just changed
+    // bottom hidden node error term, back through its output link as just changed
     netInput = StoreSingle((long double)net.Input1 * net.Weight3 + (long double)net.Input2 * net.Weight4 +
                            (long double)net.BiasInput * net.BiasWeight4);
     ErrorBot = StoreSingle(DrvSigmoid(netInput) * net.OutError * net.Weight6);
 
-    // change Weight3 (input 1 -> hidden 4)
+    // bottom hidden node: change the link from input 1
     delta = StoreSingle((long double)net.LearningRate * ErrorBot * net.Input1);
     net.Weight3 = StoreSingle((long double)net.OldDelta3 * net.Momentum + delta + net.Weight3);
     net.OldDelta3 = delta;
 
-    // change Weight4 (input 2 -> hidden 4)
+    // bottom hidden node: change the link from input 2
     delta = StoreSingle((long double)net.LearningRate * ErrorBot * net.Input2);
     net.Weight4 = StoreSingle((long double)net.OldDelta4 * net.Momentum + delta + net.Weight4);
     net.OldDelta4 = delta;
 
-    // change BiasWeight4 (bias -> hidden 4)
+    // bottom hidden node: change the bias link
     delta = StoreSingle((long double)net.LearningRate * ErrorBot * net.BiasInput);
     net.BiasWeight4 = StoreSingle((long double)net.OldDeltaBW4 * net.Momentum + delta + net.BiasWeight4);
     net.OldDeltaBW4 = delta;
