@@ -1,0 +1,491 @@
+// The trainer window driven as a person does: clicks, typing, Tab and the
+// menu shortcuts, then reading what the fields, bars and graphs show.
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cfloat>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "engine/Network.h"
+#include "engine/Training.h"
+#include "ui/FieldEdit.h"
+#include "ui/FieldNumber.h"
+#include "ui/Unit1.h"
+#include "widgets/Nngraph.h"
+#include "widgets/PerformanceGraph.h"
+#include "tests/ui/WindowDriver.h"
+
+namespace korvel {
+namespace {
+
+using testing::Click;
+using testing::ErrorCapture;
+using testing::PressKey;
+using testing::Text;
+using testing::TypeInto;
+
+std::string Format(float value) {
+    return FormatFieldNumber(value);
+}
+
+class TrainerWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetDecimalSeparator(U'.');
+        SetApplicationTitle(QStringLiteral("korvel"));
+        form = std::make_unique<TForm1>();
+        testing::ShowAndActivate(form.get());
+    }
+
+    void TearDown() override { form.reset(); }
+
+    // Every field's text, by field name, to compare the whole window at once.
+    std::map<std::string, std::string> FieldTexts() const {
+        std::map<std::string, std::string> texts;
+        for (const FieldEdit* field : form->findChildren<FieldEdit*>()) {
+            texts[field->objectName().toStdString()] = Text(field);
+        }
+        return texts;
+    }
+
+    QString TempPath(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    void ChooseFile(const QString& path) {
+        form->SetFileChooser([path](QWidget*, FileDialogKind) { return path; });
+    }
+
+    static std::string ReadFile(const QString& path) {
+        std::ifstream in(QFile::encodeName(path).toStdString());
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    ErrorCapture capture;
+    QTemporaryDir dir;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(TrainerWindow, StartsWithTheStartValuesAndTheFocusOnForward) {
+    const std::map<std::string, std::string> expected = {
+        {"W13", "0.6038"},  {"W23", "0.312"},    {"W14", "0.21423"},        {"W24", "0.852"},
+        {"W35", "0.333"},   {"W45", "0.9872"},   {"BW3EB", "0.23"},         {"BW4EB", "0.9832"},
+        {"BW5EB", "0.132"}, {"IN1", "0"},        {"IN2", "0"},              {"OUT3", "0"},
+        {"OUT4", "0"},      {"OUT5", "0"},       {"ExpectedOutputEB", "0"}, {"LearningRateEB", "0.1"},
+        {"MomentumEB", "0.3"}, {"BiasInputEB", "1"}, {"ThresOutEB", "0"},
+    };
+    EXPECT_EQ(FieldTexts(), expected);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Korvel"));
+    EXPECT_EQ(QApplication::focusWidget(), form->Forward);
+    EXPECT_EQ(Form1, form.get());
+
+    std::set<std::string> readOnly;
+    for (const FieldEdit* field : form->findChildren<FieldEdit*>()) {
+        if (field->isReadOnly()) {
+            readOnly.insert(field->objectName().toStdString());
+        }
+    }
+    EXPECT_EQ(readOnly, (std::set<std::string>{"OUT3", "OUT4", "OUT5", "ThresOutEB"}));
+}
+
+TEST_F(TrainerWindow, EveryFieldHasItsOwnAccessibleName) {
+    std::set<QString> names;
+    for (const FieldEdit* field : form->findChildren<FieldEdit*>()) {
+        EXPECT_FALSE(field->accessibleName().isEmpty()) << field->objectName().toStdString();
+        names.insert(field->accessibleName());
+    }
+    EXPECT_EQ(names.size(), form->findChildren<FieldEdit*>().size());
+}
+
+TEST_F(TrainerWindow, TabWalksTheControlsInTheirKeyboardOrder) {
+    const std::vector<std::string> expected = {
+        "Forward", "Back", "LearningRateEB", "IN1", "IN2", "W13", "W23", "W14", "W24",
+        "OUT3", "OUT4", "W35", "W45", "ExpectedOutputEB", "OUT5", "Cycle", "DoIt",
+        "MomentumEB", "ThresOutEB", "BW3EB", "BW4EB", "BW5EB", "BiasInputEB", "Forward",
+    };
+    std::vector<std::string> visited = {QApplication::focusWidget()->objectName().toStdString()};
+    for (std::size_t i = 1; i < expected.size(); ++i) {
+        PressKey(form.get(), Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
+    EXPECT_EQ(visited, expected);
+}
+
+TEST_F(TrainerWindow, ForwardAfterStartUpShowsTheOutputs) {
+    Click(form->Forward);
+    EXPECT_EQ(Text(form->OUT3), "0.5572479");
+    EXPECT_EQ(Text(form->OUT4), "0.7277427");
+    EXPECT_EQ(Text(form->OUT5), "0.7380757");
+    EXPECT_EQ(Text(form->ThresOutEB), "--");
+    EXPECT_TRUE(capture.errors.empty());
+}
+
+TEST_F(TrainerWindow, TextThatIsNoNumberRevertsAndTheOldWeightIsUsed) {
+    TypeInto(form->IN1, QStringLiteral("1"));
+    TypeInto(form->W13, QStringLiteral("abc"));
+    Click(form->Forward);
+
+    NetworkState reference;
+    reference.Input1 = 1;
+    FeedForward(reference);
+    EXPECT_EQ(Text(form->W13), "0.6038");
+    EXPECT_EQ(Network.Weight1, 0.6038f);
+    EXPECT_EQ(Text(form->OUT3), Format(reference.Output3));
+    EXPECT_EQ(Text(form->OUT5), Format(reference.Output5));
+    EXPECT_TRUE(capture.errors.empty());
+}
+
+// Which ways of taking the focus from a field commit what was typed there.
+TEST_F(TrainerWindow, OnlyMovingToAnotherControlCommitsTheField) {
+    struct Case {
+        const char* name;
+        std::function<void(TForm1&)> takeFocus;
+        bool commits;
+    };
+    const Case cases[] = {
+        {"Tab", [](TForm1& f) { PressKey(&f, Qt::Key_Tab); }, true},
+        {"Shift+Tab", [](TForm1& f) { PressKey(&f, Qt::Key_Backtab, Qt::ShiftModifier); }, true},
+        {"click on another field", [](TForm1& f) { Click(f.W35); }, true},
+        {"click on a button", [](TForm1& f) { Click(f.Back); }, true},
+        {"focus set from code", [](TForm1& f) { f.IN2->setFocus(); }, true},
+        {"a popup menu opens",
+         [](TForm1&) {
+             QMenu menu;
+             menu.addAction(QStringLiteral("item"));
+             menu.popup(QPoint(10, 10));
+             QApplication::processEvents();
+             menu.close();
+             QApplication::processEvents();
+         },
+         false},
+        {"the menu bar takes the focus", [](TForm1& f) { f.menuBar()->setFocus(Qt::MenuBarFocusReason); }, false},
+        {"another window is activated",
+         [](TForm1& f) {
+             QWidget other;
+             testing::ShowAndActivate(&other);
+             other.close();
+             testing::ShowAndActivate(&f);
+         },
+         false},
+        {"Ctrl+S, saving is cancelled", [](TForm1& f) { PressKey(&f, Qt::Key_S, Qt::ControlModifier); }, false},
+    };
+    form->SetFileChooser([](QWidget*, FileDialogKind) { return QString(); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Network.Weight6 = 0.25f;
+        Network.LearningRate = 0;  // so the BackProp click changes no weight
+        TypeInto(form->W45, QStringLiteral("0.50"));
+        c.takeFocus(*form);
+        if (c.commits) {
+            EXPECT_EQ(Network.Weight6, 0.5f);
+        } else {
+            EXPECT_EQ(Network.Weight6, 0.25f);
+            EXPECT_EQ(Text(form->W45), "0.50");
+        }
+        EXPECT_TRUE(capture.errors.empty());
+        form->Forward->setFocus();
+    }
+}
+
+TEST_F(TrainerWindow, ASuccessfulLeaveKeepsTheTextAsTypedAndRecomputesNothing) {
+    Click(form->Forward);
+    TypeInto(form->W13, QStringLiteral("0.50"));
+    PressKey(form.get(), Qt::Key_Tab);
+    EXPECT_EQ(Network.Weight1, 0.5f);
+    EXPECT_EQ(Text(form->W13), "0.50");
+    EXPECT_EQ(QApplication::focusWidget(), form->W23);
+    EXPECT_EQ(Text(form->OUT3), "0.5572479");
+    EXPECT_EQ(form->NNGraph1->Line1A(), 0.6038f);
+}
+
+TEST_F(TrainerWindow, FieldTextsBeyondTheSingleAndDoubleRanges) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<QString> errors;
+        std::string shownAfter;
+        float stored;
+    };
+    const Case cases[] = {
+        {"fits a double, not a single: reverts like an invalid text", "1e39", {}, "0.6038", 0.6038f},
+        {"negative beyond the single range", "-1e39", {}, "0.6038", 0.6038f},
+        {"rounds to the largest single: stored", "3.4028235e38", {}, "3.4028235e38", FLT_MAX},
+        {"beyond the double range: overflow error, text kept", "1e500",
+         {QStringLiteral("Floating point overflow.")}, "1e500", 0.6038f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Network.Weight1 = 0.6038f;
+        capture.errors.clear();
+        TypeInto(form->W13, QString::fromLatin1(c.text));
+        PressKey(form.get(), Qt::Key_Tab);
+        EXPECT_EQ(capture.Texts(), c.errors);
+        EXPECT_EQ(Text(form->W13), c.shownAfter);
+        EXPECT_EQ(Network.Weight1, c.stored);
+    }
+    ASSERT_FALSE(capture.errors.empty());
+    EXPECT_EQ(capture.errors.back().caption, QStringLiteral("korvel"));
+}
+
+TEST_F(TrainerWindow, CtrlSWhileEditingSavesTheOldWeight) {
+    const QString path = TempPath("edited.kvl");
+    ChooseFile(path);
+    TypeInto(form->W13, QStringLiteral("0.9"));
+    PressKey(form.get(), Qt::Key_S, Qt::ControlModifier);
+
+    EXPECT_NE(ReadFile(path).find("Weight1=0.603800\n"), std::string::npos) << ReadFile(path);
+    EXPECT_EQ(Network.Weight1, 0.6038f);
+    EXPECT_EQ(Text(form->W13), "0.9");
+    EXPECT_EQ(QApplication::focusWidget(), form->W13);
+    EXPECT_TRUE(capture.errors.empty());
+}
+
+TEST_F(TrainerWindow, SaveThenLoadBringsTheWeightsBack) {
+    const QString path = TempPath("start.kvl");
+    ChooseFile(path);
+    PressKey(form.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadFile(path),
+              "LearningRate=0.100000\nMomentum=0.300000\nBiasInput=1.000000\nWeight1=0.603800\n"
+              "Weight2=0.312000\nWeight3=0.214230\nWeight4=0.852000\nWeight5=0.333000\n"
+              "Weight6=0.987200\nBias3=0.230000\nBias4=0.983200\nBias5=0.132000\n");
+
+    TypeInto(form->W13, QStringLiteral("2"));
+    TypeInto(form->MomentumEB, QStringLiteral("0.9"));
+    Click(form->W23);
+    ASSERT_EQ(Network.Weight1, 2.0f);
+    PressKey(form.get(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(Network.Weight1, 0.6038f);
+    EXPECT_EQ(Network.Momentum, 0.3f);
+    EXPECT_EQ(Text(form->W13), "0.6038");
+    EXPECT_EQ(Text(form->MomentumEB), "0.3");
+    EXPECT_TRUE(capture.errors.empty());
+}
+
+TEST_F(TrainerWindow, AFailedLoadStillRefreshesTheWindowThenShowsTheError) {
+    const QString missing = TempPath("missing.kvl");
+    ChooseFile(missing);
+    TypeInto(form->IN1, QStringLiteral("abc"));  // not committed: the refresh overwrites it
+    PressKey(form.get(), Qt::Key_L, Qt::ControlModifier);
+
+    EXPECT_EQ(Text(form->IN1), "0");
+    ASSERT_EQ(capture.errors.size(), 1u);
+    EXPECT_TRUE(capture.errors[0].text.contains(QStringLiteral("missing.kvl"))) << capture.errors[0].text.toStdString();
+    EXPECT_EQ(capture.errors[0].caption, QStringLiteral("korvel"));
+}
+
+TEST_F(TrainerWindow, AFailedSaveIsReported) {
+    ChooseFile(TempPath("no-such-folder/file.kvl"));
+    PressKey(form.get(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(capture.errors.size(), 1u);
+    EXPECT_TRUE(capture.errors[0].text.contains(QStringLiteral("file.kvl"))) << capture.errors[0].text.toStdString();
+}
+
+TEST_F(TrainerWindow, CancellingEitherDialogDoesNothing) {
+    form->SetFileChooser([](QWidget*, FileDialogKind) { return QString(); });
+    TypeInto(form->W13, QStringLiteral("abc"));
+    PressKey(form.get(), Qt::Key_L, Qt::ControlModifier);
+    PressKey(form.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Text(form->W13), "abc");  // no refresh ran
+    EXPECT_TRUE(capture.errors.empty());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+// The real dialogs: their filters, and the suffix a bare name gets.
+TEST_F(TrainerWindow, TheFileDialogsOfferKvlFilesAndSaveAddsTheSuffix) {
+    QStringList saveFilters;
+    QStringList loadFilters;
+    QString typed = dir.filePath(QStringLiteral("plain"));
+    const auto answer = [&](QStringList* filters) {
+        QTimer::singleShot(0, [&, filters] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            *filters = dialog->nameFilters();
+            dialog->selectFile(typed);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    };
+    answer(&saveFilters);
+    form->SaveWeights1->trigger();
+    EXPECT_EQ(saveFilters, QStringList{QStringLiteral("Korvel (*.kvl)")});
+    EXPECT_TRUE(QFile::exists(typed + QStringLiteral(".kvl")));
+    EXPECT_FALSE(QFile::exists(typed));
+
+    Network.Momentum = 0.75f;
+    answer(&loadFilters);
+    form->LoadWeights1->trigger();
+    EXPECT_EQ(loadFilters, (QStringList{QStringLiteral("Korvel (*.kvl)"), QStringLiteral("All Files (*)")}));
+    EXPECT_EQ(Network.Momentum, 0.3f);
+    EXPECT_TRUE(capture.errors.empty());
+}
+
+TEST_F(TrainerWindow, CtrlRDrawsNewWeightsAndShowsThem) {
+    PressKey(form.get(), Qt::Key_R, Qt::ControlModifier);
+    const float weights[] = {Network.Weight1, Network.Weight2, Network.Weight3, Network.Weight4, Network.Weight5,
+                             Network.Weight6, Network.BiasWeight3, Network.BiasWeight4, Network.BiasWeight5};
+    const FieldEdit* fields[] = {form->W13, form->W23, form->W14, form->W24, form->W35,
+                                 form->W45, form->BW3EB, form->BW4EB, form->BW5EB};
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        EXPECT_EQ(Text(fields[i]), Format(weights[i])) << fields[i]->objectName().toStdString();
+        EXPECT_LE(std::fabs(weights[i]), 0.9982f);
+    }
+    EXPECT_EQ(form->NNGraph1->Line2C(), Network.BiasWeight4);
+}
+
+bool HasAqua(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == qRgb(0, 255, 255)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(TrainerWindow, CycleAddsItsErrorPointToTheErrorGraph) {
+    ASSERT_FALSE(HasAqua(form->PerformanceGraph1->Image()));
+    Click(form->Cycle);
+    EXPECT_TRUE(HasAqua(form->PerformanceGraph1->Image()));
+    // The point is that of the forward pass before the weights changed.
+    EXPECT_EQ(form->PerformanceGraph1->Scale(), 200);
+    EXPECT_EQ(Text(form->OUT5), "0.7380757");
+    EXPECT_NE(Text(form->W35), "0.333");
+}
+
+// Counts the paints a widget gets; a repaint during the run is one, a queued
+// update is not (no event loop runs then).
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
+
+class LastReport : public TrainingListener {
+public:
+    void Report(const TrainingReport& report) override {
+        ++reports;
+        last = report;
+        state = *net;
+    }
+    void Finished() override { finished = true; }
+
+    const NetworkState* net = nullptr;
+    int reports = 0;
+    bool finished = false;
+    TrainingReport last{};
+    NetworkState state;
+};
+
+TEST_F(TrainerWindow, ATrainingRunShowsEveryReportAndEndsWithAnEmptyProgressBar) {
+    // The same run on a copy, to know what the last report must show.
+    RandomGenerator.Seed(2024);
+    Random referenceRandom;
+    referenceRandom.Seed(2024);
+    NetworkState reference = Network;
+    LastReport expected;
+    expected.net = &reference;
+    TrainXor(reference, referenceRandom, expected);
+    ASSERT_EQ(expected.reports, 247);
+
+    QSignalSpy progress(form->ProgressBar1, &QProgressBar::valueChanged);
+    PaintCounter barPaints(form->ProgressBar1);
+    PaintCounter fieldPaints(form->W13);
+    PaintCounter graphPaints(form->PerformanceGraph1);
+    PaintCounter levelPaints(form->ProgressBar2);
+    Click(form->DoIt);
+
+    ASSERT_EQ(progress.count(), 248);
+    EXPECT_EQ(progress.at(0).at(0).toInt(), 100);
+    EXPECT_EQ(progress.at(246).at(0).toInt(), 24946);
+    EXPECT_EQ(progress.at(247).at(0).toInt(), 0);
+    EXPECT_EQ(form->ProgressBar1->value(), 0);
+    EXPECT_GE(barPaints.paints, 247);
+    EXPECT_GE(fieldPaints.paints, 247);
+    EXPECT_GE(graphPaints.paints, 247);
+    EXPECT_GE(levelPaints.paints, 1);
+
+    const NetworkState& s = expected.state;
+    const std::map<std::string, std::string> shown = {
+        {"W13", Format(s.Weight1)},   {"W23", Format(s.Weight2)},     {"W14", Format(s.Weight3)},
+        {"W24", Format(s.Weight4)},   {"W35", Format(s.Weight5)},     {"W45", Format(s.Weight6)},
+        {"BW3EB", Format(s.BiasWeight3)}, {"BW4EB", Format(s.BiasWeight4)}, {"BW5EB", Format(s.BiasWeight5)},
+        {"IN1", Format(s.Input1)},    {"IN2", Format(s.Input2)},      {"OUT3", Format(s.Output3)},
+        {"OUT4", Format(s.Output4)},  {"OUT5", Format(s.Output5)},    {"ExpectedOutputEB", Format(s.ExpectedOutput)},
+        {"LearningRateEB", "0.1"},    {"MomentumEB", "0.3"},          {"BiasInputEB", "1"},
+        {"ThresOutEB", ThresholdText(s.Output5).toStdString()},
+    };
+    EXPECT_EQ(FieldTexts(), shown);
+    EXPECT_EQ(form->ProgressBar2->value(),
+              std::min<long long>(100, static_cast<long long>(5.0L * expected.last.ErrorSum)));
+    EXPECT_EQ(form->NNGraph1->Line1A(), s.Weight1);
+    // The network itself went on for the last 53 samples.
+    EXPECT_EQ(Network.Weight1, reference.Weight1);
+    EXPECT_TRUE(capture.errors.empty());
+}
+
+TEST_F(TrainerWindow, AnOverflowInCycleIsShownAndTheFieldsStayAsTheyWere) {
+    TypeInto(form->LearningRateEB, QStringLiteral("1e30"));
+    Click(form->Cycle);  // the click commits 1e30, then the back-propagation overflows
+    ASSERT_EQ(capture.Texts(), std::vector<QString>{QStringLiteral("Floating point overflow.")});
+    EXPECT_EQ(capture.errors[0].caption, QStringLiteral("korvel"));
+
+    std::map<std::string, std::string> before = FieldTexts();
+    EXPECT_EQ(before["OUT5"], "0");  // no refresh after the error
+    EXPECT_EQ(before["W35"], "0.333");
+    EXPECT_FALSE(form->Cycle->isDown());
+
+    // The window goes on taking input.
+    TypeInto(form->LearningRateEB, QStringLiteral("0.1"));
+    Click(form->Forward);
+    EXPECT_EQ(capture.errors.size(), 1u);
+    EXPECT_EQ(Network.LearningRate, 0.1f);
+    EXPECT_EQ(Text(form->W35), Format(Network.Weight5));
+    EXPECT_EQ(Text(form->OUT3), "0.5572479");
+}
+
+TEST(ThresholdText, ComparesTheSingleWithTheDoubleConstants) {
+    struct Case {
+        const char* name;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"start output", 0.0f, "0"},
+        {"just below the single nearest 0.2", std::nextafter(0.2f, 0.0f), "0"},
+        {"single nearest 0.2 lies above it", 0.2f, "--"},
+        {"middle", 0.5f, "--"},
+        {"just below the single nearest 0.8", std::nextafter(0.8f, 0.0f), "--"},
+        {"single nearest 0.8 lies above it", 0.8f, "1"},
+        {"one", 1.0f, "1"},
+        {"negative", -3.0f, "0"},
+        {"NaN reads as 0", std::numeric_limits<float>::quiet_NaN(), "0"},
+        {"infinity", std::numeric_limits<float>::infinity(), "1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ThresholdText(c.value).toStdString(), c.text) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace korvel

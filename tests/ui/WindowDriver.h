@@ -1,0 +1,79 @@
+#pragma once
+
+// Drives the trainer window the way a person does: clicks go through the
+// window (so modality applies), keys go to the focus widget.
+#include <QApplication>
+#include <QLineEdit>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/Frame.h"
+
+namespace korvel::testing {
+
+struct ShownError {
+    QString caption;
+    QString text;
+};
+
+// Collects what the error box would show, instead of blocking on it.
+class ErrorCapture {
+public:
+    ErrorCapture() {
+        SetErrorDisplay([this](const QString& caption, const QString& text) {
+            errors.push_back({caption, text});
+        });
+    }
+    ~ErrorCapture() { SetErrorDisplay({}); }
+    ErrorCapture(const ErrorCapture&) = delete;
+    ErrorCapture& operator=(const ErrorCapture&) = delete;
+
+    std::vector<QString> Texts() const {
+        std::vector<QString> texts;
+        for (const ShownError& e : errors) {
+            texts.push_back(e.text);
+        }
+        return texts;
+    }
+
+    std::vector<ShownError> errors;
+};
+
+inline void ShowAndActivate(QWidget* window) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+inline void Click(QWidget* widget) {
+    QWidget* window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(window, widget->rect().center()));
+}
+
+inline void PressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(window->windowHandle(), key, modifiers);
+}
+
+// Clicks into the field, selects its text and types over it; the focus stays
+// in the field, so nothing is committed yet.
+inline void TypeInto(QLineEdit* field, const QString& text) {
+    Click(field);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+inline std::string Text(const QLineEdit* field) {
+    return field->text().toStdString();
+}
+
+}  // namespace korvel::testing

@@ -1,0 +1,162 @@
+#include "ui/Frame.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProxyStyle>
+#include <QWidget>
+
+#include "help/about.h"
+#include "ui/FieldNumber.h"
+#include "ui/Unit1.h"
+
+namespace korvel {
+
+NetworkState Network;
+Random RandomGenerator;
+
+namespace {
+
+QString& Title() {
+    static QString title;
+    return title;
+}
+
+ErrorDisplay& Display() {
+    static ErrorDisplay display;
+    return display;
+}
+
+void ShowErrorBox(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    // Every window of the program waits for OK, not only the one behind the box.
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+// A button pressed when the error struck never sees its release (the box
+// takes the mouse), so it would stay drawn down; release it by hand.
+void ReleaseMouse() {
+    if (QWidget* grabber = QWidget::mouseGrabber()) {
+        grabber->releaseMouse();
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            if (button->isDown()) {
+                button->setDown(false);
+            }
+        }
+    }
+}
+
+class LocaleWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LocaleChange && watched == qApp) {
+            ReadDecimalSeparator();
+        }
+        return false;
+    }
+};
+
+class HintTimingStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_ToolTip_WakeUpDelay) {
+            return 500;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+}  // namespace
+
+QString ApplicationTitleFrom(const QString& executablePath) {
+    QString name = QFileInfo(executablePath).fileName();
+    name.truncate(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString ApplicationTitle() {
+    return Title();
+}
+
+void SetApplicationTitle(const QString& title) {
+    Title() = title;
+}
+
+QString ErrorBoxText(const QString& message) {
+    if (!message.isEmpty() && message.back() > u'.') {
+        return message + u'.';
+    }
+    return message;
+}
+
+void SetErrorDisplay(ErrorDisplay display) {
+    Display() = std::move(display);
+}
+
+void ShowError(const QString& message) {
+    ReleaseMouse();
+    const QString text = ErrorBoxText(message);
+    if (Display()) {
+        Display()(Title(), text);
+    } else {
+        ShowErrorBox(Title(), text);
+    }
+}
+
+char32_t SeparatorFrom(const QString& decimalPoint) {
+    const QList<uint> characters = decimalPoint.toUcs4();
+    return characters.size() == 1 ? static_cast<char32_t>(characters.front()) : U'.';
+}
+
+void ReadDecimalSeparator() {
+    SetDecimalSeparator(SeparatorFrom(QLocale::system().decimalPoint()));
+}
+
+void WatchLocaleChanges() {
+    // Only events sent to the application object itself are looked at.
+    qApp->installEventFilter(new LocaleWatcher(qApp));
+}
+
+void ConfigureHintTiming() {
+    QApplication::setStyle(new HintTimingStyle());
+}
+
+void CreateWindows() {
+    try {
+        new TForm1();  // sets Form1 itself, before its own start-up runs
+    } catch (...) {
+        Form1 = nullptr;
+        throw;
+    }
+    try {
+        Form2 = new TForm2();
+    } catch (...) {
+        Form2 = nullptr;
+        throw;
+    }
+}
+
+int RunApplication() {
+    QObject::connect(Form1, &TForm1::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    Form1->show();
+    Form1->activateWindow();
+    QApplication::exec();
+    // Newest first: the help window, then the trainer window.
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+    return 0;
+}
+
+}  // namespace korvel

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+
+#include <QString>
+
+#include "engine/Network.h"
+#include "engine/Training.h"
+
+namespace korvel {
+
+// The one network and the one random sequence of the process. Both windows
+// and every command read and write them directly; they live until exit.
+extern NetworkState Network;
+extern Random RandomGenerator;
+
+// The title is derived from the executable's file name: the name without its
+// directory, cut at the first ".", every character after the first lowered.
+QString ApplicationTitleFrom(const QString& executablePath);
+QString ApplicationTitle();
+void SetApplicationTitle(const QString& title);
+
+// The error box's text: a period is added when the message does not already
+// end in "." or in a character that sorts before it ("!", ")", ...).
+QString ErrorBoxText(const QString& message);
+
+// How the error box is put on screen. Tests replace it to read the message
+// instead of blocking on a modal box; an empty function restores the box.
+using ErrorDisplay = std::function<void(const QString& caption, const QString& text)>;
+void SetErrorDisplay(ErrorDisplay display);
+
+// Shows one error that ended a handler: a mouse grab or pressed button is
+// released first, then the box is shown with the application title.
+void ShowError(const QString& message);
+
+// Every handler runs through this: Qt must never see an exception leave an
+// event handler, and every error that ends a handler is shown exactly once.
+template <typename Handler>
+void Guarded(Handler&& handler) noexcept {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowError(QStringLiteral("External exception"));
+    }
+}
+
+// The separator a locale's decimal point gives: its one character, or "."
+// when it is empty or longer than one character.
+char32_t SeparatorFrom(const QString& decimalPoint);
+
+// Sets the decimal separator from the system locale.
+void ReadDecimalSeparator();
+
+// Reads the separator again whenever the application is told that the
+// regional settings changed (QEvent::LocaleChange).
+void WatchLocaleChanges();
+
+// Hint timing: shown after the pointer rests 500 ms on a control; each
+// control with a hint keeps it up for 2500 ms (set where the hint is set).
+void ConfigureHintTiming();
+
+// Creates the trainer window (the main window) and then the hidden help
+// window; on failure the window reference is null again before the error
+// travels on.
+void CreateWindows();
+
+// Shows the trainer window, runs the event loop until the trainer window is
+// closed, then destroys the windows newest first. Returns the exit status, 0.
+int RunApplication();
+
+}  // namespace korvel

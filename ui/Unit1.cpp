@@ -1,0 +1,585 @@
+#include "ui/Unit1.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <exception>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWindow>
+
+#include "config/Configuration.h"
+#include "engine/Checked.h"
+#include "engine/Errors.h"
+#include "help/about.h"
+#include "ui/FieldEdit.h"
+#include "ui/FieldNumber.h"
+#include "ui/Frame.h"
+#include "widgets/Nngraph.h"
+#include "widgets/PerformanceGraph.h"
+#include "widgets/Shape.h"
+
+namespace korvel {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int OuterWidth = 733;
+constexpr int OuterHeight = 514;
+constexpr int HintDisplayMs = 2500;
+
+const QColor clAqua(0, 255, 255);
+// The read-only fields' grey of the standard scheme.
+const QColor clInactiveBorder(212, 208, 200);
+
+QFont WindowFont() {
+    static const bool substituted = [] {
+        // The layout was drawn for this face; Liberation Sans is the nearest
+        // installed one, where DejaVu Sans would be too wide for the fields.
+        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+        return true;
+    }();
+    (void)substituted;
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);  // 8 points at 96 dpi
+    return font;
+}
+
+void SetHint(QWidget* widget, const char* hint) {
+    widget->setToolTip(QString::fromUtf8(hint));
+    widget->setToolTipDuration(HintDisplayMs);
+}
+
+void WriteField(QLineEdit* edit, float value) {
+    edit->setText(QString::fromStdString(FormatFieldNumber(value)));
+    // Show the start of a text too long for its field, not its end.
+    edit->setCursorPosition(0);
+}
+
+}  // namespace
+
+QString ThresholdText(float value) {
+    if (std::isnan(value) || value < 0.2) {
+        return QStringLiteral("0");
+    }
+    if (value > 0.8) {
+        return QStringLiteral("1");
+    }
+    return QStringLiteral("--");
+}
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    Form1 = this;
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Korvel"));
+    setFont(WindowFont());
+    move(218, 120);
+    resize(OuterWidth, OuterHeight);
+
+    BuildMenu();
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(client);
+    BuildControls(client);
+    ConnectHandlers();
+
+    // Start-up: seed, start values, the graph's hint, the first display.
+    RandomGenerator.Seed(static_cast<std::uint32_t>(std::time(nullptr)));
+    Network = NetworkState{};
+    SetHint(NNGraph1, "Displays a visual representation of the two hidden node's decision weights.");
+    UpdateDisplay();
+    // The first control in the keyboard order has the focus when the window opens.
+    Forward->setFocus();
+}
+
+TForm1::~TForm1() {
+    if (Form1 == this) {
+        Form1 = nullptr;
+    }
+}
+
+void TForm1::BuildMenu() {
+    File1 = menuBar()->addMenu(QStringLiteral("File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    LoadWeights1 = File1->addAction(QStringLiteral("Load Configuration"));
+    LoadWeights1->setObjectName(QStringLiteral("LoadWeights1"));
+    LoadWeights1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    SaveWeights1 = File1->addAction(QStringLiteral("Save Configuration"));
+    SaveWeights1->setObjectName(QStringLiteral("SaveWeights1"));
+    SaveWeights1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    RandomizeWeights1 = File1->addAction(QStringLiteral("Randomize Weights"));
+    RandomizeWeights1->setObjectName(QStringLiteral("RandomizeWeights1"));
+    RandomizeWeights1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    Exit1 = File1->addAction(QStringLiteral("Exit"));
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+    // Help is a command of its own on the bar, with no submenu.
+    Help1 = menuBar()->addAction(QStringLiteral("Help"));
+    Help1->setObjectName(QStringLiteral("Help1"));
+}
+
+void TForm1::BuildControls(QWidget* client) {
+    struct ShapePlace {
+        TShape* TForm1::*member;
+        const char* name;
+        int left, top, width, height;
+    };
+    const ShapePlace shapes[] = {
+        {&TForm1::InputShape1, "InputShape1", 16, 72, 81, 73},
+        {&TForm1::InputShape2, "InputShape2", 24, 315, 73, 73},
+        {&TForm1::Hidden1, "Hidden1", 288, 80, 105, 73},
+        {&TForm1::Hidden2, "Hidden2", 288, 312, 97, 81},
+        {&TForm1::OutputNode, "OutputNode", 496, 176, 113, 81},
+    };
+    for (const ShapePlace& s : shapes) {
+        auto* shape = new TShape(ShapeKind::Circle, client);
+        shape->setObjectName(QString::fromLatin1(s.name));
+        shape->setGeometry(s.left, s.top, s.width, s.height);
+        this->*s.member = shape;
+    }
+
+    struct LabelPlace {
+        QLabel* TForm1::*member;
+        const char* name;
+        int left, top, width;
+        const char* caption;
+        bool onCircle;
+    };
+    const LabelPlace labels[] = {
+        {&TForm1::Label1, "Label1", 272, 8, 67, "Learning Rate", false},
+        {&TForm1::Label2, "Label2", 605, 70, 80, "Expected Output", false},
+        {&TForm1::Label3, "Label3", 600, 184, 65, "Actual Output", false},
+        {&TForm1::Label4, "Label4", 96, 80, 33, "Input 1", false},
+        {&TForm1::Label5, "Label5", 104, 328, 33, "Input 2", false},
+        {&TForm1::Label6, "Label6", 43, 93, 24, "Input", true},
+        {&TForm1::Label7, "Label7", 45, 337, 24, "Input", true},
+        {&TForm1::HiddenCaption3, "HiddenCaption3", 320, 96, 34, "Hidden", true},
+        {&TForm1::Label8, "Label8", 334, 114, 6, "3", true},
+        {&TForm1::Label9, "Label9", 317, 333, 34, "Hidden", true},
+        {&TForm1::Label10, "Label10", 330, 352, 6, "4", true},
+        {&TForm1::Label11, "Label11", 52, 112, 6, "1", true},
+        {&TForm1::Label12, "Label12", 54, 356, 6, "2", true},
+        {&TForm1::Label13, "Label13", 536, 192, 32, "Output", true},
+        {&TForm1::Label14, "Label14", 547, 210, 6, "5", true},
+        {&TForm1::Label15, "Label15", 286, 32, 52, "Momentum", false},
+        {&TForm1::Label16, "Label16", 200, 77, 17, "W1", false},
+        {&TForm1::Label17, "Label17", 202, 100, 17, "W2", false},
+        {&TForm1::Label18, "Label18", 184, 325, 17, "W3", false},
+        {&TForm1::Label19, "Label19", 187, 348, 17, "W4", false},
+        {&TForm1::Label20, "Label20", 403, 172, 17, "W5", false},
+        {&TForm1::Label21, "Label21", 401, 196, 17, "W6", false},
+        {&TForm1::Label22, "Label22", 392, 88, 78, "Hidden Output 3", false},
+        {&TForm1::Label23, "Label23", 384, 328, 78, "Hidden Output 4", false},
+        {&TForm1::Label24, "Label24", 584, 144, 59, "Thresholded", false},
+        {&TForm1::Label25, "Label25", 586, 160, 32, "Output", false},
+        {&TForm1::Label26, "Label26", 194, 133, 24, "BW3", false},
+        {&TForm1::Label27, "Label27", 181, 381, 24, "BW4", false},
+        {&TForm1::Label28, "Label28", 395, 237, 24, "BW5", false},
+        {&TForm1::Label29, "Label29", 400, 8, 47, "Bias Input", false},
+    };
+    QPalette onWhite = client->palette();
+    onWhite.setColor(QPalette::WindowText, Qt::black);
+    for (const LabelPlace& l : labels) {
+        auto* label = new QLabel(QString::fromUtf8(l.caption), client);
+        label->setObjectName(QString::fromLatin1(l.name));
+        // A label sizes itself to its caption in the font actually used.
+        const int width = std::max(l.width, label->fontMetrics().horizontalAdvance(label->text()));
+        label->setGeometry(l.left, l.top, width, 13);
+        // Clicks pass through to what lies below, as if the label were painted on.
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (l.onCircle) {
+            label->setPalette(onWhite);
+            label->raise();
+        }
+        this->*l.member = label;
+    }
+
+    NNGraph1 = new TNNGraph(client);
+    NNGraph1->setObjectName(QStringLiteral("NNGraph1"));
+    NNGraph1->setGeometry(488, 288, 185, 113);
+    NNGraph1->setAccessibleName(QStringLiteral("Decision lines of the hidden nodes"));
+    NNGraph1->SetYAxisLabel(QStringLiteral("Y"));
+    NNGraph1->SetXAxisLabel(QStringLiteral("X"));
+
+    const auto button = [client](const char* name, int left, int top, int width, const char* caption,
+                                 const char* hint) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), client);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(left, top, width, 33);
+        SetHint(b, hint);
+        return b;
+    };
+    struct EditPlace {
+        FieldEdit* TForm1::*member;
+        const char* name;
+        int left, top, width;
+        const char* text;
+        const char* hint;  // nullptr: shows no hint
+        bool readOnly;
+        const char* accessibleName;
+    };
+    const EditPlace edits[] = {
+        {&TForm1::W13, "W13", 224, 72, 73, "0", "Weight on link from Input 1", false,
+         "Weight W1 (input 1 to hidden node 3)"},
+        {&TForm1::W23, "W23", 224, 96, 73, "0", "Weight on link from Input 2", false,
+         "Weight W2 (input 2 to hidden node 3)"},
+        {&TForm1::W14, "W14", 208, 320, 81, "0", "Weight on link from Input 1", false,
+         "Weight W3 (input 1 to hidden node 4)"},
+        {&TForm1::W24, "W24", 208, 344, 81, "0", "Weight on link from Input 2", false,
+         "Weight W4 (input 2 to hidden node 4)"},
+        {&TForm1::W35, "W35", 424, 168, 81, "0", "Weight on link from Hidden Node 3", false,
+         "Weight W5 (hidden node 3 to output node 5)"},
+        {&TForm1::W45, "W45", 424, 192, 81, "0", "Weight on link from Hidden Node 4", false,
+         "Weight W6 (hidden node 4 to output node 5)"},
+        {&TForm1::IN1, "IN1", 96, 96, 65, "0", nullptr, false, "Input 1"},
+        {&TForm1::IN2, "IN2", 104, 344, 65, "0", nullptr, false, "Input 2"},
+        {&TForm1::OUT3, "OUT3", 392, 104, 73, "0", nullptr, true, "Output of hidden node 3"},
+        {&TForm1::OUT4, "OUT4", 384, 344, 73, "0", nullptr, true, "Output of hidden node 4"},
+        {&TForm1::OUT5, "OUT5", 600, 208, 73, "0",
+         "This is the actual output produced by feeding the inputs through the ANN.", true,
+         "Actual output"},
+        {&TForm1::LearningRateEB, "LearningRateEB", 344, 4, 33, "0.1",
+         "Determines how much the weights are adjusted each cycle, larger values usually mean faster "
+         "training times, but if the value is too large problems can result.",
+         false, "Learning rate"},
+        {&TForm1::ExpectedOutputEB, "ExpectedOutputEB", 600, 88, 73, "",
+         "The output you would like as a result of the two inputs.", false, "Expected output"},
+        {&TForm1::MomentumEB, "MomentumEB", 345, 29, 32, "0.3",
+         "How much of the weight deltas from the last cycle are included in this cycle.", false,
+         "Momentum"},
+        {&TForm1::ThresOutEB, "ThresOutEB", 648, 152, 25, " ", nullptr, true, "Thresholded output"},
+        {&TForm1::BW3EB, "BW3EB", 224, 128, 73, "0", "Weight on link from Bias Input", false,
+         "Bias weight BW3 (bias input to hidden node 3)"},
+        {&TForm1::BW4EB, "BW4EB", 208, 376, 81, "0", "Weight on link from Bias Input", false,
+         "Bias weight BW4 (bias input to hidden node 4)"},
+        {&TForm1::BW5EB, "BW5EB", 424, 232, 81, "0", "Weight on link from Bias Input", false,
+         "Bias weight BW5 (bias input to output node 5)"},
+        {&TForm1::BiasInputEB, "BiasInputEB", 456, 8, 33, "1.0",
+         "The input value introduced to all nodes through their respective Bias Weights.", false,
+         "Bias input"},
+    };
+    QPalette grey = client->palette();
+    grey.setColor(QPalette::Base, clInactiveBorder);
+    for (const EditPlace& e : edits) {
+        auto* edit = new FieldEdit(client);
+        edit->setObjectName(QString::fromLatin1(e.name));
+        edit->setGeometry(e.left, e.top, e.width, 21);
+        edit->setText(QString::fromUtf8(e.text));
+        edit->setCursorPosition(0);
+        edit->setAccessibleName(QString::fromUtf8(e.accessibleName));
+        if (e.hint != nullptr) {
+            SetHint(edit, e.hint);
+        }
+        if (e.readOnly) {
+            edit->setReadOnly(true);
+            edit->setPalette(grey);
+        }
+        this->*e.member = edit;
+    }
+
+    Forward = button("Forward", 8, 8, 73, "Forward",
+                     "Feed the inputs through the network to produce an output.");
+    Back = button("Back", 88, 8, 73, "BackProp",
+                  "Calculates how much each weight should be changed to move the actual output towards "
+                  "the expected output, and applies these changes.");
+    Cycle = button("Cycle", 176, 8, 73, "Cycle", "Runs a single Feed Forward/BackPropagation cycle.");
+    DoIt = button("DoIt", 568, 8, 113, "Train XOR - 25K ",
+                  "Trains the ANN with the standard XOR problem, using 25,000 cycles.");
+
+    ProgressBar1 = new QProgressBar(client);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(24, 424, 673, 9);
+    ProgressBar1->setRange(0, 25000);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setAccessibleName(QStringLiteral("Training progress"));
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Error Graph"), client);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(32, 153, 353, 155);
+    PerformanceGraph1 = new TPerformanceGraph(GroupBox1);
+    PerformanceGraph1->setObjectName(QStringLiteral("PerformanceGraph1"));
+    PerformanceGraph1->setGeometry(3, 14, 346, 136);
+    PerformanceGraph1->SetGradient(100);
+    PerformanceGraph1->setAccessibleName(QStringLiteral("Error graph"));
+    SetHint(PerformanceGraph1,
+            "Displays a graph of the error between the Expected Outputs and the Actual Outputs.");
+
+    ProgressBar2 = new QProgressBar(client);
+    ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
+    ProgressBar2->setGeometry(24, 56, 673, 9);
+    ProgressBar2->setRange(0, 100);
+    ProgressBar2->setValue(0);
+    ProgressBar2->setTextVisible(false);
+    ProgressBar2->setAccessibleName(QStringLiteral("Error level"));
+
+    // The circles' captions stay above the circles whatever was built later.
+    for (QLabel* label : {Label6, Label7, HiddenCaption3, Label8, Label9, Label10, Label11, Label12,
+                          Label13, Label14}) {
+        label->raise();
+    }
+
+    // Keyboard order; the bars and the group box take no focus.
+    QWidget* const tabOrder[] = {Forward, Back,  LearningRateEB, IN1,        IN2,       W13,
+                                 W23,     W14,   W24,            OUT3,       OUT4,      W35,
+                                 W45,     ExpectedOutputEB,      OUT5,       Cycle,     DoIt,
+                                 MomentumEB,     ThresOutEB,     BW3EB,      BW4EB,     BW5EB,
+                                 BiasInputEB};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    }
+}
+
+void TForm1::ConnectHandlers() {
+    const auto guard = [this](void (TForm1::*handler)()) {
+        return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
+    };
+    connect(Forward, &QPushButton::clicked, this, guard(&TForm1::ForwardClick));
+    connect(Back, &QPushButton::clicked, this, guard(&TForm1::BackClick));
+    connect(Cycle, &QPushButton::clicked, this, guard(&TForm1::CycleClick));
+    connect(DoIt, &QPushButton::clicked, this, guard(&TForm1::DoItClick));
+    connect(LoadWeights1, &QAction::triggered, this, guard(&TForm1::LoadWeights1Click));
+    connect(SaveWeights1, &QAction::triggered, this, guard(&TForm1::SaveWeights1Click));
+    connect(RandomizeWeights1, &QAction::triggered, this, guard(&TForm1::RandomizeWeights1Click));
+    connect(Exit1, &QAction::triggered, this, guard(&TForm1::Exit1Click));
+    connect(Help1, &QAction::triggered, this, guard(&TForm1::Help1Click));
+
+    const std::pair<FieldEdit*, void (TForm1::*)()> leaves[] = {
+        {W13, &TForm1::W13Exit},
+        {W23, &TForm1::W23Exit},
+        {W14, &TForm1::W14Exit},
+        {W24, &TForm1::W24Exit},
+        {W35, &TForm1::W35Exit},
+        {W45, &TForm1::W45Exit},
+        {BW3EB, &TForm1::BW3EBExit},
+        {BW4EB, &TForm1::BW4EBExit},
+        {BW5EB, &TForm1::BW5EBExit},
+        {IN1, &TForm1::IN1Exit},
+        {IN2, &TForm1::IN2Exit},
+        {ExpectedOutputEB, &TForm1::ExpectedOutputEBExit},
+        {LearningRateEB, &TForm1::LearningRateEBExit},
+        {MomentumEB, &TForm1::MomentumEBExit},
+        {BiasInputEB, &TForm1::BiasInputEBExit},
+    };
+    for (const auto& [edit, handler] : leaves) {
+        connect(edit, &FieldEdit::Exit, this, guard(handler));
+    }
+}
+
+void TForm1::UpdateDisplay() {
+    WriteField(W13, Network.Weight1);
+    WriteField(W23, Network.Weight2);
+    WriteField(W14, Network.Weight3);
+    WriteField(W24, Network.Weight4);
+    WriteField(W35, Network.Weight5);
+    WriteField(W45, Network.Weight6);
+    WriteField(IN1, Network.Input1);
+    WriteField(IN2, Network.Input2);
+    WriteField(OUT3, Network.Output3);
+    WriteField(OUT4, Network.Output4);
+    WriteField(OUT5, Network.Output5);
+    for (QWidget* field : {W13, W23, W14, W24, W35, W45, IN1, IN2, OUT3, OUT4, OUT5}) {
+        field->repaint();
+    }
+
+    WriteField(BW3EB, Network.BiasWeight3);
+    WriteField(BW4EB, Network.BiasWeight4);
+    WriteField(BW5EB, Network.BiasWeight5);
+    for (QWidget* field : {BW3EB, BW4EB, BW5EB}) {
+        field->repaint();
+    }
+
+    WriteField(LearningRateEB, Network.LearningRate);
+
+    WriteField(ExpectedOutputEB, Network.ExpectedOutput);
+    ExpectedOutputEB->repaint();
+
+    WriteField(MomentumEB, Network.Momentum);
+    WriteField(BiasInputEB, Network.BiasInput);
+
+    ThresOutEB->setText(ThresholdText(Network.Output5));
+    ThresOutEB->setCursorPosition(0);
+    ThresOutEB->repaint();
+
+    NNGraph1->SetLine1A(Network.Weight1);
+    NNGraph1->SetLine1B(Network.Weight2);
+    NNGraph1->SetLine1C(Network.BiasWeight3);
+    NNGraph1->SetLine2A(Network.Weight3);
+    NNGraph1->SetLine2B(Network.Weight4);
+    NNGraph1->SetLine2C(Network.BiasWeight4);
+}
+
+void TForm1::SetFileChooser(FileChooser chooser) {
+    chooser_ = std::move(chooser);
+}
+
+void TForm1::CommitField(FieldEdit* edit, float& field) {
+    double value = 0.0;
+    try {
+        value = ParseFieldNumber(edit->text().toStdString());
+    } catch (const EConvertError&) {
+        WriteField(edit, field);
+        return;
+    }
+    // A value a double holds but a single does not (1e39) is no more a
+    // weight than "abc" is: the field reverts and nothing is stored. Values
+    // that round down to the largest single are kept.
+    const float stored = static_cast<float>(value);
+    if (std::isinf(stored)) {
+        WriteField(edit, field);
+        return;
+    }
+    field = stored;
+}
+
+void TForm1::W13Exit() { CommitField(W13, Network.Weight1); }
+void TForm1::W23Exit() { CommitField(W23, Network.Weight2); }
+void TForm1::W14Exit() { CommitField(W14, Network.Weight3); }
+void TForm1::W24Exit() { CommitField(W24, Network.Weight4); }
+void TForm1::W35Exit() { CommitField(W35, Network.Weight5); }
+void TForm1::W45Exit() { CommitField(W45, Network.Weight6); }
+void TForm1::BW3EBExit() { CommitField(BW3EB, Network.BiasWeight3); }
+void TForm1::BW4EBExit() { CommitField(BW4EB, Network.BiasWeight4); }
+void TForm1::BW5EBExit() { CommitField(BW5EB, Network.BiasWeight5); }
+void TForm1::IN1Exit() { CommitField(IN1, Network.Input1); }
+void TForm1::IN2Exit() { CommitField(IN2, Network.Input2); }
+void TForm1::ExpectedOutputEBExit() { CommitField(ExpectedOutputEB, Network.ExpectedOutput); }
+void TForm1::LearningRateEBExit() { CommitField(LearningRateEB, Network.LearningRate); }
+void TForm1::MomentumEBExit() { CommitField(MomentumEB, Network.Momentum); }
+void TForm1::BiasInputEBExit() { CommitField(BiasInputEB, Network.BiasInput); }
+
+void TForm1::ForwardClick() {
+    FeedForward(Network);
+    UpdateDisplay();
+}
+
+void TForm1::BackClick() {
+    BackProp(Network);
+    UpdateDisplay();
+}
+
+void TForm1::CycleClick() {
+    korvel::Cycle(Network, [this](int errorPoint) {
+        PerformanceGraph1->DataPoint(clAqua, errorPoint);
+        PerformanceGraph1->Update();
+    });
+    UpdateDisplay();
+}
+
+void TForm1::DoItClick() {
+    TrainXor(Network, RandomGenerator, *this);
+}
+
+void TForm1::Report(const TrainingReport& report) {
+    ProgressBar1->setValue(report.SampleIndex);
+    ProgressBar1->repaint();
+
+    // Truncated first, then scaled: the points are 0, 4, 8, ...
+    const std::int64_t point = 4 * TruncToInt64(report.ErrorSum);
+    PerformanceGraph1->DataPoint(clAqua, static_cast<std::int32_t>(point));
+    PerformanceGraph1->Update();
+
+    // The bar shows a level above its maximum as full.
+    const std::int64_t level = TruncToInt64(static_cast<long double>(5) * report.ErrorSum);
+    ProgressBar2->setValue(static_cast<int>(std::clamp<std::int64_t>(level, 0, 100)));
+    ProgressBar2->repaint();
+
+    UpdateDisplay();
+}
+
+void TForm1::Finished() {
+    ProgressBar1->setValue(0);
+    ProgressBar1->repaint();
+}
+
+QString TForm1::ChooseFile(FileDialogKind kind) {
+    if (chooser_) {
+        return chooser_(this, kind);
+    }
+    const bool save = kind == FileDialogKind::Save;
+    QFileDialog dialog(this, QString(), QString(),
+                       save ? QStringLiteral("Korvel (*.kvl)") : QStringLiteral("Korvel (*.kvl);;All Files (*)"));
+    dialog.setObjectName(save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // A missing file may be named for a load too; reading it then fails.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("kvl"));
+    // Saving replaces the file without asking.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().front();
+}
+
+void TForm1::SaveWeights1Click() {
+    const QString name = ChooseFile(FileDialogKind::Save);
+    if (name.isEmpty()) {
+        return;
+    }
+    SaveConfigurationFile(QFile::encodeName(name).toStdString(), Network);
+}
+
+void TForm1::LoadWeights1Click() {
+    const QString name = ChooseFile(FileDialogKind::Load);
+    if (name.isEmpty()) {
+        return;
+    }
+    // The window shows the network afterwards whether the file was read or
+    // not; a failure is reported only once the fields are up to date.
+    std::exception_ptr failure;
+    try {
+        LoadConfigurationFile(QFile::encodeName(name).toStdString(), Network);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    UpdateDisplay();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+void TForm1::RandomizeWeights1Click() {
+    RandomizeWeights(Network, RandomGenerator, std::time(nullptr));
+    UpdateDisplay();
+}
+
+void TForm1::Exit1Click() {
+    close();
+}
+
+void TForm1::Help1Click() {
+    Form2->setVisible(true);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The designed size is the outer one, frame included; the frame is known
+    // only once the window is on screen.
+    if (!outerSizeSet_ && windowHandle() != nullptr && !isMaximized() && !isFullScreen()) {
+        const QMargins frame = windowHandle()->frameMargins();
+        if (!frame.isNull()) {
+            outerSizeSet_ = true;
+            resize(OuterWidth - frame.left() - frame.right(), OuterHeight - frame.top() - frame.bottom());
+        }
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) {
+        emit Closed();
+    }
+}
+
+}  // namespace korvel

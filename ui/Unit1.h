@@ -1,0 +1,173 @@
+#pragma once
+
+#include <functional>
+
+#include <QMainWindow>
+#include <QString>
+
+#include "engine/Training.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+
+namespace korvel {
+
+class FieldEdit;
+class TNNGraph;
+class TPerformanceGraph;
+class TShape;
+
+// "0" below 0.2, "1" above 0.8, "--" between; the single is compared with the
+// double constants, and a NaN reads as "0".
+QString ThresholdText(float value);
+
+enum class FileDialogKind { Save, Load };
+
+// Asks for the file of a save or a load; an empty name means cancelled.
+using FileChooser = std::function<QString(QWidget* parent, FileDialogKind kind)>;
+
+// The trainer window: the network drawn as five circles with a field beside
+// every value, the four command buttons, the File and Help menus, both bars
+// and both graphs. It is the listener of the training run.
+class TForm1 : public QMainWindow, private TrainingListener {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Writes the whole network into the window; the fields that change during
+    // a training run are repainted at once, since no event loop runs then.
+    void UpdateDisplay();
+
+    // Tests replace the file dialogs with this; an empty function restores them.
+    void SetFileChooser(FileChooser chooser);
+
+    void ForwardClick();
+    void BackClick();
+    void CycleClick();
+    void DoItClick();
+    void LoadWeights1Click();
+    void SaveWeights1Click();
+    void RandomizeWeights1Click();
+    void Exit1Click();
+    void Help1Click();
+
+    void W13Exit();
+    void W23Exit();
+    void W14Exit();
+    void W24Exit();
+    void W35Exit();
+    void W45Exit();
+    void BW3EBExit();
+    void BW4EBExit();
+    void BW5EBExit();
+    void IN1Exit();
+    void IN2Exit();
+    void ExpectedOutputEBExit();
+    void LearningRateEBExit();
+    void MomentumEBExit();
+    void BiasInputEBExit();
+
+    QMenu* File1 = nullptr;
+    QAction* LoadWeights1 = nullptr;
+    QAction* SaveWeights1 = nullptr;
+    QAction* RandomizeWeights1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* Help1 = nullptr;
+
+    TShape* InputShape1 = nullptr;
+    TShape* InputShape2 = nullptr;
+    TShape* Hidden1 = nullptr;
+    TShape* Hidden2 = nullptr;
+    TShape* OutputNode = nullptr;
+
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* HiddenCaption3 = nullptr;  // the "Hidden" of node 3 never had a name
+    QLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* Label10 = nullptr;
+    QLabel* Label11 = nullptr;
+    QLabel* Label12 = nullptr;
+    QLabel* Label13 = nullptr;
+    QLabel* Label14 = nullptr;
+    QLabel* Label15 = nullptr;
+    QLabel* Label16 = nullptr;
+    QLabel* Label17 = nullptr;
+    QLabel* Label18 = nullptr;
+    QLabel* Label19 = nullptr;
+    QLabel* Label20 = nullptr;
+    QLabel* Label21 = nullptr;
+    QLabel* Label22 = nullptr;
+    QLabel* Label23 = nullptr;
+    QLabel* Label24 = nullptr;
+    QLabel* Label25 = nullptr;
+    QLabel* Label26 = nullptr;
+    QLabel* Label27 = nullptr;
+    QLabel* Label28 = nullptr;
+    QLabel* Label29 = nullptr;
+
+    TNNGraph* NNGraph1 = nullptr;
+    QPushButton* Forward = nullptr;
+    FieldEdit* W13 = nullptr;
+    FieldEdit* W23 = nullptr;
+    FieldEdit* W14 = nullptr;
+    FieldEdit* W24 = nullptr;
+    FieldEdit* W35 = nullptr;
+    FieldEdit* W45 = nullptr;
+    FieldEdit* IN1 = nullptr;
+    FieldEdit* IN2 = nullptr;
+    FieldEdit* OUT3 = nullptr;
+    FieldEdit* OUT4 = nullptr;
+    FieldEdit* OUT5 = nullptr;
+    QPushButton* Back = nullptr;
+    FieldEdit* LearningRateEB = nullptr;
+    FieldEdit* ExpectedOutputEB = nullptr;
+    QPushButton* Cycle = nullptr;
+    QPushButton* DoIt = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    TPerformanceGraph* PerformanceGraph1 = nullptr;
+    FieldEdit* MomentumEB = nullptr;
+    FieldEdit* ThresOutEB = nullptr;
+    FieldEdit* BW3EB = nullptr;
+    FieldEdit* BW4EB = nullptr;
+    FieldEdit* BW5EB = nullptr;
+    FieldEdit* BiasInputEB = nullptr;
+    QProgressBar* ProgressBar2 = nullptr;
+
+signals:
+    // The window was closed, by Exit or by any other way of closing it.
+    void Closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenu();
+    void BuildControls(QWidget* client);
+    void ConnectHandlers();
+    void CommitField(FieldEdit* edit, float& field);
+    QString ChooseFile(FileDialogKind kind);
+
+    void Report(const TrainingReport& report) override;
+    void Finished() override;
+
+    FileChooser chooser_;
+    bool outerSizeSet_ = false;
+};
+
+extern TForm1* Form1;
+
+}  // namespace korvel
