@@ -3,16 +3,19 @@
 // graph 247 times, so each call has to be far below a frame.
 //
 //   WidgetsBench                      all cases, offscreen platform
-//   WidgetsBench --demo out.png       also saves a picture of both controls
+//   WidgetsBench --demo out.png [s]   saves a picture of both controls in a
+//                                     small window and keeps it up s seconds
 #include "widgets/Nngraph.h"
 #include "widgets/PerformanceGraph.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace korvel {
@@ -74,7 +77,7 @@ void BM_PerformanceGraphUpdate(benchmark::State& state) {
 BENCHMARK(BM_PerformanceGraphUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A small window with both controls, for looking at them.
-int Demo(const char* path) {
+int Demo(const char* path, int seconds) {
     QWidget window;
     auto* layout = new QHBoxLayout(&window);
     auto* lines = new TNNGraph;
@@ -97,7 +100,11 @@ int Demo(const char* path) {
         errors->Update();
     }
     QApplication::processEvents();
-    return window.grab().save(QString::fromLocal8Bit(path)) ? 0 : 1;
+    if (!window.grab().save(QString::fromLocal8Bit(path))) {
+        return 1;
+    }
+    QTimer::singleShot(seconds * 1000, &window, &QWidget::close);
+    return QApplication::exec();
 }
 
 }  // namespace
@@ -108,8 +115,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    if (argc == 3 && std::strcmp(argv[1], "--demo") == 0) {
-        return korvel::Demo(argv[2]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--demo") == 0) {
+        return korvel::Demo(argv[2], argc == 4 ? std::atoi(argv[3]) : 0);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
