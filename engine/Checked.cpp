@@ -1,5 +1,7 @@
 #include "engine/Checked.h"
 
+#include <cmath>
+
 #include "engine/Errors.h"
 
 namespace korvel {
