@@ -39,8 +39,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/korvel")
 # DEB-DEFAULT gives korvel_<version>_<arch>.deb while no Debian revision is set.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt loads its platform plugin at run time, so dpkg-shlibdeps cannot see it,
-# and Qt's own packages only recommend it: without it the window cannot open.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# What dpkg-shlibdeps cannot see: Qt loads its platform plugin at run time and
+# its own packages only recommend it, yet without it the window cannot open;
+# and the window's layout is measured in Liberation Sans, found by name.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2")
 
 include(CPack)
