@@ -357,6 +357,13 @@ TEST(ConfigurationFile, SaveThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
     EXPECT_EQ(Slurp(real), kStartText);
     EXPECT_EQ(Entries(dir.path / "real"), std::vector<std::string>{"net.kvl"});
     EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"link.kvl", "real"}));
+
+    // A link to nothing has no file to keep: the saved file takes its place.
+    const auto dangling = dir.path / "dangling.kvl";
+    std::filesystem::create_symlink(dir.path / "gone" / "net.kvl", dangling);
+    SaveConfigurationFile(dangling, NetworkState{});
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dangling)));
+    EXPECT_EQ(Slurp(dangling), kStartText);
 }
 
 TEST(ConfigurationFile, SaveErrorsNameTheFileAndTheReason) {
