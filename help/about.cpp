@@ -93,6 +93,8 @@ TForm2::TForm2(QWidget* parent)
     // smaller than them scrolls instead.
     scrollArea_ = new QScrollArea(this);
     scrollArea_->setFrameShape(QFrame::NoFrame);
+    // The keyboard starts on the page control's tabs, not on the scroller.
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
     scrollArea_->setWidgetResizable(true);
     auto* client = new QWidget;
     auto* layout = new QVBoxLayout(this);

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -72,6 +73,7 @@ TEST_F(HelpWindowTest, StartsHiddenAndTheFirstHelpShowsItInPlaceOnTheAboutPage) 
     EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
     EXPECT_FALSE(form->Label1->isVisible());
     EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(QApplication::focusWidget(), form->PageControl1->findChild<QTabBar*>());
 }
 
 TEST_F(HelpWindowTest, HelpWhileShownChangesNothingEvenUnderTheTrainerWindow) {
