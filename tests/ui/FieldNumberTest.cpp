@@ -2,6 +2,7 @@
 // field's text with its two errors, and the decimal separator both share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <charconv>
@@ -405,8 +406,20 @@ TEST_F(FieldNumberTest, FormatAndParseAreNotInverse) {
     EXPECT_NE(stored, above);
 }
 
+// Near 1E28 the singles are further apart than 7-digit decimals: the single
+// just above 10^28 shows as 1E28, and 1E28 reads as the single just below,
+// which shows as 9.999999E27. The reading is right; the text does not come
+// back.
+TEST_F(FieldNumberTest, SevenDigitsDoNotSingleOutEverySingle) {
+    const float above = std::bit_cast<float>(0x6E013F3Au);  // 1.0000000622...E28
+    ASSERT_EQ(FormatFieldNumber(above), "1E28");
+    const float back = static_cast<float>(ParseFieldNumber("1E28"));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(back), 0x6E013F39u);  // 9.9999994421...E27, the nearer one
+    EXPECT_EQ(FormatFieldNumber(back), "9.999999E27");
+}
+
 // A field left unchanged stores the reading of its text; the text of that
-// must be the same again, for every kind of value a single can hold.
+// is the same again, for every kind of value a single can hold.
 TEST_F(FieldNumberTest, RandomPatternsShowReadAndShowAgainAlike) {
     std::mt19937 random(20261222u);
     for (const SeparatorCase& sep : kSeparators) {
@@ -419,7 +432,16 @@ TEST_F(FieldNumberTest, RandomPatternsShowReadAndShowAgainAlike) {
             if (!std::isfinite(value)) continue;
             const Reading r = Read(text);
             ASSERT_EQ(r.kind, Reading::Value) << std::hex << bits << " gives '" << text << "': " << r.message;
-            ASSERT_EQ(FormatFieldNumber(static_cast<float>(r.value)), text) << std::hex << bits;
+            const float back = static_cast<float>(r.value);
+            if (FormatFieldNumber(back) == text) continue;
+            // A handful of singles share their text with a nearer neighbour
+            // (see SevenDigitsDoNotSingleOutEverySingle); then the reading
+            // must have landed nearer the text's value than the original.
+            std::string plain = text;
+            std::replace(plain.begin(), plain.end(), ',', '.');
+            long double decimal = 0;
+            std::from_chars(plain.data(), plain.data() + plain.size(), decimal);
+            ASSERT_LT(std::fabs(back - decimal), std::fabs(value - decimal)) << std::hex << bits << " " << text;
         }
     }
 }
