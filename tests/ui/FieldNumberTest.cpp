@@ -319,6 +319,10 @@ const std::vector<ErrorCase> kErrorCases = {
     {"second exponent", "1e5e5", Reading::Convert},
     {"exponent digit after reaching 500", "1E5000", Reading::Convert},
     {"exponent digit after reaching 500 via leading zero", "1E05000", Reading::Convert},
+    // Below the range or times zero these would read as zero if the digit
+    // after 500 were taken.
+    {"negative exponent digit after reaching 500", "1E-5000", Reading::Convert},
+    {"zero with a digit after reaching 500", "0E5000", Reading::Convert},
     {"beyond the extended range", "2E4932", Reading::Convert},
     {"just beyond the largest extended value", "1.1897314953572318E4932", Reading::Convert},
     {"exponent up to 4999 beyond the extended range", "1E4999", Reading::Convert},
