@@ -17,7 +17,7 @@ const std::array<XorPattern, 4> XorPatterns = {{
 namespace {
 
 constexpr int kTrainingSamples = 25000;
-constexpr int kSamplesPerReport = 101;
+constexpr int kReportAfter = 100;  // a report every 101 samples
 // 628 grid steps centred on 314; the step is a double constant that the
 // extended product widens.
 constexpr std::uint32_t kWeightSteps = 628;
@@ -61,6 +61,8 @@ void Cycle(NetworkState& net, const std::function<void(int errorPoint)>& listene
     BackProp(net);
 }
 
+// Seeds nothing: the rows continue whatever sequence the generator is in. An
+// error in a pass ends the run there, so Finished() only follows a full run.
 void TrainXor(NetworkState& net, Random& random, TrainingListener& listener) {
     float errorSum = 0.0f;
     int samplesSinceReport = 0;
@@ -74,7 +76,7 @@ void TrainXor(NetworkState& net, Random& random, TrainingListener& listener) {
         const long double difference = (long double)net.ExpectedOutput - net.Output5;
         errorSum = StoreSingle(difference * difference + errorSum);
         BackProp(net);
-        if (samplesSinceReport >= kSamplesPerReport) {
+        if (samplesSinceReport > kReportAfter) {
             listener.Report(TrainingReport{k, errorSum});
             errorSum = 0.0f;
             samplesSinceReport = 0;
