@@ -8,7 +8,6 @@
 #include <limits>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "engine/Errors.h"
 #include "engine/Network.h"
@@ -58,14 +57,10 @@ TEST(Sigmoid, BoundariesAndSpecialArguments) {
 
 TEST(Sigmoid, MatchesReferenceAcrossTheComputedRange) {
     // Every 997th float pattern between -81 and 81: all exponents, both signs.
-    std::vector<float> xs;
     for (std::uint32_t bits = 0; bits < 0x42a20000u; bits += 997) {  // 0x42a20000 = 81.0f
-        xs.push_back(std::bit_cast<float>(bits));
-        xs.push_back(-std::bit_cast<float>(bits));
-    }
-    for (float x : xs) {
-        const float expected = reference::Sigmoid(x);
-        ASSERT_EQ(Bits(sigmoid(x)), Bits(expected)) << "first mismatch at x = " << x;
+        for (const float x : {std::bit_cast<float>(bits), -std::bit_cast<float>(bits)}) {
+            ASSERT_EQ(Bits(sigmoid(x)), Bits(reference::Sigmoid(x))) << "first mismatch at x = " << x;
+        }
     }
 }
 
