@@ -275,18 +275,12 @@ TEST_F(FieldNumberTest, LongDigitStringsReadNearTheExactValue) {
     }
 }
 
-TEST_F(FieldNumberTest, PowersOfTenAreWithinTwoUnitsInTheLastPlace) {
+TEST_F(FieldNumberTest, EveryPowerOfTenIsCorrectlyRounded) {
     for (int k = 0; k <= 4932; ++k) {
         const std::string text = "1e" + std::to_string(k);
         long double reference = 0;
         ASSERT_EQ(std::from_chars(text.data(), text.data() + text.size(), reference).ec, std::errc());
-        const long double got = FieldPowerOfTen(k);
-        const long double unit = std::nextafter(reference, INFINITY) - reference;
-        if (k <= 27) {
-            EXPECT_EQ(got, reference) << "10^" << k << " is exact in extended precision";
-        } else {
-            EXPECT_LE(std::fabs(got - reference), 2 * unit) << "10^" << k;
-        }
+        EXPECT_EQ(FieldPowerOfTen(k), reference) << "10^" << k;
     }
 }
 
