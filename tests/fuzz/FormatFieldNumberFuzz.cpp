@@ -1,7 +1,8 @@
 // FormatFieldNumber on arbitrary 32-bit patterns and separators: at most 13
 // characters, never a throw, a text of the field grammar, and for finite
 // nonzero values a text that reads back within half a unit of the 7th digit
-// and shows again as itself.
+// and shows again as itself (a power of ten may, once, give way to the finer
+// text of the decade below).
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -100,6 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("pattern %08x (%.9g) gives '%s', %Lg away, more than half a unit %Lg", bits, value, text.c_str(),
              off, unit / 2);
     const std::string again = FormatFieldNumber(static_cast<float>(back));
-    if (again != text) Fail("pattern %08x gives '%s', which reads back as '%s'", bits, text.c_str(), again.c_str());
+    if (again == text) return 0;
+    const std::string third = FormatFieldNumber(static_cast<float>(ParseFieldNumber(again)));
+    if (!korvel::fuzz::IsPowerOfTenText(text) || third != again)
+        Fail("pattern %08x gives '%s', which reads back as '%s'", bits, text.c_str(), again.c_str());
     return 0;
 }

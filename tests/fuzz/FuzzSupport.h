@@ -36,6 +36,21 @@ inline std::string Escaped(const std::string& bytes) {
     return out;
 }
 
+// Whether a field text shows a power of ten ("1", "1000", "0.001", "1E28",
+// "-1E-5"). Just below a power of ten the 7 digits step ten times finer, so
+// the single nearest such a text can lie below it and show the finer text of
+// the decade beneath ("1E28" reads back as the single 9.99999944E27, which
+// shows as "9.999999E27"). Nothing can keep those few texts stable; the
+// finer text is then stable itself.
+inline bool IsPowerOfTenText(const std::string& text) {
+    std::string digits;
+    for (char c : text.substr(0, text.find('E'))) {
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    digits.erase(0, digits.find_first_not_of('0'));
+    return !digits.empty() && digits[0] == '1' && digits.find_first_not_of('0', 1) == std::string::npos;
+}
+
 // Reads the input front to back; past its end every read gives zeros, so any
 // input length is a valid case.
 class Bytes {
