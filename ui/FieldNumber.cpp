@@ -344,7 +344,10 @@ constexpr std::int64_t kZeroPower = 3 * kLargestPower;
 
 }  // namespace
 
-long double FieldPowerOfTen(int k) { return PowerOfTen(k); }
+long double FieldPowerOfTen(int k) {
+    if (k < 0 || k > kLargestPower) return std::pow(10.0L, k);  // outside the table: not used by the reading
+    return PowerOfTen(k);
+}
 
 void SetDecimalSeparator(char32_t separator) {
     // Only a code point can be written as UTF-8; anything else cannot be a

@@ -12,8 +12,8 @@ double ParseFieldNumber(const std::string& text);  // throws EConvertError or EO
 void SetDecimalSeparator(char32_t separator);
 char32_t DecimalSeparator();
 
-// 10^k in extended precision for 0 <= k <= 4932, as the reading uses it;
-// declared for the tests.
+// 10^k in extended precision, correctly rounded for 0 <= k <= 4932, as the
+// reading uses it; declared for the tests.
 long double FieldPowerOfTen(int k);
 
 }  // namespace korvel
