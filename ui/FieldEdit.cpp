@@ -2,10 +2,18 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QPainter>
 
 namespace korvel {
 
-FieldEdit::FieldEdit(QWidget* parent) : QLineEdit(parent) {}
+FieldEdit::FieldEdit(QWidget* parent) : QLineEdit(parent) {
+    setFrame(false);
+    // Keeps the text clear of the border drawn in paintEvent.
+    setTextMargins(2, 2, 2, 2);
+    // paintEvent covers every pixel (panel inside, border around), so what
+    // lies below, a circle for some fields, need not be painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 bool FieldEdit::IsLeave(Qt::FocusReason reason, const QWidget* newFocus, const QWidget* window) {
     switch (reason) {
@@ -30,6 +38,27 @@ void FieldEdit::focusOutEvent(QFocusEvent* event) {
     if (IsLeave(event->reason(), QApplication::focusWidget(), window())) {
         emit Exit();
     }
+}
+
+void FieldEdit::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    QPainter painter(this);
+    const int r = width() - 1;
+    const int b = height() - 1;
+    // Outer edge: shadow at top and left, light at bottom and right.
+    painter.setPen(QColor(128, 128, 128));
+    painter.drawLine(0, 0, r - 1, 0);
+    painter.drawLine(0, 0, 0, b - 1);
+    painter.setPen(QColor(255, 255, 255));
+    painter.drawLine(0, b, r, b);
+    painter.drawLine(r, 0, r, b);
+    // Inner edge: dark shadow, face colour.
+    painter.setPen(QColor(64, 64, 64));
+    painter.drawLine(1, 1, r - 2, 1);
+    painter.drawLine(1, 1, 1, b - 2);
+    painter.setPen(QColor(212, 208, 200));
+    painter.drawLine(1, b - 1, r - 1, b - 1);
+    painter.drawLine(r - 1, 1, r - 1, b - 1);
 }
 
 }  // namespace korvel

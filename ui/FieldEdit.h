@@ -24,6 +24,10 @@ signals:
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    // A plain sunken two-pixel border: the style's rounded, antialiased
+    // frame costs more than the text itself, and a training run repaints
+    // every field 247 times.
+    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace korvel

@@ -24,6 +24,7 @@
 #include "help/about.h"
 #include "ui/FieldEdit.h"
 #include "ui/FieldNumber.h"
+#include "ui/ProgressBar.h"
 #include "ui/Frame.h"
 #include "widgets/Nngraph.h"
 #include "widgets/PerformanceGraph.h"
@@ -61,10 +62,19 @@ void SetHint(QWidget* widget, const char* hint) {
     widget->setToolTipDuration(HintDisplayMs);
 }
 
-void WriteField(QLineEdit* edit, float value) {
-    edit->setText(QString::fromStdString(FormatFieldNumber(value)));
+void WriteText(QLineEdit* edit, const QString& text) {
+    // The same text again would change nothing on screen, yet cost a layout
+    // and a paint; most fields keep their text through most reports.
+    if (edit->text() == text) {
+        return;
+    }
+    edit->setText(text);
     // Show the start of a text too long for its field, not its end.
     edit->setCursorPosition(0);
+}
+
+void WriteField(QLineEdit* edit, float value) {
+    WriteText(edit, QString::fromStdString(FormatFieldNumber(value)));
 }
 
 }  // namespace
@@ -296,12 +306,11 @@ void TForm1::BuildControls(QWidget* client) {
     DoIt = button("DoIt", 568, 8, 113, "Train XOR - 25K ",
                   "Trains the ANN with the standard XOR problem, using 25,000 cycles.");
 
-    ProgressBar1 = new QProgressBar(client);
+    ProgressBar1 = new ProgressBar(client);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(24, 424, 673, 9);
     ProgressBar1->setRange(0, 25000);
     ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
     ProgressBar1->setAccessibleName(QStringLiteral("Training progress"));
 
     GroupBox1 = new QGroupBox(QStringLiteral("Error Graph"), client);
@@ -315,12 +324,11 @@ void TForm1::BuildControls(QWidget* client) {
     SetHint(PerformanceGraph1,
             "Displays a graph of the error between the Expected Outputs and the Actual Outputs.");
 
-    ProgressBar2 = new QProgressBar(client);
+    ProgressBar2 = new ProgressBar(client);
     ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
     ProgressBar2->setGeometry(24, 56, 673, 9);
     ProgressBar2->setRange(0, 100);
     ProgressBar2->setValue(0);
-    ProgressBar2->setTextVisible(false);
     ProgressBar2->setAccessibleName(QStringLiteral("Error level"));
 
     // The circles' captions stay above the circles whatever was built later.
@@ -388,35 +396,43 @@ void TForm1::UpdateDisplay() {
     WriteField(OUT3, Network.Output3);
     WriteField(OUT4, Network.Output4);
     WriteField(OUT5, Network.Output5);
-    for (QWidget* field : {W13, W23, W14, W24, W35, W45, IN1, IN2, OUT3, OUT4, OUT5}) {
-        field->repaint();
-    }
+    RepaintNow();  // the eleven fields written above
 
     WriteField(BW3EB, Network.BiasWeight3);
     WriteField(BW4EB, Network.BiasWeight4);
     WriteField(BW5EB, Network.BiasWeight5);
-    for (QWidget* field : {BW3EB, BW4EB, BW5EB}) {
-        field->repaint();
-    }
+    RepaintNow();
 
     WriteField(LearningRateEB, Network.LearningRate);
 
     WriteField(ExpectedOutputEB, Network.ExpectedOutput);
-    ExpectedOutputEB->repaint();
+    RepaintNow();
 
     WriteField(MomentumEB, Network.Momentum);
     WriteField(BiasInputEB, Network.BiasInput);
 
-    ThresOutEB->setText(ThresholdText(Network.Output5));
-    ThresOutEB->setCursorPosition(0);
-    ThresOutEB->repaint();
+    WriteText(ThresOutEB, ThresholdText(Network.Output5));
+    RepaintNow();
 
+    // Each assignment redraws the graph's picture; the six pictures reach
+    // the screen as one, since the five in between would be replaced within
+    // microseconds and every trip to the display server costs time.
+    NNGraph1->setUpdatesEnabled(false);
     NNGraph1->SetLine1A(Network.Weight1);
     NNGraph1->SetLine1B(Network.Weight2);
     NNGraph1->SetLine1C(Network.BiasWeight3);
     NNGraph1->SetLine2A(Network.Weight3);
     NNGraph1->SetLine2B(Network.Weight4);
     NNGraph1->SetLine2C(Network.BiasWeight4);
+    NNGraph1->setUpdatesEnabled(true);
+    RepaintNow();
+}
+
+void TForm1::RepaintNow() {
+    // Paints every control written since the last paint, at once and in one
+    // pass, instead of waiting for the event loop: during a training run the
+    // loop does not run. A field whose text did not change is not painted.
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }
 
 void TForm1::SetFileChooser(FileChooser chooser) {
@@ -481,8 +497,7 @@ void TForm1::DoItClick() {
 }
 
 void TForm1::Report(const TrainingReport& report) {
-    ProgressBar1->setValue(report.SampleIndex);
-    ProgressBar1->repaint();
+    ProgressBar1->SetPosition(report.SampleIndex);
 
     // Truncated first, then scaled: the points are 0, 4, 8, ...
     const std::int64_t point = 4 * TruncToInt64(report.ErrorSum);
@@ -491,15 +506,13 @@ void TForm1::Report(const TrainingReport& report) {
 
     // The bar shows a level above its maximum as full.
     const std::int64_t level = TruncToInt64(static_cast<long double>(5) * report.ErrorSum);
-    ProgressBar2->setValue(static_cast<int>(std::clamp<std::int64_t>(level, 0, 100)));
-    ProgressBar2->repaint();
+    ProgressBar2->SetPosition(static_cast<int>(std::clamp<std::int64_t>(level, 0, 100)));
 
     UpdateDisplay();
 }
 
 void TForm1::Finished() {
-    ProgressBar1->setValue(0);
-    ProgressBar1->repaint();
+    ProgressBar1->SetPosition(0);
 }
 
 QString TForm1::ChooseFile(FileDialogKind kind) {

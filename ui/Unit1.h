@@ -11,12 +11,12 @@ class QAction;
 class QGroupBox;
 class QLabel;
 class QMenu;
-class QProgressBar;
 class QPushButton;
 
 namespace korvel {
 
 class FieldEdit;
+class ProgressBar;
 class TNNGraph;
 class TPerformanceGraph;
 class TShape;
@@ -135,7 +135,7 @@ public:
     FieldEdit* ExpectedOutputEB = nullptr;
     QPushButton* Cycle = nullptr;
     QPushButton* DoIt = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
+    ProgressBar* ProgressBar1 = nullptr;
     QGroupBox* GroupBox1 = nullptr;
     TPerformanceGraph* PerformanceGraph1 = nullptr;
     FieldEdit* MomentumEB = nullptr;
@@ -144,7 +144,7 @@ public:
     FieldEdit* BW4EB = nullptr;
     FieldEdit* BW5EB = nullptr;
     FieldEdit* BiasInputEB = nullptr;
-    QProgressBar* ProgressBar2 = nullptr;
+    ProgressBar* ProgressBar2 = nullptr;
 
 signals:
     // The window was closed, by Exit or by any other way of closing it.
@@ -159,6 +159,7 @@ private:
     void BuildControls(QWidget* client);
     void ConnectHandlers();
     void CommitField(FieldEdit* edit, float& field);
+    void RepaintNow();
     QString ChooseFile(FileDialogKind kind);
 
     void Report(const TrainingReport& report) override;

@@ -13,6 +13,7 @@ if(korvel_ui_missing)
 else()
     add_library(korvel_ui STATIC
         ${CMAKE_CURRENT_LIST_DIR}/FieldEdit.h ${CMAKE_CURRENT_LIST_DIR}/FieldEdit.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/ProgressBar.h ${CMAKE_CURRENT_LIST_DIR}/ProgressBar.cpp
         ${CMAKE_CURRENT_LIST_DIR}/Unit1.h ${CMAKE_CURRENT_LIST_DIR}/Unit1.cpp
         ${CMAKE_CURRENT_LIST_DIR}/Frame.h ${CMAKE_CURRENT_LIST_DIR}/Frame.cpp)
     target_link_libraries(korvel_ui PUBLIC

@@ -23,6 +23,7 @@
 #include "engine/Training.h"
 #include "ui/FieldEdit.h"
 #include "ui/FieldNumber.h"
+#include "ui/ProgressBar.h"
 #include "ui/Unit1.h"
 #include "widgets/Nngraph.h"
 #include "widgets/PerformanceGraph.h"

@@ -1,0 +1,72 @@
+// The whole 25,000-sample training run in the real, shown trainer window:
+// every report repaints the bars, the error graph, the fields and the
+// decision lines while the run holds the thread. Run it on the platform to
+// measure: QT_QPA_PLATFORM=offscreen, or xcb with a DISPLAY.
+#include <QApplication>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "engine/Training.h"
+#include "ui/Frame.h"
+#include "ui/Unit1.h"
+
+namespace korvel {
+namespace {
+
+constexpr int ReportsPerRun = 247;
+
+void TrainingRunInWindow(benchmark::State& state) {
+    TForm1 form;
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) {
+        state.SkipWithError("window not exposed");
+        return;
+    }
+    QApplication::processEvents();
+    double totalMs = 0;
+    for (auto _ : state) {
+        Network = NetworkState{};
+        RandomGenerator.Seed(1);
+        const auto start = std::chrono::steady_clock::now();
+        form.DoItClick();
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        // Let the platform take the flushed frames, as it would between runs.
+        QApplication::processEvents();
+    }
+    state.counters["ms_per_run"] = totalMs / static_cast<double>(state.iterations());
+    state.counters["ms_per_report"] = totalMs / static_cast<double>(state.iterations() * ReportsPerRun);
+}
+BENCHMARK(TrainingRunInWindow)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// One UpdateDisplay alone, the largest part of a report.
+void UpdateDisplayInWindow(benchmark::State& state) {
+    TForm1 form;
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) {
+        state.SkipWithError("window not exposed");
+        return;
+    }
+    QApplication::processEvents();
+    Network = NetworkState{};
+    float w = 0;
+    for (auto _ : state) {
+        Network.Weight1 = (w += 0.001f);  // a change, so every text is really written
+        Network.Output5 = w;
+        form.UpdateDisplay();
+    }
+}
+BENCHMARK(UpdateDisplayInWindow)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace korvel
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
