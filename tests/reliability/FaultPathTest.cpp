@@ -33,6 +33,7 @@
 #include "ui/FieldEdit.h"
 #include "ui/FieldNumber.h"
 #include "ui/Frame.h"
+#include "ui/ProgressBar.h"
 #include "ui/Unit1.h"
 #include "widgets/PerformanceGraph.h"
 
