@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QEvent>
+#include <QIcon>
 #include <QTimer>
 
 #include "data/AppIcon.h"
@@ -34,7 +35,12 @@ int main(int argc, char** argv) {
     // The title only names the error box; Qt's display name would also be
     // appended to every window caption, so it stays unset.
     korvel::SetApplicationTitle(korvel::ApplicationTitleFrom(QString::fromLocal8Bit(argv[0])));
-    QApplication::setWindowIcon(korvel::AppIcon());
+    // Qt hands the window manager every size an icon holds, as raw pixels;
+    // the 128 and 256 pixel renders are a third of a megabyte on the wire at
+    // every start, for a title bar and task bar that show 16 to 48 pixels.
+    QIcon windowIcon;
+    windowIcon.addPixmap(korvel::AppIcon().pixmap(48, 48));
+    QApplication::setWindowIcon(windowIcon);
     korvel::ConfigureHintTiming();
     korvel::ReadDecimalSeparator();
     korvel::WatchLocaleChanges();

@@ -10,15 +10,22 @@ runs="${2:-15}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export KORVEL_QUIT_AFTER_FIRST_PAINT=1
 
-measure() {  # prints "<median wall ms> <median max RSS kB>" of $runs runs
-    local exe="$1" walls=() rsss=() out
+measure() {  # prints "<median wall ms> <median peak RSS kB>" of $runs runs
+    local exe="$1" walls=() rsss=() start end
+    local report
+    report="$(mktemp)"
     for _ in $(seq "$runs"); do
-        out="$( { /usr/bin/time -f '%e %M' "$exe" >/dev/null 2>/dev/null; } 2>&1 | tail -1)"
-        walls+=("$(awk '{printf "%d", $1 * 1000}' <<<"$out")")
-        rsss+=("$(awk '{print $2}' <<<"$out")")
+        start=$(date +%s%N)
+        /usr/bin/time -o "$report" -f '%M' "$exe" >/dev/null 2>&1
+        end=$(date +%s%N)
+        walls+=("$(( (end - start) / 100000 ))")  # tenths of a millisecond
+        rsss+=("$(tail -1 "$report")")
     done
-    local mid=$((runs / 2))
-    echo "$(printf '%s\n' "${walls[@]}" | sort -n | sed -n "$((mid + 1))p") $(printf '%s\n' "${rsss[@]}" | sort -n | sed -n "$((mid + 1))p")"
+    rm -f "$report"
+    local mid=$((runs / 2 + 1))
+    local wall
+    wall="$(printf '%s\n' "${walls[@]}" | sort -n | sed -n "${mid}p")"
+    echo "$(awk -v w="$wall" 'BEGIN { printf "%.1f", w / 10 }') $(printf '%s\n' "${rsss[@]}" | sort -n | sed -n "${mid}p")"
 }
 
 # Alternate, so both see the same machine state; warm the caches first.
