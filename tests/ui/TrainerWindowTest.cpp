@@ -27,6 +27,7 @@
 #include "ui/Unit1.h"
 #include "widgets/Nngraph.h"
 #include "widgets/PerformanceGraph.h"
+#include "widgets/Shape.h"
 #include "tests/ui/WindowDriver.h"
 
 namespace korvel {
@@ -109,6 +110,55 @@ TEST_F(TrainerWindow, EveryFieldHasItsOwnAccessibleName) {
         names.insert(field->accessibleName());
     }
     EXPECT_EQ(names.size(), form->findChildren<FieldEdit*>().size());
+}
+
+TEST_F(TrainerWindow, OnlyTheControlsThatShowHintsHaveTooltips) {
+    const std::set<std::string> expected = {
+        "NNGraph1", "Forward", "W13", "W23", "W14", "W24", "W35", "W45", "OUT5", "Back",
+        "LearningRateEB", "ExpectedOutputEB", "Cycle", "DoIt", "PerformanceGraph1", "MomentumEB",
+        "BW3EB", "BW4EB", "BW5EB", "BiasInputEB",
+    };
+    std::set<std::string> hinted;
+    for (const QWidget* widget : form->findChildren<QWidget*>()) {
+        if (!widget->toolTip().isEmpty()) {
+            hinted.insert(widget->objectName().toStdString());
+            EXPECT_EQ(widget->toolTipDuration(), 2500) << widget->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(hinted, expected);
+    EXPECT_EQ(form->NNGraph1->toolTip(),
+              QStringLiteral("Displays a visual representation of the two hidden node's decision weights."));
+    EXPECT_EQ(form->DoIt->text(), QStringLiteral("Train XOR - 25K "));
+}
+
+// The node captions must be readable: inside their circle, above it, in
+// black, and no caption or start text cut off by its control.
+TEST_F(TrainerWindow, CaptionsAreReadableAndFitTheirControls) {
+    const QWidget* client = form->centralWidget();
+    const QObjectList stacking = client->children();  // bottom first
+    for (const QLabel* label : client->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        const std::string name = label->objectName().toStdString();
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << name;
+        EXPECT_GE(label->height(), label->fontMetrics().height() - 1) << name;
+        for (const TShape* circle : {form->InputShape1, form->InputShape2, form->Hidden1, form->Hidden2,
+                                     form->OutputNode}) {
+            if (circle->geometry().contains(label->geometry())) {
+                EXPECT_GT(stacking.indexOf(label), stacking.indexOf(circle)) << name << " lies under its circle";
+                EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::black)) << name;
+                EXPECT_FALSE(label->autoFillBackground()) << name;
+            }
+        }
+    }
+    for (const QPushButton* button : client->findChildren<QPushButton*>()) {
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 8)
+            << button->objectName().toStdString();
+    }
+    for (const FieldEdit* field : client->findChildren<FieldEdit*>()) {
+        EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), field->width() - 8)
+            << field->objectName().toStdString();
+    }
+    EXPECT_EQ(form->font().pixelSize(), 11);
+    EXPECT_EQ(QFontInfo(form->font()).family(), QStringLiteral("Liberation Sans"));
 }
 
 TEST_F(TrainerWindow, TabWalksTheControlsInTheirKeyboardOrder) {
