@@ -1,8 +1,7 @@
 // FeedForward, BackProp, CycleErrorPoint and Cycle on arbitrary states (any
 // bit pattern in any field, so NaN, infinities, huge and tiny values), in an
 // arbitrary order. Each either completes or raises one of the floating-point
-// errors (or, for an error point beyond the graph's 32-bit values, the range
-// error); whatever it stored, before or without an error, is finite, and it
+// errors; whatever it stored, before or without an error, is finite, and it
 // touches no field that is not its own.
 #include <bit>
 #include <cmath>
@@ -76,10 +75,6 @@ void Run(Op op, NetworkState& net) {
         error = "invalid operation";
     } catch (const EZeroDivide&) {
         error = "division by zero";
-    } catch (const ERangeError&) {
-        // An error point beyond the 32-bit graph value is refused.
-        if (op != Op::ErrorPoint && op != Op::Cycle) Fail("%s raised a range error", opNames[static_cast<int>(op)]);
-        error = "range error";
     } catch (const std::exception& e) {
         Fail("%s raised something else: %s", opNames[static_cast<int>(op)], e.what());
     }

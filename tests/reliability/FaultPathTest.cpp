@@ -218,7 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "Invalid floating point operation.", true},
         // Here the squared error itself is past the single range.
         CommandFault{"ExpectedOutput1e20ThenCycle", &TForm1::ExpectedOutputEB, "1e20", &TForm1::Cycle,
-                     "Floating point overflow.", true}),
+                     "Floating point overflow.", true},
+        // The point fits 64 bits but not the graph's 32-bit values.
+        CommandFault{"ExpectedOutput3278ThenCycle", &TForm1::ExpectedOutputEB, "3278", &TForm1::Cycle,
+                     "Invalid floating point operation.", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FaultPath, AFailedCycleStillAddsThePointItComputedBeforeBackProp) {
@@ -229,6 +232,16 @@ TEST_F(FaultPath, AFailedCycleStillAddsThePointItComputedBeforeBackProp) {
     Click(window_->Cycle);
     ExpectOneError(QStringLiteral("Floating point overflow."));
     EXPECT_NE(window_->PerformanceGraph1->grab().toImage(), before);
+}
+
+TEST_F(FaultPath, AnErrorPointJustInsideThirtyTwoBitsGoesOnTheGraph) {
+    // 200 x (3277 - 0.738)^2 is about 2.1468e9, just below 2^31.
+    Enter(window_->ExpectedOutputEB, QStringLiteral("3277"));
+    const QImage before = window_->PerformanceGraph1->grab().toImage();
+    for (int i = 0; i < 3; ++i) Click(window_->Cycle);
+    EXPECT_TRUE(errors_.empty()) << errors_.join(" | ").toStdString();
+    EXPECT_NE(window_->PerformanceGraph1->grab().toImage(), before);
+    ExpectTakesInput();
 }
 
 // --- A field beyond the number range ---------------------------------------
