@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QProxyStyle>
+#include <QTimer>
 #include <QWidget>
 
 #include "help/about.h"
@@ -76,6 +77,50 @@ public:
     }
 };
 
+// A field left by a click on a button commits before the press reaches the
+// button. When that commit fails, the press must not go on to the button
+// after the box is closed: the command would run although the click is
+// what the error ended, and the button would wait for a release that the
+// box has already taken. Application filters see a press only after the
+// focus has moved, so this one can still drop it.
+class PressAfterError : public QObject {
+public:
+    using QObject::QObject;
+
+    void Arm() {
+        armed_ = true;
+        // Disarmed once the event being dispatched has finished.
+        QTimer::singleShot(0, this, [this] { armed_ = false; });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (!armed_) {
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            armed_ = false;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool armed_ = false;
+};
+
+PressAfterError& PressFilter() {
+    static PressAfterError* filter = [] {
+        auto* f = new PressAfterError(qApp);
+        qApp->installEventFilter(f);
+        return f;
+    }();
+    return *filter;
+}
+
 }  // namespace
 
 QString ApplicationTitleFrom(const QString& executablePath) {
@@ -104,12 +149,17 @@ void SetErrorDisplay(ErrorDisplay display) {
 }
 
 void ShowError(const QString& message) {
+    // A button held down now is a press still being dispatched.
+    const bool duringPress = QGuiApplication::mouseButtons() != Qt::NoButton;
     ReleaseMouse();
     const QString text = ErrorBoxText(message);
     if (Display()) {
         Display()(Title(), text);
     } else {
         ShowErrorBox(Title(), text);
+    }
+    if (duringPress) {
+        PressFilter().Arm();
     }
 }
 

@@ -291,6 +291,24 @@ TEST_F(TrainerWindow, FieldTextsBeyondTheSingleAndDoubleRanges) {
     EXPECT_EQ(capture.errors.back().caption, QStringLiteral("korvel"));
 }
 
+// The click that leaves the field is what the error ends: the button's
+// command does not run and the button is not left pressed.
+TEST_F(TrainerWindow, AnOverflowingFieldLeftByAClickStopsTheClick) {
+    TypeInto(form->W13, QStringLiteral("1e500"));
+    Click(form->Forward);
+    EXPECT_EQ(capture.Texts(), std::vector<QString>{QStringLiteral("Floating point overflow.")});
+    EXPECT_EQ(Text(form->W13), "1e500");
+    EXPECT_EQ(Text(form->OUT3), "0");
+    EXPECT_FALSE(form->Forward->isDown());
+
+    // The next click is an ordinary one again.
+    capture.errors.clear();
+    TypeInto(form->W13, QStringLiteral("0.6038"));
+    Click(form->Forward);
+    EXPECT_TRUE(capture.errors.empty());
+    EXPECT_EQ(Text(form->OUT3), "0.5572479");
+}
+
 TEST_F(TrainerWindow, CtrlSWhileEditingSavesTheOldWeight) {
     const QString path = TempPath("edited.kvl");
     ChooseFile(path);
