@@ -465,6 +465,44 @@ TEST_P(LoadCases, GiveAClearErrorOrApplyTheLinesAndAlwaysRefresh) {
     ExpectTakesInput();
 }
 
+// An endless file, such as a device that never ends its first line, must be
+// refused with a clear error rather than read until memory runs out. The
+// address space is capped so that a reader that keeps the whole line fails
+// within a second instead of taking the machine's memory; the sanitizers map
+// far more address space than any cap allows, so they skip it.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(rlim_t extra) {
+        ::getrlimit(RLIMIT_AS, &saved_);
+        std::ifstream status("/proc/self/statm");
+        unsigned long pages = 0;
+        status >> pages;
+        rlimit limit = saved_;
+        limit.rlim_cur = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + extra;
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
+    ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+// Disabled until the reader refuses or bounds an endless line: it now reads
+// /dev/zero until the allocation fails and the box says only "std::bad_alloc.".
+TEST_F(FaultPath, DISABLED_LoadingAnEndlessDeviceGivesAClearError) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address-space cap and sanitizer shadow memory do not mix";
+#endif
+    chosen_ = QStringLiteral("/dev/zero");
+    {
+        const AddressSpaceLimit limit(rlim_t{512} << 20);
+        Shortcut(Qt::Key_L);
+    }
+    ASSERT_EQ(errors_.size(), 1u) << errors_.join(" | ").toStdString();
+    EXPECT_TRUE(errors_.front().contains("/dev/zero")) << errors_.front().toStdString();
+    ExpectTakesInput();
+}
+
 void Unchanged(TForm1&) {
     const NetworkState start;
     EXPECT_EQ(Network.Weight1, start.Weight1);
