@@ -362,6 +362,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Not a directory", false},
         SaveFault{"IntoAMissingFolder", [](const fs::path& f) { return f / "missing" / "net.kvl"; },
                   "No such file or directory", false},
+        SaveFault{"NameTooLong", [](const fs::path& f) { return f / (std::string(252, 'n') + ".kvl"); },
+                  "File name too long", false},
         SaveFault{"OverAFolder",
                   [](const fs::path& f) {
                       fs::create_directory(f / "net.kvl");
@@ -369,6 +371,17 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FaultPath, ASaveUnderTheLongestFileNameWorksAndLeavesOnlyTheFile) {
+    // Whatever the save writes first beside the target must fit the folder's
+    // name limit too.
+    const fs::path target = folder_ / (std::string(251, 'n') + ".kvl");
+    chosen_ = QString::fromStdString(target.string());
+    Shortcut(Qt::Key_S);
+    EXPECT_TRUE(errors_.empty()) << errors_.join(" | ").toStdString();
+    EXPECT_EQ(Listing(folder_), std::set<std::string>{target.filename().string()});
+    EXPECT_EQ(ReadBytes(target).substr(0, 22), "LearningRate=0.100000\n");
+}
 
 TEST_F(FaultPath, ASaveThatFailsOverAnExistingFileLeavesItByteForByte) {
     const fs::path target = folder_ / "net.kvl";
