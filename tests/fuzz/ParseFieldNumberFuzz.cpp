@@ -83,12 +83,7 @@ Expected Reference(const std::string& text, const std::string& separator) {
     const long long nd = static_cast<long long>(significant.size());
     const long long q = nd + power;  // magnitude is 0.significant x 10^q
     e.outcome = Outcome::Value;
-    if (nd == 0) {
-        // Zero times a power beyond the extended range: zero or a conversion
-        // error are both readings of the rules.
-        if (power > 4932) e.outcome = Outcome::Unsure;
-        return e;
-    }
+    if (nd == 0) return e;  // zero, whatever the power: nothing exceeds the range
     if (nd > 4933 || q > 4933) {
         e.outcome = Outcome::Invalid;
         return e;
