@@ -2,7 +2,8 @@
 // Rendering never fails, writes only inside its image (the sanitizers watch
 // the image's memory), and draws nothing false: every pixel is ground, axis or
 // line colour, axes only where the axes are, and each line's pixels lie on
-// that line, which is drawn wherever its end rows fit in 32 bits.
+// that line, which is drawn wherever its end rows fit in 32 bits. A paint
+// after a resize renders at the new size and shows exactly that image.
 #include <QApplication>
 #include <QImage>
 
@@ -112,6 +113,35 @@ void CheckDrawn(const QImage& img, const Line& l, QRgb colour, const char* name)
     }
 }
 
+// Every pixel is ground, axis or the colour of a line it lies on, and each
+// line is there wherever it crosses the image.
+void CheckPixels(const QImage& img, const float* k, int w, int h) {
+    const Line line1 = Ideal(k[0], k[1], k[2], w, h);
+    const Line line2 = Ideal(k[3], k[4], k[5], w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = img.pixel(x, y);
+            const bool axis = OnAxis(x, y, w, h);
+            if (p == kRed || p == kYellow) {
+                const Line& l = p == kRed ? line1 : line2;
+                if (l.defined && Off(l, x, y) > kSlack)
+                    Fail("%dx%d, coefficients %a %a %a / %a %a %a: %s pixel at (%d, %d) off its line "
+                         "(%Lg,%Lg)-(%Lg,%Lg)",
+                         w, h, k[0], k[1], k[2], k[3], k[4], k[5], p == kRed ? "red" : "yellow", x, y, l.x0, l.y0,
+                         l.x1, l.y1);
+            } else if (p == kGreen) {
+                if (!axis) Fail("%dx%d: green pixel at (%d, %d) off the axes", w, h, x, y);
+            } else if (p == kBlack) {
+                if (axis) Fail("%dx%d: the axis is missing at (%d, %d)", w, h, x, y);
+            } else {
+                Fail("%dx%d: pixel (%d, %d) has the colour %08x", w, h, x, y, p);
+            }
+        }
+    }
+    CheckDrawn(img, line1, kRed, "line 1");
+    CheckDrawn(img, line2, kYellow, "line 2");
+}
+
 TNNGraph* graph = nullptr;
 
 }  // namespace
@@ -139,6 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (float& v : k) v = std::bit_cast<float>(bytes.Word());
 
     const bool labels = flags & 1;
+    const bool repaintResized = flags & 2;
     graph->SetYAxisLabel(labels ? QStringLiteral("Y") : QString());
     graph->SetXAxisLabel(labels ? QStringLiteral("X") : QString());
     graph->resize(w, h);
@@ -155,31 +186,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (empty ? !img.isNull() && img.width() * img.height() != 0 : img.width() != w || img.height() != h)
         Fail("%dx%d rendered as %dx%d", w, h, img.width(), img.height());
     if (empty) return 0;
-    if (labels) return 0;  // antialiased glyphs: only the memory checks apply
+    if (!labels) CheckPixels(img, k, w, h);  // antialiased glyphs: only the memory checks apply
 
-    const Line line1 = Ideal(k[0], k[1], k[2], w, h);
-    const Line line2 = Ideal(k[3], k[4], k[5], w, h);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const QRgb p = img.pixel(x, y);
-            const bool axis = OnAxis(x, y, w, h);
-            if (p == kRed || p == kYellow) {
-                const Line& l = p == kRed ? line1 : line2;
-                if (l.defined && Off(l, x, y) > kSlack)
-                    Fail("%dx%d, coefficients %a %a %a / %a %a %a: %s pixel at (%d, %d) off its line "
-                         "(%Lg,%Lg)-(%Lg,%Lg)",
-                         w, h, k[0], k[1], k[2], k[3], k[4], k[5], p == kRed ? "red" : "yellow", x, y, l.x0, l.y0,
-                         l.x1, l.y1);
-            } else if (p == kGreen) {
-                if (!axis) Fail("%dx%d: green pixel at (%d, %d) off the axes", w, h, x, y);
-            } else if (p == kBlack) {
-                if (axis) Fail("%dx%d: the axis is missing at (%d, %d)", w, h, x, y);
-            } else {
-                Fail("%dx%d: pixel (%d, %d) has the colour %08x", w, h, x, y, p);
-            }
-        }
+    if (repaintResized) {
+        // Resized without a setter: the next paint renders at the new size,
+        // and what it paints is that image.
+        const int w2 = (w * 7 + 13) % 401 + 1, h2 = (h * 5 + 11) % 401 + 1;
+        graph->resize(w2, h2);
+        const QImage painted = graph->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (graph->Image().size() != QSize(w2, h2)) Fail("a paint at %dx%d did not render at that size", w2, h2);
+        if (painted != graph->Image()) Fail("the paint at %dx%d differs from the rendered image", w2, h2);
     }
-    CheckDrawn(img, line1, kRed, "line 1");
-    CheckDrawn(img, line2, kYellow, "line 2");
     return 0;
 }
