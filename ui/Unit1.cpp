@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <ctime>
 #include <exception>
@@ -499,9 +500,14 @@ void TForm1::DoItClick() {
 void TForm1::Report(const TrainingReport& report) {
     ProgressBar1->SetPosition(report.SampleIndex);
 
-    // Truncated first, then scaled: the points are 0, 4, 8, ...
-    const std::int64_t point = 4 * TruncToInt64(report.ErrorSum);
-    PerformanceGraph1->DataPoint(clAqua, static_cast<std::int32_t>(point));
+    // Truncated first, then scaled: the points are 0, 4, 8, ... The graph
+    // takes 32-bit values; a point beyond them is refused like any other
+    // conversion out of range, never wrapped into a wrong one.
+    const std::int64_t truncated = TruncToInt64(report.ErrorSum);
+    if (truncated > INT32_MAX / 4 || truncated < INT32_MIN / 4) {
+        throw EInvalidOp();
+    }
+    PerformanceGraph1->DataPoint(clAqua, static_cast<std::int32_t>(4 * truncated));
     PerformanceGraph1->Update();
 
     // The bar shows a level above its maximum as full.
@@ -575,17 +581,29 @@ void TForm1::Help1Click() {
     Form2->setVisible(true);
 }
 
+void TForm1::FitOuterSize() {
+    // The designed size is the outer one, frame included. The frame is known
+    // only once the window manager has framed the window, which may be after
+    // the window is shown; until then the client area has the outer size.
+    if (outerSizeSet_ || windowHandle() == nullptr || isMaximized() || isFullScreen()) {
+        return;
+    }
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull()) {
+        return;
+    }
+    outerSizeSet_ = true;
+    resize(OuterWidth - frame.left() - frame.right(), OuterHeight - frame.top() - frame.bottom());
+}
+
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    // The designed size is the outer one, frame included; the frame is known
-    // only once the window is on screen.
-    if (!outerSizeSet_ && windowHandle() != nullptr && !isMaximized() && !isFullScreen()) {
-        const QMargins frame = windowHandle()->frameMargins();
-        if (!frame.isNull()) {
-            outerSizeSet_ = true;
-            resize(OuterWidth - frame.left() - frame.right(), OuterHeight - frame.top() - frame.bottom());
-        }
-    }
+    FitOuterSize();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    FitOuterSize();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

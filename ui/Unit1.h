@@ -152,6 +152,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -160,6 +161,7 @@ private:
     void ConnectHandlers();
     void CommitField(FieldEdit* edit, float& field);
     void RepaintNow();
+    void FitOuterSize();
     QString ChooseFile(FileDialogKind kind);
 
     void Report(const TrainingReport& report) override;
