@@ -42,23 +42,21 @@ void FieldEdit::focusOutEvent(QFocusEvent* event) {
 
 void FieldEdit::paintEvent(QPaintEvent* event) {
     QLineEdit::paintEvent(event);
+    // One-pixel rectangles, not lines: a solid fill is the raster engine's
+    // fastest path, a pen goes through the stroker.
     QPainter painter(this);
-    const int r = width() - 1;
-    const int b = height() - 1;
+    const int w = width();
+    const int h = height();
     // Outer edge: shadow at top and left, light at bottom and right.
-    painter.setPen(QColor(128, 128, 128));
-    painter.drawLine(0, 0, r - 1, 0);
-    painter.drawLine(0, 0, 0, b - 1);
-    painter.setPen(QColor(255, 255, 255));
-    painter.drawLine(0, b, r, b);
-    painter.drawLine(r, 0, r, b);
+    painter.fillRect(0, 0, w - 1, 1, QColor(128, 128, 128));
+    painter.fillRect(0, 1, 1, h - 2, QColor(128, 128, 128));
+    painter.fillRect(0, h - 1, w, 1, Qt::white);
+    painter.fillRect(w - 1, 0, 1, h - 1, Qt::white);
     // Inner edge: dark shadow, face colour.
-    painter.setPen(QColor(64, 64, 64));
-    painter.drawLine(1, 1, r - 2, 1);
-    painter.drawLine(1, 1, 1, b - 2);
-    painter.setPen(QColor(212, 208, 200));
-    painter.drawLine(1, b - 1, r - 1, b - 1);
-    painter.drawLine(r - 1, 1, r - 1, b - 1);
+    painter.fillRect(1, 1, w - 3, 1, QColor(64, 64, 64));
+    painter.fillRect(1, 2, 1, h - 4, QColor(64, 64, 64));
+    painter.fillRect(1, h - 2, w - 2, 1, QColor(212, 208, 200));
+    painter.fillRect(w - 2, 1, 1, h - 3, QColor(212, 208, 200));
 }
 
 }  // namespace korvel

@@ -22,12 +22,10 @@ void ProgressBar::paintEvent(QPaintEvent*) {
     const int r = width() - 1;
     const int b = height() - 1;
     painter.fillRect(1, 1, width() - 2, height() - 2, palette().color(QPalette::Window));
-    painter.setPen(QColor(128, 128, 128));
-    painter.drawLine(0, 0, r - 1, 0);
-    painter.drawLine(0, 0, 0, b - 1);
-    painter.setPen(QColor(255, 255, 255));
-    painter.drawLine(0, b, r, b);
-    painter.drawLine(r, 0, r, b);
+    painter.fillRect(0, 0, width() - 1, 1, QColor(128, 128, 128));
+    painter.fillRect(0, 1, 1, height() - 2, QColor(128, 128, 128));
+    painter.fillRect(0, b, width(), 1, Qt::white);
+    painter.fillRect(r, 0, 1, b, Qt::white);
 
     const long long span = static_cast<long long>(maximum()) - minimum();
     if (span <= 0 || value() <= minimum()) {

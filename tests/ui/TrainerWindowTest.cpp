@@ -513,6 +513,24 @@ TEST_F(TrainerWindow, ATrainingRunShowsEveryReportAndEndsWithAnEmptyProgressBar)
     EXPECT_TRUE(capture.errors.empty());
 }
 
+// Untrained, the error of 101 samples is far above 20, so the error level
+// lies above the bar's maximum of 100 and the bar shows full.
+TEST_F(TrainerWindow, AnErrorLevelAboveTheMaximumShowsAFullBar) {
+    TypeInto(form->LearningRateEB, QStringLiteral("0"));
+    TypeInto(form->MomentumEB, QStringLiteral("0"));
+    Click(form->DoIt);
+    EXPECT_TRUE(capture.errors.empty());
+    EXPECT_EQ(Network.Weight1, 0.6038f);  // nothing learnt
+    EXPECT_EQ(form->ProgressBar2->value(), 100);
+
+    const QImage bar = form->ProgressBar2->grab().toImage();
+    const QRgb highlight = form->ProgressBar2->palette().color(QPalette::Highlight).rgb();
+    EXPECT_EQ(bar.pixel(3, bar.height() / 2), highlight);
+    EXPECT_EQ(bar.pixel(bar.width() - 3, bar.height() / 2), highlight);
+    const QImage empty = form->ProgressBar1->grab().toImage();
+    EXPECT_NE(empty.pixel(3, empty.height() / 2), highlight);
+}
+
 TEST_F(TrainerWindow, AnOverflowInCycleIsShownAndTheFieldsStayAsTheyWere) {
     TypeInto(form->LearningRateEB, QStringLiteral("1e30"));
     Click(form->Cycle);  // the click commits 1e30, then the back-propagation overflows
