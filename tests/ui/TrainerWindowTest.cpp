@@ -262,6 +262,30 @@ TEST_F(TrainerWindow, ASuccessfulLeaveKeepsTheTextAsTypedAndRecomputesNothing) {
     EXPECT_EQ(form->NNGraph1->Line1A(), 0.6038f);
 }
 
+TEST_F(TrainerWindow, PassingThroughAFieldStoresTheValueItShows) {
+    Network.Weight1 = std::nextafter(0.1f, 1.0f);
+    form->UpdateDisplay();
+    ASSERT_EQ(Text(form->W13), "0.1");
+    Click(form->W13);
+    PressKey(form.get(), Qt::Key_Tab);
+    EXPECT_EQ(Network.Weight1, 0.1f);
+}
+
+TEST_F(TrainerWindow, FieldsReadAndWriteTheCurrentDecimalSeparator) {
+    SetDecimalSeparator(U',');
+    form->UpdateDisplay();
+    EXPECT_EQ(Text(form->W13), "0,6038");
+    TypeInto(form->W13, QStringLiteral("0,5"));
+    PressKey(form.get(), Qt::Key_Tab);
+    EXPECT_EQ(Network.Weight1, 0.5f);
+    // A point is no separator now: the field reverts, in the new separator.
+    TypeInto(form->W13, QStringLiteral("0.25"));
+    PressKey(form.get(), Qt::Key_Tab);
+    EXPECT_EQ(Network.Weight1, 0.5f);
+    EXPECT_EQ(Text(form->W13), "0,5");
+    SetDecimalSeparator(U'.');
+}
+
 TEST_F(TrainerWindow, FieldTextsBeyondTheSingleAndDoubleRanges) {
     struct Case {
         const char* name;
