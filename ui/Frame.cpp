@@ -68,6 +68,8 @@ protected:
 
 class HintTimingStyle : public QProxyStyle {
 public:
+    using QProxyStyle::QProxyStyle;
+
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
         if (hint == QStyle::SH_ToolTip_WakeUpDelay) {
@@ -178,7 +180,8 @@ void WatchLocaleChanges() {
 }
 
 void ConfigureHintTiming() {
-    QApplication::setStyle(new HintTimingStyle());
+    // Wraps the style in use, so a style chosen with -style stays in force.
+    QApplication::setStyle(new HintTimingStyle(QApplication::style()->name()));
 }
 
 void CreateWindows() {

@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 
 #include <stdexcept>
@@ -89,6 +91,15 @@ TEST(DecimalSeparator, IsReadAgainWhenTheApplicationIsToldTheLocaleChanged) {
     QCoreApplication::sendEvent(qApp, &change);
     EXPECT_EQ(DecimalSeparator(), SeparatorFrom(QLocale::system().decimalPoint()));
     SetDecimalSeparator(U'.');
+}
+
+TEST(HintTiming, HintsWakeAfterHalfASecondInTheStyleAlreadyInUse) {
+    const QString before = QApplication::style()->name();
+    ConfigureHintTiming();
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
+    const auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->baseStyle()->name(), before);
 }
 
 TEST(Guarded, ShowsAnEscapingErrorOnceWithTheTitleAsCaption) {
