@@ -506,6 +506,7 @@ TEST_F(TrainerWindow, ATrainingRunShowsEveryReportAndEndsWithAnEmptyProgressBar)
     PaintCounter fieldPaints(form->W13);
     PaintCounter graphPaints(form->PerformanceGraph1);
     PaintCounter levelPaints(form->ProgressBar2);
+    PaintCounter linePaints(form->NNGraph1);
     Click(form->DoIt);
 
     ASSERT_EQ(progress.count(), 248);
@@ -517,6 +518,7 @@ TEST_F(TrainerWindow, ATrainingRunShowsEveryReportAndEndsWithAnEmptyProgressBar)
     EXPECT_GE(fieldPaints.paints, 247);
     EXPECT_GE(graphPaints.paints, 247);
     EXPECT_GE(levelPaints.paints, 1);
+    EXPECT_GE(linePaints.paints, 247);
 
     const NetworkState& s = expected.state;
     const std::map<std::string, std::string> shown = {
