@@ -1,0 +1,172 @@
+// A learner who types anything into any field and presses any button, for a
+// few hundred steps from a fixed seed: the window keeps working, no value of
+// the network ever becomes an infinity or a not-a-number, no field shows one,
+// and every error box carries one of the system's own messages.
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/Network.h"
+#include "ui/FieldEdit.h"
+#include "ui/FieldNumber.h"
+#include "ui/Frame.h"
+#include "ui/Unit1.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Field texts worth trying: the edges of the single, double and extended
+// ranges, texts just outside the grammar, and the odd valid ones.
+const char* const kTexts[] = {
+    "0",      "-0",       "1",         "0.5",        "-1.5e3",      "+.5",          ".",
+    "1e38",   "-3e38",    "3.4028235e38", "1e-45",   "1e-50",       "1e30",         "-1e30",
+    "1e10",   "1e20",     "80",        "-80.0001",   "1e39",        "-1e39",        "1e309",
+    "1E4932", "2E4932",   "1E5000",    "abc",        "1,5",         " 7 ",          "",
+    "   ",    "--5",      "0x10",      "1e",         "00012.50",    "9999999",      "16777215",
+};
+
+class RandomUse : public ::testing::TestWithParam<std::uint32_t> {
+protected:
+    void SetUp() override {
+        SetDecimalSeparator(U'.');
+        SetErrorDisplay([this](const QString&, const QString& text) { errors_.push_back(text); });
+        file_ = fs::temp_directory_path() / ("korvel-random-use-" + std::to_string(::getpid()) + ".kvl");
+        window_ = new TForm1();
+        window_->SetFileChooser([this](QWidget*, FileDialogKind) { return QString::fromStdString(file_.string()); });
+        window_->show();
+        QApplication::setActiveWindow(window_);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+    }
+
+    void TearDown() override {
+        delete window_;
+        SetErrorDisplay({});
+        std::error_code ignored;
+        fs::remove(file_, ignored);
+    }
+
+    void Click(QWidget* widget) {
+        QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          widget->mapTo(window_, widget->rect().center()));
+    }
+
+    std::vector<FieldEdit*> Editable() const {
+        TForm1& w = *window_;
+        return {w.W13, w.W23, w.W14, w.W24, w.W35, w.W45, w.BW3EB, w.BW4EB, w.BW5EB, w.IN1, w.IN2,
+                w.ExpectedOutputEB, w.LearningRateEB, w.MomentumEB, w.BiasInputEB};
+    }
+
+    std::vector<FieldEdit*> Shown() const {
+        TForm1& w = *window_;
+        std::vector<FieldEdit*> all = Editable();
+        all.insert(all.end(), {w.OUT3, w.OUT4, w.OUT5, w.ThresOutEB});
+        return all;
+    }
+
+    QString RandomText(std::mt19937& random) {
+        switch (random() % 3) {
+            case 0: return QString::fromLatin1(kTexts[random() % std::size(kTexts)]);
+            case 1: {
+                // What the field itself would show for some single.
+                const float value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+                if (!std::isfinite(value)) return QStringLiteral("0");
+                return QString::fromStdString(FormatFieldNumber(value));
+            }
+            default: {
+                // A plausible number a person might type.
+                std::uniform_real_distribution<double> mantissa(-10, 10);
+                const int exponent = static_cast<int>(random() % 13) - 6;
+                return QString::number(mantissa(random) * std::pow(10.0, exponent), 'g', 1 + random() % 9);
+            }
+        }
+    }
+
+    void Step(std::mt19937& random, int& trainingRuns) {
+        TForm1& w = *window_;
+        const std::vector<FieldEdit*> fields = Editable();
+        switch (random() % 10) {
+            case 0: case 1: case 2: case 3: {
+                FieldEdit* field = fields[random() % fields.size()];
+                Click(field);
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(field, RandomText(random));
+                QTest::keyClick(field, random() % 2 ? Qt::Key_Tab : Qt::Key_Backtab);
+                break;
+            }
+            case 4: Click(w.Forward); break;
+            case 5: Click(w.Back); break;
+            case 6: Click(w.Cycle); break;
+            case 7: QTest::keyClick(window_, Qt::Key_R, Qt::ControlModifier); break;
+            case 8:
+                QTest::keyClick(window_, Qt::Key_S, Qt::ControlModifier);
+                QTest::keyClick(window_, Qt::Key_L, Qt::ControlModifier);
+                break;
+            case 9:
+                // A whole run is long; a few per sequence are enough.
+                if (trainingRuns < 3) {
+                    ++trainingRuns;
+                    Click(w.DoIt);
+                }
+                break;
+        }
+    }
+
+    void ExpectSound(int step) {
+        float values[sizeof(NetworkState) / sizeof(float)];
+        std::memcpy(values, &Network, sizeof values);
+        for (float v : values) ASSERT_TRUE(std::isfinite(v)) << "step " << step << ": a stored value is " << v;
+        for (FieldEdit* field : Shown()) {
+            const QString text = field->text().trimmed().toUpper();
+            ASSERT_FALSE(text.contains("INF") || text.contains("NAN"))
+                << "step " << step << ": a field shows " << field->text().toStdString();
+        }
+        const QString threshold = window_->ThresOutEB->text();
+        ASSERT_TRUE(threshold == "0" || threshold == "1" || threshold == "--" || threshold == " ")
+            << "step " << step << ": thresholded output " << threshold.toStdString();
+        for (const QString& error : errors_) {
+            ASSERT_TRUE(error == "Floating point overflow." || error == "Invalid floating point operation." ||
+                        error == "Floating point division by zero.")
+                << "step " << step << ": error box " << error.toStdString();
+        }
+    }
+
+    TForm1* window_ = nullptr;
+    QStringList errors_;
+    fs::path file_;
+};
+
+TEST_P(RandomUse, KeepsWorkingWithOnlyFiniteValuesShown) {
+    std::mt19937 random(GetParam());
+    int trainingRuns = 0;
+    for (int step = 0; step < 300; ++step) {
+        Step(random, trainingRuns);
+        ExpectSound(step);
+    }
+    // Still taking input at the end: a typed input is committed on leaving.
+    Click(window_->IN2);
+    QTest::keyClick(window_->IN2, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(window_->IN2, QStringLiteral("0.75"));
+    QTest::keyClick(window_->IN2, Qt::Key_Tab);
+    EXPECT_EQ(Network.Input2, 0.75f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomUse, ::testing::Values(1u, 2u, 3u));
+
+}  // namespace
+}  // namespace korvel
