@@ -330,19 +330,23 @@ void SaveConfigurationFile(const std::filesystem::path& path, const NetworkState
 }
 
 void LoadConfigurationFile(const std::filesystem::path& path, NetworkState& net) {
-    const auto openError = [&](int error) {
-        throw Error("Cannot open configuration '" + path.string() + "': " + Reason(error));
+    const auto openError = [&](const std::string& reason) {
+        throw Error("Cannot open configuration '" + path.string() + "': " + reason);
     };
     // Non-blocking only for the open itself, so that a FIFO without a writer
     // cannot hang the window.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) openError(errno);
+    if (fd < 0) openError(Reason(errno));
     FileDescriptor file(fd);
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0) openError(errno);
-    if (S_ISDIR(status.st_mode)) openError(EISDIR);
+    if (::fstat(file.get(), &status) != 0) openError(Reason(errno));
+    if (S_ISDIR(status.st_mode)) openError(Reason(EISDIR));
+    // Lines are read whole, so a device that never ends a line (/dev/zero)
+    // would be read until memory runs out. A configuration is a file; a pipe
+    // is still accepted, since something has to write into it.
+    if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode)) openError("Not a regular file");
     const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) openError(errno);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) openError(Reason(errno));
 
     FileReadBuffer buffer(file.get());
     std::istream in(&buffer);

@@ -439,6 +439,12 @@ TEST(ConfigurationFile, LoadOfAPipeWithoutWriterReadsNothingInsteadOfWaiting) {
     ExpectState(net, {}, "empty pipe");
 }
 
+TEST(ConfigurationFile, LoadOfADeviceIsRefusedInsteadOfReadForever) {
+    for (const std::string device : {"/dev/zero", "/dev/null"}) {
+        EXPECT_EQ(LoadError(device), "Cannot open configuration '" + device + "': Not a regular file");
+    }
+}
+
 TEST(ConfigurationFile, TenMegabyteLineIsReadWhole) {
     TempFolder dir;
     const auto path = dir.path / "long.kvl";
