@@ -41,6 +41,9 @@ int main(int argc, char** argv) {
     QIcon windowIcon;
     windowIcon.addPixmap(korvel::AppIcon().pixmap(48, 48));
     QApplication::setWindowIcon(windowIcon);
+    // Wayland compositors ignore the window icon and look up the installed
+    // desktop entry by this name instead.
+    QGuiApplication::setDesktopFileName(QStringLiteral("korvel"));
     korvel::ConfigureHintTiming();
     korvel::ReadDecimalSeparator();
     korvel::WatchLocaleChanges();
