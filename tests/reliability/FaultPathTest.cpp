@@ -500,9 +500,7 @@ private:
     rlimit saved_{};
 };
 
-// Disabled until the reader refuses or bounds an endless line: it now reads
-// /dev/zero until the allocation fails and the box says only "std::bad_alloc.".
-TEST_F(FaultPath, DISABLED_LoadingAnEndlessDeviceGivesAClearError) {
+TEST_F(FaultPath, LoadingAnEndlessDeviceGivesAClearError) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "address-space cap and sanitizer shadow memory do not mix";
 #endif
@@ -512,7 +510,7 @@ TEST_F(FaultPath, DISABLED_LoadingAnEndlessDeviceGivesAClearError) {
         Shortcut(Qt::Key_L);
     }
     ASSERT_EQ(errors_.size(), 1u) << errors_.join(" | ").toStdString();
-    EXPECT_TRUE(errors_.front().contains("/dev/zero")) << errors_.front().toStdString();
+    EXPECT_EQ(errors_.front(), QStringLiteral("Cannot open configuration '/dev/zero': Not a regular file."));
     ExpectTakesInput();
 }
 
