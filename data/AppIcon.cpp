@@ -1,5 +1,6 @@
 #include "data/AppIcon.h"
 
+#include <QPixmap>
 #include <QSize>
 #include <QString>
 
@@ -14,6 +15,11 @@ QIcon AppIcon()
         icon.addFile(QStringLiteral(":/korvel/icons/korvel-%1.png").arg(size), QSize(size, size));
     }
     return icon;
+}
+
+QIcon WindowIcon()
+{
+    return QIcon(QPixmap(QStringLiteral(":/korvel/icons/korvel-48.png")));
 }
 
 } // namespace korvel

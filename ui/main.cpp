@@ -35,12 +35,7 @@ int main(int argc, char** argv) {
     // The title only names the error box; Qt's display name would also be
     // appended to every window caption, so it stays unset.
     korvel::SetApplicationTitle(korvel::ApplicationTitleFrom(QString::fromLocal8Bit(argv[0])));
-    // Qt hands the window manager every size an icon holds, as raw pixels;
-    // the 128 and 256 pixel renders are a third of a megabyte on the wire at
-    // every start, for a title bar and task bar that show 16 to 48 pixels.
-    QIcon windowIcon;
-    windowIcon.addPixmap(korvel::AppIcon().pixmap(48, 48));
-    QApplication::setWindowIcon(windowIcon);
+    QApplication::setWindowIcon(korvel::WindowIcon());
     // Wayland compositors ignore the window icon and look up the installed
     // desktop entry by this name instead.
     QGuiApplication::setDesktopFileName(QStringLiteral("korvel"));

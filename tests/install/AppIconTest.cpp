@@ -31,6 +31,13 @@ TEST(AppIcon, EachRenderHasItsNamedSize)
     }
 }
 
+TEST(AppIcon, WindowIconIsTheSmallRenderAlone)
+{
+    const QIcon icon = WindowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(48, 48)});
+}
+
 TEST(AppIcon, OffersEveryRenderedSize)
 {
     const QList<QSize> sizes = AppIcon().availableSizes();
