@@ -7,8 +7,8 @@
 
 namespace korvel {
 
-void WriteConfiguration(std::ostream& out, const NetworkState& net);   // the twelve lines, "\n" endings
-void ReadConfiguration(std::istream& in, NetworkState& net);           // applies the lines it understands
+void WriteConfiguration(std::ostream& out, const NetworkState& net);  // the twelve lines, "\n" endings
+void ReadConfiguration(std::istream& in, NetworkState& net);          // applies the lines it understands
 // Save replaces the file only once the new one is complete on disk, through a
 // temporary file beside it; a symbolic link is followed and stays a link; a
 // directory or device is refused. Messages: "Cannot save configuration to

@@ -6,8 +6,7 @@
 
 namespace korvel {
 
-QIcon AppIcon()
-{
+QIcon AppIcon() {
     // PNG renders only: the SVG needs an icon-engine plugin that a plain Qt
     // installation may lack, and a missing plugin would give an empty icon.
     QIcon icon;
@@ -17,9 +16,6 @@ QIcon AppIcon()
     return icon;
 }
 
-QIcon WindowIcon()
-{
-    return QIcon(QPixmap(QStringLiteral(":/korvel/icons/korvel-48.png")));
-}
+QIcon WindowIcon() { return QIcon(QPixmap(QStringLiteral(":/korvel/icons/korvel-48.png"))); }
 
-} // namespace korvel
+}  // namespace korvel

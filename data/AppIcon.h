@@ -13,4 +13,4 @@ QIcon AppIcon();
 // milliseconds at every start for bars that show 16 to 48 pixels.
 QIcon WindowIcon();
 
-} // namespace korvel
+}  // namespace korvel

@@ -34,8 +34,7 @@ public:
 
 class EConvertError : public Error {
 public:
-    explicit EConvertError(const std::string& text)
-        : Error("'" + text + "' is not a valid floating point value") {}
+    explicit EConvertError(const std::string& text) : Error("'" + text + "' is not a valid floating point value") {}
 };
 
 }  // namespace korvel

@@ -26,19 +26,13 @@ constexpr double kWeightStep = 0.003178713301357597;
 
 }  // namespace
 
-void Random::Seed(std::uint32_t seed) {
-    generator_.seed(seed);
-}
+void Random::Seed(std::uint32_t seed) { generator_.seed(seed); }
 
 // Both outputs take the top bits of the same 32-bit draw, so they continue one
 // sequence and the high, better-mixed bits are the ones used.
-std::uint32_t Random::Next15() {
-    return static_cast<std::uint32_t>(generator_()) >> 17;
-}
+std::uint32_t Random::Next15() { return static_cast<std::uint32_t>(generator_()) >> 17; }
 
-std::uint32_t Random::Next31() {
-    return static_cast<std::uint32_t>(generator_()) >> 1;
-}
+std::uint32_t Random::Next31() { return static_cast<std::uint32_t>(generator_()) >> 1; }
 
 int CycleErrorPoint(const NetworkState& net) {
     const long double difference = (long double)net.ExpectedOutput - net.Output5;

@@ -10,11 +10,16 @@ namespace {
 
 const char* ResourcePath(HelpText text) {
     switch (text) {
-    case HelpText::Credits: return ":/help/Credits.txt";
-    case HelpText::InnerWorkings: return ":/help/InnerWorkings.txt";
-    case HelpText::FeedForward: return ":/help/FeedForward.txt";
-    case HelpText::BackProp: return ":/help/BackProp.txt";
-    case HelpText::Introduction: return ":/help/Introduction.txt";
+        case HelpText::Credits:
+            return ":/help/Credits.txt";
+        case HelpText::InnerWorkings:
+            return ":/help/InnerWorkings.txt";
+        case HelpText::FeedForward:
+            return ":/help/FeedForward.txt";
+        case HelpText::BackProp:
+            return ":/help/BackProp.txt";
+        case HelpText::Introduction:
+            return ":/help/Introduction.txt";
     }
     throw std::logic_error("unknown help text");
 }
@@ -38,8 +43,6 @@ QStringList HelpTextLines(HelpText text) {
     return lines;
 }
 
-QString HelpTextBody(HelpText text) {
-    return HelpTextLines(text).join(QLatin1Char('\n'));
-}
+QString HelpTextBody(HelpText text) { return HelpTextLines(text).join(QLatin1Char('\n')); }
 
 }  // namespace korvel

@@ -43,8 +43,7 @@ void SetColours(QWidget* widget, const QColor& text, const QColor& background) {
 }
 
 // A memo: no scroll bars, the text wraps at the box's edge.
-QPlainTextEdit* MakeMemo(QWidget* parent, const QRect& place, const QFont& font,
-                         const QColor& text, HelpText body) {
+QPlainTextEdit* MakeMemo(QWidget* parent, const QRect& place, const QFont& font, const QColor& text, HelpText body) {
     auto* memo = new QPlainTextEdit(parent);
     memo->setGeometry(place);
     memo->setFont(font);
@@ -81,8 +80,7 @@ QTextEdit* MakeTextView(QWidget* page, const QFont& font, HelpText body) {
 }  // namespace
 
 TForm2::TForm2(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint) {
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Help"));
     setFont(FormFont());
     // The help window must neither keep the program running nor end it:
@@ -104,8 +102,7 @@ TForm2::TForm2(QWidget* parent)
     PageControl1 = new QTabWidget(client);
     PageControl1->setGeometry(16, 16, 657, 425);
     PageControl1->setTabPosition(QTabWidget::North);
-    client->setMinimumSize(PageControl1->geometry().right() + 1,
-                           PageControl1->geometry().bottom() + 1);
+    client->setMinimumSize(PageControl1->geometry().right() + 1, PageControl1->geometry().bottom() + 1);
 
     TabSheet1 = new QWidget;
     TabSheet2 = new QWidget;
@@ -142,9 +139,8 @@ TForm2::TForm2(QWidget* parent)
     GroupBox2 = new QGroupBox(QStringLiteral("Inner Workings"), TabSheet1);
     GroupBox2->setGeometry(8, 256, 617, 129);
 
-    Memo2 = MakeMemo(GroupBox2, QRect(7, 17, 601, 104),
-                     PixelFont(QStringLiteral("MS Sans Serif"), 13, false), Qt::white,
-                     HelpText::InnerWorkings);
+    Memo2 = MakeMemo(GroupBox2, QRect(7, 17, 601, 104), PixelFont(QStringLiteral("MS Sans Serif"), 13, false),
+                     Qt::white, HelpText::InnerWorkings);
 
     QObject::connect(Shape1, &TShape::MouseDown, this, &TForm2::Shape1MouseDown);
     QObject::connect(Shape1, &TShape::MouseUp, this, &TForm2::Shape1MouseUp);
@@ -154,8 +150,8 @@ TForm2::TForm2(QWidget* parent)
 
     // Without a window manager the frame is nothing, so this is already the
     // outer size; under one the client shrinks by the frame on first show.
-    move(StartLeft, StartTop);
-    resize(StartOuterWidth, StartOuterHeight);
+    move(kStartLeft, kStartTop);
+    resize(kStartOuterWidth, kStartOuterHeight);
 }
 
 void TForm2::Shape1MouseDown() { Label1->setVisible(true); }
@@ -181,7 +177,7 @@ void TForm2::SettleOuterSize() {
     if (outerSizeSettled_ || !isVisible()) {
         return;
     }
-    if (size() != QSize(StartOuterWidth, StartOuterHeight)) {
+    if (size() != QSize(kStartOuterWidth, kStartOuterHeight)) {
         // Resized before the frame was known: the user's size wins.
         outerSizeSettled_ = true;
         return;
@@ -191,8 +187,8 @@ void TForm2::SettleOuterSize() {
         return;
     }
     outerSizeSettled_ = true;
-    resize(StartOuterWidth - frame.width(), StartOuterHeight - frame.height());
-    move(StartLeft, StartTop);
+    resize(kStartOuterWidth - frame.width(), kStartOuterHeight - frame.height());
+    move(kStartLeft, kStartTop);
 }
 
 }  // namespace korvel

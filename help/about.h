@@ -42,10 +42,10 @@ public:
     void Shape1MouseUp();
 
     // The window's place and outer size (frame included) when first shown.
-    static constexpr int StartLeft = 285;
-    static constexpr int StartTop = 115;
-    static constexpr int StartOuterWidth = 698;
-    static constexpr int StartOuterHeight = 488;
+    static constexpr int kStartLeft = 285;
+    static constexpr int kStartTop = 115;
+    static constexpr int kStartOuterWidth = 698;
+    static constexpr int kStartOuterHeight = 488;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -75,24 +75,42 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // correctly. The tables were worked out with exact integers; the tests check
 // every k against an independent correctly rounded reading.
 constexpr long double kExactPowers[] = {
-    0x8000000000000000p-63L, 0xA000000000000000p-60L, 0xC800000000000000p-57L,
-    0xFA00000000000000p-54L, 0x9C40000000000000p-50L, 0xC350000000000000p-47L,
-    0xF424000000000000p-44L, 0x9896800000000000p-40L, 0xBEBC200000000000p-37L,
-    0xEE6B280000000000p-34L, 0x9502F90000000000p-30L, 0xBA43B74000000000p-27L,
-    0xE8D4A51000000000p-24L, 0x9184E72A00000000p-20L, 0xB5E620F480000000p-17L,
-    0xE35FA931A0000000p-14L, 0x8E1BC9BF04000000p-10L, 0xB1A2BC2EC5000000p-7L,
-    0xDE0B6B3A76400000p-4L, 0x8AC7230489E80000p+0L, 0xAD78EBC5AC620000p+3L,
-    0xD8D726B7177A8000p+6L, 0x878678326EAC9000p+10L, 0xA968163F0A57B400p+13L,
-    0xD3C21BCECCEDA100p+16L, 0x84595161401484A0p+20L, 0xA56FA5B99019A5C8p+23L,
-    0xCECB8F27F4200F3Ap+26L,
+    0x8000000000000000p-63L, 0xA000000000000000p-60L, 0xC800000000000000p-57L, 0xFA00000000000000p-54L,
+    0x9C40000000000000p-50L, 0xC350000000000000p-47L, 0xF424000000000000p-44L, 0x9896800000000000p-40L,
+    0xBEBC200000000000p-37L, 0xEE6B280000000000p-34L, 0x9502F90000000000p-30L, 0xBA43B74000000000p-27L,
+    0xE8D4A51000000000p-24L, 0x9184E72A00000000p-20L, 0xB5E620F480000000p-17L, 0xE35FA931A0000000p-14L,
+    0x8E1BC9BF04000000p-10L, 0xB1A2BC2EC5000000p-7L,  0xDE0B6B3A76400000p-4L,  0x8AC7230489E80000p+0L,
+    0xAD78EBC5AC620000p+3L,  0xD8D726B7177A8000p+6L,  0x878678326EAC9000p+10L, 0xA968163F0A57B400p+13L,
+    0xD3C21BCECCEDA100p+16L, 0x84595161401484A0p+20L, 0xA56FA5B99019A5C8p+23L, 0xCECB8F27F4200F3Ap+26L,
 };
 
-constexpr std::uint64_t kSmallFives[27] = {
-    1ULL, 5ULL, 25ULL, 125ULL, 625ULL, 3125ULL, 15625ULL, 78125ULL, 390625ULL, 1953125ULL, 9765625ULL, 48828125ULL,
-    244140625ULL, 1220703125ULL, 6103515625ULL, 30517578125ULL, 152587890625ULL, 762939453125ULL, 3814697265625ULL,
-    19073486328125ULL, 95367431640625ULL, 476837158203125ULL, 2384185791015625ULL, 11920928955078125ULL,
-    59604644775390625ULL, 298023223876953125ULL, 1490116119384765625ULL
-};
+constexpr std::uint64_t kSmallFives[27] = {1ULL,
+                                           5ULL,
+                                           25ULL,
+                                           125ULL,
+                                           625ULL,
+                                           3125ULL,
+                                           15625ULL,
+                                           78125ULL,
+                                           390625ULL,
+                                           1953125ULL,
+                                           9765625ULL,
+                                           48828125ULL,
+                                           244140625ULL,
+                                           1220703125ULL,
+                                           6103515625ULL,
+                                           30517578125ULL,
+                                           152587890625ULL,
+                                           762939453125ULL,
+                                           3814697265625ULL,
+                                           19073486328125ULL,
+                                           95367431640625ULL,
+                                           476837158203125ULL,
+                                           2384185791015625ULL,
+                                           11920928955078125ULL,
+                                           59604644775390625ULL,
+                                           298023223876953125ULL,
+                                           1490116119384765625ULL};
 
 // 5^(27j): its leading 128 bits, its bit length, and whether those bits are
 // all of it.
@@ -288,7 +306,7 @@ constexpr WideFive kWideFives[] = {
 
 };
 
-__extension__ typedef unsigned __int128 Uint128;
+__extension__ typedef unsigned __int128 UInt128;
 
 constexpr int kLargestPower = 4932;  // the largest 10^k below the largest extended value
 
@@ -297,9 +315,9 @@ long double PowerOfTen(int k) {
     const WideFive& wide = kWideFives[k / 27];
     const std::uint64_t small = kSmallFives[k % 27];
     // The 192-bit product p2:p1:p0 of the two parts of 5^k.
-    const Uint128 lowProduct = static_cast<Uint128>(wide.low) * small;
-    const Uint128 highProduct = static_cast<Uint128>(wide.high) * small;
-    const Uint128 middle = static_cast<std::uint64_t>(highProduct) + (lowProduct >> 64);
+    const UInt128 lowProduct = static_cast<UInt128>(wide.low) * small;
+    const UInt128 highProduct = static_cast<UInt128>(wide.high) * small;
+    const UInt128 middle = static_cast<std::uint64_t>(highProduct) + (lowProduct >> 64);
     std::uint64_t p0 = static_cast<std::uint64_t>(lowProduct);
     std::uint64_t p1 = static_cast<std::uint64_t>(middle);
     std::uint64_t p2 = static_cast<std::uint64_t>(highProduct >> 64) + static_cast<std::uint64_t>(middle >> 64);

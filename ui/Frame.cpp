@@ -101,12 +101,12 @@ protected:
             return false;
         }
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            armed_ = false;
-            return true;
-        default:
-            return false;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                armed_ = false;
+                return true;
+            default:
+                return false;
         }
     }
 
@@ -131,13 +131,9 @@ QString ApplicationTitleFrom(const QString& executablePath) {
     return name.left(1) + name.mid(1).toLower();
 }
 
-QString ApplicationTitle() {
-    return Title();
-}
+QString ApplicationTitle() { return Title(); }
 
-void SetApplicationTitle(const QString& title) {
-    Title() = title;
-}
+void SetApplicationTitle(const QString& title) { Title() = title; }
 
 QString ErrorBoxText(const QString& message) {
     if (!message.isEmpty() && message.back() > u'.') {
@@ -146,9 +142,7 @@ QString ErrorBoxText(const QString& message) {
     return message;
 }
 
-void SetErrorDisplay(ErrorDisplay display) {
-    Display() = std::move(display);
-}
+void SetErrorDisplay(ErrorDisplay display) { Display() = std::move(display); }
 
 void ShowError(const QString& message) {
     // A button held down now is a press still being dispatched.
@@ -170,9 +164,7 @@ char32_t SeparatorFrom(const QString& decimalPoint) {
     return characters.size() == 1 ? static_cast<char32_t>(characters.front()) : U'.';
 }
 
-void ReadDecimalSeparator() {
-    SetDecimalSeparator(SeparatorFrom(QLocale::system().decimalPoint()));
-}
+void ReadDecimalSeparator() { SetDecimalSeparator(SeparatorFrom(QLocale::system().decimalPoint())); }
 
 void WatchLocaleChanges() {
     // Only events sent to the application object itself are looked at.

@@ -36,9 +36,9 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr int OuterWidth = 733;
-constexpr int OuterHeight = 514;
-constexpr int HintDisplayMs = 2500;
+constexpr int kOuterWidth = 733;
+constexpr int kOuterHeight = 514;
+constexpr int kHintDisplayMs = 2500;
 
 const QColor clAqua(0, 255, 255);
 // The read-only fields' grey of the standard scheme.
@@ -59,7 +59,7 @@ QFont WindowFont() {
 
 void SetHint(QWidget* widget, const char* hint) {
     widget->setToolTip(QString::fromUtf8(hint));
-    widget->setToolTipDuration(HintDisplayMs);
+    widget->setToolTipDuration(kHintDisplayMs);
 }
 
 void WriteText(QLineEdit* edit, const QString& text) {
@@ -73,9 +73,7 @@ void WriteText(QLineEdit* edit, const QString& text) {
     edit->setCursorPosition(0);
 }
 
-void WriteField(QLineEdit* edit, float value) {
-    WriteText(edit, QString::fromStdString(FormatFieldNumber(value)));
-}
+void WriteField(QLineEdit* edit, float value) { WriteText(edit, QString::fromStdString(FormatFieldNumber(value))); }
 
 }  // namespace
 
@@ -95,7 +93,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Korvel"));
     setFont(WindowFont());
     move(218, 120);
-    resize(OuterWidth, OuterHeight);
+    resize(kOuterWidth, kOuterHeight);
 
     BuildMenu();
     auto* client = new QWidget(this);
@@ -145,10 +143,8 @@ void TForm1::BuildControls(QWidget* client) {
         int left, top, width, height;
     };
     const ShapePlace shapes[] = {
-        {&TForm1::InputShape1, "InputShape1", 16, 72, 81, 73},
-        {&TForm1::InputShape2, "InputShape2", 24, 315, 73, 73},
-        {&TForm1::Hidden1, "Hidden1", 288, 80, 105, 73},
-        {&TForm1::Hidden2, "Hidden2", 288, 312, 97, 81},
+        {&TForm1::InputShape1, "InputShape1", 16, 72, 81, 73},  {&TForm1::InputShape2, "InputShape2", 24, 315, 73, 73},
+        {&TForm1::Hidden1, "Hidden1", 288, 80, 105, 73},        {&TForm1::Hidden2, "Hidden2", 288, 312, 97, 81},
         {&TForm1::OutputNode, "OutputNode", 496, 176, 113, 81},
     };
     for (const ShapePlace& s : shapes) {
@@ -256,8 +252,7 @@ void TForm1::BuildControls(QWidget* client) {
         {&TForm1::OUT3, "OUT3", 392, 104, 73, "0", nullptr, true, "Output of hidden node 3"},
         {&TForm1::OUT4, "OUT4", 384, 344, 73, "0", nullptr, true, "Output of hidden node 4"},
         {&TForm1::OUT5, "OUT5", 600, 208, 73, "0",
-         "This is the actual output produced by feeding the inputs through the ANN.", true,
-         "Actual output"},
+         "This is the actual output produced by feeding the inputs through the ANN.", true, "Actual output"},
         {&TForm1::LearningRateEB, "LearningRateEB", 344, 4, 33, "0.1",
          "Determines how much the weights are adjusted each cycle, larger values usually mean faster "
          "training times, but if the value is too large problems can result.",
@@ -265,8 +260,7 @@ void TForm1::BuildControls(QWidget* client) {
         {&TForm1::ExpectedOutputEB, "ExpectedOutputEB", 600, 88, 73, "",
          "The output you would like as a result of the two inputs.", false, "Expected output"},
         {&TForm1::MomentumEB, "MomentumEB", 345, 29, 32, "0.3",
-         "How much of the weight deltas from the last cycle are included in this cycle.", false,
-         "Momentum"},
+         "How much of the weight deltas from the last cycle are included in this cycle.", false, "Momentum"},
         {&TForm1::ThresOutEB, "ThresOutEB", 648, 152, 25, " ", nullptr, true, "Thresholded output"},
         {&TForm1::BW3EB, "BW3EB", 224, 128, 73, "0", "Weight on link from Bias Input", false,
          "Bias weight BW3 (bias input to hidden node 3)"},
@@ -275,8 +269,7 @@ void TForm1::BuildControls(QWidget* client) {
         {&TForm1::BW5EB, "BW5EB", 424, 232, 81, "0", "Weight on link from Bias Input", false,
          "Bias weight BW5 (bias input to output node 5)"},
         {&TForm1::BiasInputEB, "BiasInputEB", 456, 8, 33, "1.0",
-         "The input value introduced to all nodes through their respective Bias Weights.", false,
-         "Bias input"},
+         "The input value introduced to all nodes through their respective Bias Weights.", false, "Bias input"},
     };
     QPalette grey = client->palette();
     grey.setColor(QPalette::Base, clInactiveBorder);
@@ -297,8 +290,7 @@ void TForm1::BuildControls(QWidget* client) {
         this->*e.member = edit;
     }
 
-    Forward = button("Forward", 8, 8, 73, "Forward",
-                     "Feed the inputs through the network to produce an output.");
+    Forward = button("Forward", 8, 8, 73, "Forward", "Feed the inputs through the network to produce an output.");
     Back = button("Back", 88, 8, 73, "BackProp",
                   "Calculates how much each weight should be changed to move the actual output towards "
                   "the expected output, and applies these changes.");
@@ -321,8 +313,7 @@ void TForm1::BuildControls(QWidget* client) {
     PerformanceGraph1->setGeometry(3, 14, 346, 136);
     PerformanceGraph1->SetGradient(100);
     PerformanceGraph1->setAccessibleName(QStringLiteral("Error graph"));
-    SetHint(PerformanceGraph1,
-            "Displays a graph of the error between the Expected Outputs and the Actual Outputs.");
+    SetHint(PerformanceGraph1, "Displays a graph of the error between the Expected Outputs and the Actual Outputs.");
 
     ProgressBar2 = new ProgressBar(client);
     ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
@@ -332,17 +323,16 @@ void TForm1::BuildControls(QWidget* client) {
     ProgressBar2->setAccessibleName(QStringLiteral("Error level"));
 
     // The circles' captions stay above the circles whatever was built later.
-    for (QLabel* label : {Label6, Label7, HiddenCaption3, Label8, Label9, Label10, Label11, Label12,
-                          Label13, Label14}) {
+    for (QLabel* label :
+         {Label6, Label7, HiddenCaption3, Label8, Label9, Label10, Label11, Label12, Label13, Label14}) {
         label->raise();
     }
 
     // Keyboard order; the bars and the group box take no focus.
-    QWidget* const tabOrder[] = {Forward, Back,  LearningRateEB, IN1,        IN2,       W13,
-                                 W23,     W14,   W24,            OUT3,       OUT4,      W35,
-                                 W45,     ExpectedOutputEB,      OUT5,       Cycle,     DoIt,
-                                 MomentumEB,     ThresOutEB,     BW3EB,      BW4EB,     BW5EB,
-                                 BiasInputEB};
+    QWidget* const tabOrder[] = {Forward, Back,       LearningRateEB, IN1,        IN2,        W13,   W23,
+                                 W14,     W24,        OUT3,           OUT4,       W35,        W45,   ExpectedOutputEB,
+                                 OUT5,    Cycle,      DoIt,           MomentumEB, ThresOutEB, BW3EB, BW4EB,
+                                 BW5EB,   BiasInputEB};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
@@ -435,9 +425,7 @@ void TForm1::RepaintNow() {
     QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }
 
-void TForm1::SetFileChooser(FileChooser chooser) {
-    chooser_ = std::move(chooser);
-}
+void TForm1::SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
 void TForm1::CommitField(FieldEdit* edit, float& field) {
     double value = 0.0;
@@ -492,9 +480,7 @@ void TForm1::CycleClick() {
     UpdateDisplay();
 }
 
-void TForm1::DoItClick() {
-    TrainXor(Network, RandomGenerator, *this);
-}
+void TForm1::DoItClick() { TrainXor(Network, RandomGenerator, *this); }
 
 void TForm1::Report(const TrainingReport& report) {
     ProgressBar1->SetPosition(report.SampleIndex);
@@ -516,9 +502,7 @@ void TForm1::Report(const TrainingReport& report) {
     UpdateDisplay();
 }
 
-void TForm1::Finished() {
-    ProgressBar1->SetPosition(0);
-}
+void TForm1::Finished() { ProgressBar1->SetPosition(0); }
 
 QString TForm1::ChooseFile(FileDialogKind kind) {
     if (chooser_) {
@@ -572,13 +556,9 @@ void TForm1::RandomizeWeights1Click() {
     UpdateDisplay();
 }
 
-void TForm1::Exit1Click() {
-    close();
-}
+void TForm1::Exit1Click() { close(); }
 
-void TForm1::Help1Click() {
-    Form2->setVisible(true);
-}
+void TForm1::Help1Click() { Form2->setVisible(true); }
 
 void TForm1::FitOuterSize() {
     // The designed size is the outer one, frame included. The frame is known
@@ -592,7 +572,7 @@ void TForm1::FitOuterSize() {
         return;
     }
     outerSizeSet_ = true;
-    resize(OuterWidth - frame.left() - frame.right(), OuterHeight - frame.top() - frame.bottom());
+    resize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
 }
 
 void TForm1::showEvent(QShowEvent* event) {

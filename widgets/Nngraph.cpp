@@ -11,52 +11,49 @@ namespace korvel {
 
 namespace {
 
-// Wide enough for products of two coordinate differences (each below 2^62).
-__extension__ typedef __int128 Wide;
+// Int128 enough for products of two coordinate differences (each below 2^62).
+__extension__ typedef __int128 Int128;
 
-Wide FloorDiv(Wide a, Wide b) {  // b > 0
-    Wide q = a / b;
+Int128 FloorDiv(Int128 a, Int128 b) {  // b > 0
+    Int128 q = a / b;
     if (a % b != 0 && a < 0) {
         --q;
     }
     return q;
 }
 
-Wide CeilDiv(Wide a, Wide b) {  // b > 0
-    Wide q = a / b;
+Int128 CeilDiv(Int128 a, Int128 b) {  // b > 0
+    Int128 q = a / b;
     if (a % b != 0 && a > 0) {
         ++q;
     }
     return q;
 }
 
-constexpr QRgb Black = qRgb(0, 0, 0);
-constexpr QRgb Green = qRgb(0, 128, 0);
-constexpr QRgb Red = qRgb(255, 0, 0);
-constexpr QRgb Yellow = qRgb(255, 255, 0);
+constexpr QRgb kBlack = qRgb(0, 0, 0);
+constexpr QRgb kGreen = qRgb(0, 128, 0);
+constexpr QRgb kRed = qRgb(255, 0, 0);
+constexpr QRgb kYellow = qRgb(255, 255, 0);
 
 // Distance between the left edge of the image and the vertical axis, and
 // between the bottom edge and the horizontal axis.
-constexpr int AxisMargin = 10;
+constexpr int kAxisMargin = 10;
 
 // A row that truncates into the 32-bit range.
-bool RowFits(long double row) {
-    return row > -2147483649.0L && row < 2147483648.0L;
-}
+bool RowFits(long double row) { return row > -2147483649.0L && row < 2147483648.0L; }
 
 }  // namespace
 
-void RasterLine(QImage& image, QRgb colour, std::int64_t x0, std::int64_t y0, std::int64_t x1,
-                std::int64_t y1) {
+void RasterLine(QImage& image, QRgb colour, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
     const int width = image.width();
     const int height = image.height();
     if (width <= 0 || height <= 0) {
         return;
     }
-    const Wide dx = Wide(x1) - x0;
-    const Wide dy = Wide(y1) - y0;
-    const Wide ax = dx < 0 ? -dx : dx;
-    const Wide ay = dy < 0 ? -dy : dy;
+    const Int128 dx = Int128(x1) - x0;
+    const Int128 dy = Int128(y1) - y0;
+    const Int128 ax = dx < 0 ? -dx : dx;
+    const Int128 ay = dy < 0 ? -dy : dy;
     if (ax == 0 && ay == 0) {
         return;  // a line that ends where it starts covers nothing
     }
@@ -67,18 +64,18 @@ void RasterLine(QImage& image, QRgb colour, std::int64_t x0, std::int64_t y0, st
     // Because off(i) has this closed form, the visible range of i can be found
     // first and only that range stepped.
     const bool xMajor = ax >= ay;
-    const Wide major = xMajor ? ax : ay;
-    const Wide minor = xMajor ? ay : ax;
+    const Int128 major = xMajor ? ax : ay;
+    const Int128 minor = xMajor ? ay : ax;
     const int majorSign = (xMajor ? dx : dy) < 0 ? -1 : 1;
     const int minorSign = (xMajor ? dy : dx) < 0 ? -1 : 1;
-    const Wide m0 = xMajor ? x0 : y0;
-    const Wide n0 = xMajor ? y0 : x0;
-    const Wide mLast = (xMajor ? width : height) - 1;
-    const Wide nLast = (xMajor ? height : width) - 1;
+    const Int128 m0 = xMajor ? x0 : y0;
+    const Int128 n0 = xMajor ? y0 : x0;
+    const Int128 mLast = (xMajor ? width : height) - 1;
+    const Int128 nLast = (xMajor ? height : width) - 1;
 
     // Steps whose major coordinate lies in the image.
-    Wide lo = 0;
-    Wide hi = major - 1;
+    Int128 lo = 0;
+    Int128 hi = major - 1;
     if (majorSign > 0) {
         lo = std::max(lo, -m0);
         hi = std::min(hi, mLast - m0);
@@ -87,12 +84,12 @@ void RasterLine(QImage& image, QRgb colour, std::int64_t x0, std::int64_t y0, st
         hi = std::min(hi, m0);
     }
     // ... and whose minor offset keeps the minor coordinate in the image.
-    Wide offLo = minorSign > 0 ? -n0 : n0 - nLast;
-    const Wide offHi = minorSign > 0 ? nLast - n0 : n0;
+    Int128 offLo = minorSign > 0 ? -n0 : n0 - nLast;
+    const Int128 offHi = minorSign > 0 ? nLast - n0 : n0;
     if (offHi < 0) {
         return;
     }
-    offLo = std::max<Wide>(offLo, 0);
+    offLo = std::max<Int128>(offLo, 0);
     if (minor == 0) {
         if (offLo > 0) {
             return;
@@ -107,9 +104,9 @@ void RasterLine(QImage& image, QRgb colour, std::int64_t x0, std::int64_t y0, st
         return;
     }
 
-    const Wide den = 2 * major;
-    const Wide num = 2 * lo * minor + major;
-    const Wide off = FloorDiv(num, den);
+    const Int128 den = 2 * major;
+    const Int128 num = 2 * lo * minor + major;
+    const Int128 off = FloorDiv(num, den);
     // From here on every quantity fits 64 bits: the remainder stays below
     // 2*major and the coordinates inside the image.
     std::int64_t remainder = static_cast<std::int64_t>(num - off * den);
@@ -214,11 +211,11 @@ void TNNGraph::Render() {
     // match the text of the window around the control.
     image_.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
     image_.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
-    image_.fill(Black);
+    image_.fill(kBlack);
 
-    const int axisRow = h - AxisMargin;
-    RasterLine(image_, Green, AxisMargin, 0, AxisMargin, axisRow);
-    RasterLine(image_, Green, AxisMargin, axisRow, w, axisRow);
+    const int axisRow = h - kAxisMargin;
+    RasterLine(image_, kGreen, kAxisMargin, 0, kAxisMargin, axisRow);
+    RasterLine(image_, kGreen, kAxisMargin, axisRow, w, axisRow);
 
     const QFont font = QApplication::font();
     if (!yAxisLabel_.isEmpty()) {
@@ -229,8 +226,8 @@ void TNNGraph::Render() {
         CopyCell(cell, w - cell.width() - 4, h - 12 - cell.height());
     }
 
-    DrawDecisionLine(Red, line1A_, line1B_, line1C_);
-    DrawDecisionLine(Yellow, line2A_, line2B_, line2C_);
+    DrawDecisionLine(kRed, line1A_, line1B_, line1C_);
+    DrawDecisionLine(kYellow, line2A_, line2B_, line2C_);
 }
 
 const QImage& TNNGraph::Cell(LabelCell& cell, const QString& text, const QFont& font) {
@@ -253,11 +250,11 @@ const QImage& TNNGraph::Cell(LabelCell& cell, const QString& text, const QFont& 
     cell.pixels = QImage(textWidth, textHeight, QImage::Format_RGB32);
     cell.pixels.setDotsPerMeterX(image_.dotsPerMeterX());
     cell.pixels.setDotsPerMeterY(image_.dotsPerMeterY());
-    cell.pixels.fill(Black);
+    cell.pixels.fill(kBlack);
     // The glyphs stay inside the cell, so the placement rules hold for any font.
     QPainter painter(&cell.pixels);
     painter.setFont(font);
-    painter.setPen(QColor(Green));
+    painter.setPen(QColor(kGreen));
     painter.drawText(QPoint(0, metrics.ascent()), text);
     return cell.pixels;
 }
@@ -283,7 +280,7 @@ void TNNGraph::DrawDecisionLine(QRgb colour, float a, float b, float c) {
     float s0 = 0;
     float s1 = 0;
     if (!(b == 0.0f) && !std::isnan(b)) {
-        s0 = static_cast<float>(-static_cast<long double>(c) / b);     // wide, stored as single
+        s0 = static_cast<float>(-static_cast<long double>(c) / b);        // wide, stored as single
         s1 = static_cast<float>((-static_cast<long double>(a) - c) / b);  // wide, stored as single
     }
     // A quotient beyond the single range, a not-a-number A or C, or a row
@@ -292,15 +289,14 @@ void TNNGraph::DrawDecisionLine(QRgb colour, float a, float b, float c) {
     if (!std::isfinite(s0) || !std::isfinite(s1)) {
         return;
     }
-    const long double h = height() - AxisMargin;
+    const long double h = height() - kAxisMargin;
     const long double y0 = h - h * s0;  // wide
     const long double y1 = h - h * s1;  // wide
     if (!RowFits(y0) || !RowFits(y1)) {
         return;
     }
     // Conversions truncate toward zero: -51.5 is row -51.
-    RasterLine(image_, colour, AxisMargin, static_cast<std::int64_t>(y0), width() - 1,
-               static_cast<std::int64_t>(y1));
+    RasterLine(image_, colour, kAxisMargin, static_cast<std::int64_t>(y0), width() - 1, static_cast<std::int64_t>(y1));
 }
 
 }  // namespace korvel

@@ -15,8 +15,7 @@ namespace korvel {
 // lie inside the image are written, and the line is clipped before it is
 // stepped, so end points far outside the image cost no more than near ones.
 // Coordinates must lie within +-2^60.
-void RasterLine(QImage& image, QRgb colour, std::int64_t x0, std::int64_t y0, std::int64_t x1,
-                std::int64_t y1);
+void RasterLine(QImage& image, QRgb colour, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
 
 // Plots the decision lines A*x + B*y + C = 0 of the two hidden nodes over the
 // unit square of inputs: line 1 red, line 2 yellow, over green axes and labels

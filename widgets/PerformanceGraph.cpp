@@ -12,11 +12,11 @@ namespace korvel {
 
 namespace {
 
-constexpr QRgb Background = qRgb(0, 0, 0);
-constexpr QRgb GridColour = qRgb(0, 128, 0);
+constexpr QRgb kBackground = qRgb(0, 0, 0);
+constexpr QRgb kGridColour = qRgb(0, 128, 0);
 
 // The largest multiple of 100 a 32-bit scale can hold.
-constexpr std::int64_t LargestScale = 2147483600;
+constexpr std::int64_t kLargestScale = 2147483600;
 
 }  // namespace
 
@@ -58,9 +58,7 @@ void TPerformanceGraph::SetStepSize(int value) {
     repaint();
 }
 
-void TPerformanceGraph::SetGradient(int value) {
-    gradient_ = value;
-}
+void TPerformanceGraph::SetGradient(int value) { gradient_ = value; }
 
 void TPerformanceGraph::SetScale(int value) {
     scale_ = value;
@@ -71,7 +69,7 @@ void TPerformanceGraph::SetScale(int value) {
 
 void TPerformanceGraph::DataPoint(QColor color, std::int32_t value) {
     Step& step = steps_[current_];
-    if (step.count == MaxPointsPerStep) {
+    if (step.count == kMaxPointsPerStep) {
         throw ERangeError();
     }
     step.colours[step.count] = color.rgb();
@@ -113,9 +111,7 @@ void TPerformanceGraph::paintEvent(QPaintEvent*) {
     painter.drawImage(0, 0, image_);
 }
 
-int TPerformanceGraph::EffectiveStep() const {
-    return std::max(1, stepSize_);
-}
+int TPerformanceGraph::EffectiveStep() const { return std::max(1, stepSize_); }
 
 const TPerformanceGraph::Step& TPerformanceGraph::StepAt(int age) const {
     const int size = static_cast<int>(steps_.size());
@@ -142,8 +138,7 @@ bool TPerformanceGraph::FitHistoryAndImage() {
         changed = true;
     }
     if (image_.size() != size()) {
-        image_ = width() > 0 && height() > 0 ? QImage(width(), height(), QImage::Format_RGB32)
-                                              : QImage();
+        image_ = width() > 0 && height() > 0 ? QImage(width(), height(), QImage::Format_RGB32) : QImage();
         changed = true;
     }
     return changed;
@@ -158,7 +153,7 @@ int TPerformanceGraph::ComputeScale() const {
         }
     }
     const std::int64_t rounded = (largest + 99) / 100 * 100;
-    return static_cast<int>(std::min(rounded, LargestScale));
+    return static_cast<int>(std::min(rounded, kLargestScale));
 }
 
 std::int64_t TPerformanceGraph::Row(std::int32_t value) const {
@@ -202,18 +197,18 @@ void TPerformanceGraph::DrawGrid(int firstColumn, int lastColumn) {
     }
     // One row pattern for the rows between the horizontal lines: black with
     // the vertical lines that fall into these columns.
-    std::vector<QRgb> pattern(static_cast<std::size_t>(count), Background);
+    std::vector<QRgb> pattern(static_cast<std::size_t>(count), kBackground);
     if (gridSize_ > 0) {
         for (int x = firstColumn; x <= lastColumn; ++x) {
             if ((x + phase_) % gridSize_ == 0) {
-                pattern[static_cast<std::size_t>(x - firstColumn)] = GridColour;
+                pattern[static_cast<std::size_t>(x - firstColumn)] = kGridColour;
             }
         }
     }
     for (int y = 0; y < image_.height(); ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y)) + firstColumn;
         if (gridSize_ > 0 && y % gridSize_ == 0) {
-            std::fill(row, row + count, GridColour);
+            std::fill(row, row + count, kGridColour);
         } else {
             std::copy(pattern.begin(), pattern.end(), row);
         }

@@ -43,12 +43,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static constexpr int MaxPointsPerStep = 16;
+    static constexpr int kMaxPointsPerStep = 16;
 
     struct Step {
         int count = 0;
-        std::array<QRgb, MaxPointsPerStep> colours{};
-        std::array<std::int32_t, MaxPointsPerStep> values{};
+        std::array<QRgb, kMaxPointsPerStep> colours{};
+        std::array<std::int32_t, kMaxPointsPerStep> values{};
     };
 
     int EffectiveStep() const;

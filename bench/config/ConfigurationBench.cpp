@@ -33,9 +33,7 @@ void BM_LongName(benchmark::State& state) {
     ReadText(state, name + "Weight1=0.5\n");
 }
 
-void BM_LongNumber(benchmark::State& state) {
-    ReadText(state, "Momentum=0." + std::string(kTenMegabytes, '3') + "\n");
-}
+void BM_LongNumber(benchmark::State& state) { ReadText(state, "Momentum=0." + std::string(kTenMegabytes, '3') + "\n"); }
 
 void BM_LongLeadingZeros(benchmark::State& state) {
     ReadText(state, "Momentum=" + std::string(kTenMegabytes, '0') + "1e-5\n");

@@ -39,9 +39,8 @@ void BM_TrainXor(benchmark::State& state) {
         RunOnce();
     }
     state.SetItemsProcessed(state.iterations() * kSamples);
-    state.counters["ns_per_sample"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kSamples,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSamples,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TrainXor)->Unit(benchmark::kMillisecond);
 

@@ -103,9 +103,7 @@ int main(int argc, char** argv) {
     const auto began = std::chrono::steady_clock::now();
     std::vector<std::thread> pool;
     for (unsigned i = 0; i < threads; ++i) pool.emplace_back(Work, first, last, threads, i);
-    auto seconds = [&] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    };
+    auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
     while (done.load() < total) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const std::uint64_t d = done.load();
@@ -114,7 +112,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     for (auto& t : pool) t.join();
-    std::printf("\n%" PRIu64 " patterns in %.1f s: %" PRIu64 " failures, %" PRIu64 " decade edges\n", total,
-                seconds(), failures.load(), decadeEdges.load());
+    std::printf("\n%" PRIu64 " patterns in %.1f s: %" PRIu64 " failures, %" PRIu64 " decade edges\n", total, seconds(),
+                failures.load(), decadeEdges.load());
     return failures.load() == 0 ? 0 : 1;
 }

@@ -16,7 +16,7 @@
 namespace korvel {
 namespace {
 
-constexpr int ReportsPerRun = 247;
+constexpr int kReportsPerRun = 247;
 
 void TrainingRunInWindow(benchmark::State& state) {
     TForm1 form;
@@ -37,7 +37,7 @@ void TrainingRunInWindow(benchmark::State& state) {
         QApplication::processEvents();
     }
     state.counters["ms_per_run"] = totalMs / static_cast<double>(state.iterations());
-    state.counters["ms_per_report"] = totalMs / static_cast<double>(state.iterations() * ReportsPerRun);
+    state.counters["ms_per_report"] = totalMs / static_cast<double>(state.iterations() * kReportsPerRun);
 }
 BENCHMARK(TrainingRunInWindow)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

@@ -54,9 +54,7 @@ const char kStartText[] =
 
 // ---------------------------------------------------------------- writer
 
-TEST(WriteConfiguration, StartValuesGiveTheTwelveLinesInOrder) {
-    EXPECT_EQ(WrittenText(NetworkState{}), kStartText);
-}
+TEST(WriteConfiguration, StartValuesGiveTheTwelveLinesInOrder) { EXPECT_EQ(WrittenText(NetworkState{}), kStartText); }
 
 struct WriteCase {
     const char* name;
@@ -124,7 +122,9 @@ std::vector<ReadCase> ReadCases() {
         {"CR LF endings", "Momentum=0.9\r\nBias5=0.5\r\n", {{&N::Momentum, 0.9f}, {&N::BiasWeight5, 0.5f}}},
         {"blanks around the name", "  Weight1\t =0.25\n", {{&N::Weight1, 0.25f}}},
         {"spaces and tabs before the value", "Momentum= \t 0.5\n", {{&N::Momentum, 0.5f}}},
-        {"comment and other lines ignored", "# saved by hand\n\nMomentum 0.1\nMomentum=0.75\n", {{&N::Momentum, 0.75f}}},
+        {"comment and other lines ignored",
+         "# saved by hand\n\nMomentum 0.1\nMomentum=0.75\n",
+         {{&N::Momentum, 0.75f}}},
 
         // The key is a case-sensitive substring of the name, every key tested.
         {"Weight10 sets Weight1", "Weight10=2\n", {{&N::Weight1, 2.0f}}},
@@ -159,10 +159,10 @@ std::vector<ReadCase> ReadCases() {
 
         // Rounded once, straight to single. Through double this would be a
         // tie and round to 1.
-        {"rounded straight to single", "Momentum=1.00000005960464477539062500000001\n",
+        {"rounded straight to single",
+         "Momentum=1.00000005960464477539062500000001\n",
          {{&N::Momentum, kHalfwayAboveOne}}},
-        {"largest single", "Momentum=340282346638528859811704183484516925440.000000\n",
-         {{&N::Momentum, FLT_MAX}}},
+        {"largest single", "Momentum=340282346638528859811704183484516925440.000000\n", {{&N::Momentum, FLT_MAX}}},
         {"rounds down to the largest single", "Momentum=3.4028235e38\n", {{&N::Momentum, FLT_MAX}}},
         {"smallest denormal", "Momentum=1.4e-45\n", {{&N::Momentum, std::numeric_limits<float>::denorm_min()}}},
         {"underflow rounds to zero", "Momentum=1e-50\n", {{&N::Momentum, 0.0f}}},
@@ -271,9 +271,7 @@ std::string Slurp(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void Spit(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+void Spit(const std::filesystem::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::vector<std::string> Entries(const std::filesystem::path& folder) {
     std::vector<std::string> names;

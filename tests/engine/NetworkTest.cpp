@@ -18,8 +18,8 @@ namespace {
 
 using reference::Bits;
 using reference::ChangedFields;
-using reference::FirstMismatch;
 using reference::Field;
+using reference::FirstMismatch;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -130,8 +130,8 @@ NetworkState OrdinaryState(std::mt19937& g) {
     n.BiasInput = g() % 4 == 0 ? weight(g) : 1.0f;
     n.LearningRate = unit(g);
     n.Momentum = unit(g);
-    for (float* d : {&n.OldDelta1, &n.OldDelta2, &n.OldDelta3, &n.OldDelta4, &n.OldDelta5, &n.OldDelta6,
-                     &n.OldDeltaBW3, &n.OldDeltaBW4, &n.OldDeltaBW5}) {
+    for (float* d : {&n.OldDelta1, &n.OldDelta2, &n.OldDelta3, &n.OldDelta4, &n.OldDelta5, &n.OldDelta6, &n.OldDeltaBW3,
+                     &n.OldDeltaBW4, &n.OldDeltaBW5}) {
         *d = weight(g) * 0.01f;
     }
     return n;
@@ -216,7 +216,7 @@ TEST(FeedForward, ChangesOnlyTheOutputs) {
 // is steep enough in relative terms for that one step to show in Output3.
 TEST(Precision, ExtendedSumDiffersFromSingleAndDouble) {
     NetworkState net;
-    net.Input1 = 4.0009765625f;    // 4 + 2^-10
+    net.Input1 = 4.0009765625f;  // 4 + 2^-10
     net.Weight1 = -4.0009765625f;
     net.Input2 = 0x1p-28f;
     net.Weight2 = -0x1p-28f;
@@ -312,7 +312,8 @@ TEST(BackProp, MomentumAddsTheShareOfThePreviousChange) {
         const char* name;
         float momentum;
     };
-    for (const Case c : {Case{"momentum 0: the fresh delta only", 0.0f}, Case{"momentum 1: plus the whole previous delta", 1.0f}}) {
+    for (const Case c :
+         {Case{"momentum 0: the fresh delta only", 0.0f}, Case{"momentum 1: plus the whole previous delta", 1.0f}}) {
         NetworkState net;
         net.Input1 = 1.0f;
         net.Input2 = 1.0f;
@@ -388,8 +389,7 @@ TEST(BackProp, StopsAtTheFailingStoreKeepingWhatCameBefore) {
          },
          Outcome::InvalidOp, "BiasWeight5,OutError,OldDeltaBW5"},
         {"a not-a-number output stops at the first sum",
-         [](NetworkState& n) { n.Output3 = std::numeric_limits<float>::quiet_NaN(); },
-         Outcome::InvalidOp, ""},
+         [](NetworkState& n) { n.Output3 = std::numeric_limits<float>::quiet_NaN(); }, Outcome::InvalidOp, ""},
     };
     for (const FailureCase& c : cases) {
         NetworkState net;

@@ -23,24 +23,23 @@ struct NamedField {
     Field field;
 };
 
-#define KORVEL_REF_FIELD(f) NamedField{#f, &NetworkState::f}
+#define KORVEL_REF_FIELD(f) \
+    NamedField { #f, &NetworkState::f }
 inline constexpr NamedField kFields[] = {
-    KORVEL_REF_FIELD(Weight1),     KORVEL_REF_FIELD(Weight2),        KORVEL_REF_FIELD(Weight3),
-    KORVEL_REF_FIELD(Weight4),     KORVEL_REF_FIELD(Weight5),        KORVEL_REF_FIELD(Weight6),
-    KORVEL_REF_FIELD(BiasWeight3), KORVEL_REF_FIELD(BiasWeight4),    KORVEL_REF_FIELD(BiasWeight5),
-    KORVEL_REF_FIELD(Output3),     KORVEL_REF_FIELD(Output4),        KORVEL_REF_FIELD(Output5),
-    KORVEL_REF_FIELD(Input1),      KORVEL_REF_FIELD(Input2),         KORVEL_REF_FIELD(BiasInput),
+    KORVEL_REF_FIELD(Weight1),      KORVEL_REF_FIELD(Weight2),        KORVEL_REF_FIELD(Weight3),
+    KORVEL_REF_FIELD(Weight4),      KORVEL_REF_FIELD(Weight5),        KORVEL_REF_FIELD(Weight6),
+    KORVEL_REF_FIELD(BiasWeight3),  KORVEL_REF_FIELD(BiasWeight4),    KORVEL_REF_FIELD(BiasWeight5),
+    KORVEL_REF_FIELD(Output3),      KORVEL_REF_FIELD(Output4),        KORVEL_REF_FIELD(Output5),
+    KORVEL_REF_FIELD(Input1),       KORVEL_REF_FIELD(Input2),         KORVEL_REF_FIELD(BiasInput),
     KORVEL_REF_FIELD(LearningRate), KORVEL_REF_FIELD(ExpectedOutput), KORVEL_REF_FIELD(OutError),
-    KORVEL_REF_FIELD(Momentum),    KORVEL_REF_FIELD(OldDelta1),      KORVEL_REF_FIELD(OldDelta2),
-    KORVEL_REF_FIELD(OldDelta3),   KORVEL_REF_FIELD(OldDelta4),      KORVEL_REF_FIELD(OldDelta5),
-    KORVEL_REF_FIELD(OldDelta6),   KORVEL_REF_FIELD(OldDeltaBW3),    KORVEL_REF_FIELD(OldDeltaBW4),
+    KORVEL_REF_FIELD(Momentum),     KORVEL_REF_FIELD(OldDelta1),      KORVEL_REF_FIELD(OldDelta2),
+    KORVEL_REF_FIELD(OldDelta3),    KORVEL_REF_FIELD(OldDelta4),      KORVEL_REF_FIELD(OldDelta5),
+    KORVEL_REF_FIELD(OldDelta6),    KORVEL_REF_FIELD(OldDeltaBW3),    KORVEL_REF_FIELD(OldDeltaBW4),
     KORVEL_REF_FIELD(OldDeltaBW5),
 };
 #undef KORVEL_REF_FIELD
 
-inline std::uint32_t Bits(float value) {
-    return std::bit_cast<std::uint32_t>(value);
-}
+inline std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 // The first field whose bit pattern differs, as a readable line; empty when
 // the two states are identical.
@@ -136,8 +135,7 @@ inline constexpr Node kOutput5{&NetworkState::Output5,
 
 inline float NodeSum(const NetworkState& n, const Node& node) {
     const Link* l = node.links;
-    return NodeSum(n.*l[0].source, n.*l[0].weight, n.*l[1].source, n.*l[1].weight, n.*l[2].source,
-                   n.*l[2].weight);
+    return NodeSum(n.*l[0].source, n.*l[0].weight, n.*l[1].source, n.*l[1].weight, n.*l[2].source, n.*l[2].weight);
 }
 
 inline void FeedForward(NetworkState& n) {
@@ -167,8 +165,7 @@ inline float HiddenError(const NetworkState& n, const Node& node, float outgoing
 }
 
 inline void BackProp(NetworkState& n) {
-    const long double difference =
-        static_cast<long double>(n.ExpectedOutput) - static_cast<long double>(n.Output5);
+    const long double difference = static_cast<long double>(n.ExpectedOutput) - static_cast<long double>(n.Output5);
     n.OutError = Single(Derivative(NodeSum(n, kOutput5)) * difference);
     ChangeWeights(n, kOutput5, n.OutError);
     ChangeWeights(n, kHidden3, HiddenError(n, kHidden3, n.Weight5));

@@ -20,8 +20,8 @@ namespace {
 
 using reference::Bits;
 using reference::ChangedFields;
-using reference::FirstMismatch;
 using reference::Field;
+using reference::FirstMismatch;
 
 // ---------------------------------------------------------------- random sequence
 
@@ -141,7 +141,6 @@ TEST(Cycle, AFailingPointSkipsTheListenerAndTheBackwardPass) {
 const Field kTrainable[] = {&NetworkState::Weight1,     &NetworkState::Weight2,     &NetworkState::Weight3,
                             &NetworkState::Weight4,     &NetworkState::Weight5,     &NetworkState::Weight6,
                             &NetworkState::BiasWeight3, &NetworkState::BiasWeight4, &NetworkState::BiasWeight5};
-
 
 class RecordingListener : public TrainingListener {
 public:

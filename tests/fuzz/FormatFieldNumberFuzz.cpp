@@ -82,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (Characters(text) > 13) Fail("pattern %08x gives %zu characters: %s", bits, Characters(text), text.c_str());
     if (!WellFormed(text, separator)) Fail("pattern %08x gives a malformed text '%s'", bits, Escaped(text).c_str());
-    if (std::isnan(value) != (text == "NAN") || std::isinf(value) != (text == "INF") ||
-        (value == 0) != (text == "0"))
+    if (std::isnan(value) != (text == "NAN") || std::isinf(value) != (text == "INF") || (value == 0) != (text == "0"))
         Fail("pattern %08x gives '%s'", bits, text.c_str());
     if (!std::isfinite(value) || value == 0) return 0;
     if ((text[0] == '-') != std::signbit(value)) Fail("pattern %08x gives '%s': wrong sign", bits, text.c_str());
@@ -98,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const long double unit = std::pow(10.0L, DecimalExponent(value) - 6);
     const long double off = std::fabs(static_cast<long double>(back) - exact);
     if (off > unit / 2 * (1 + 1e-12L) + std::fabs(exact) * 1e-15L)
-        Fail("pattern %08x (%.9g) gives '%s', %Lg away, more than half a unit %Lg", bits, value, text.c_str(),
-             off, unit / 2);
+        Fail("pattern %08x (%.9g) gives '%s', %Lg away, more than half a unit %Lg", bits, value, text.c_str(), off,
+             unit / 2);
     const std::string again = FormatFieldNumber(static_cast<float>(back));
     if (again == text) return 0;
     const std::string third = FormatFieldNumber(static_cast<float>(ParseFieldNumber(again)));

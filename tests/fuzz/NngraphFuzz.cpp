@@ -97,8 +97,8 @@ void CheckDrawn(const QImage& img, const Line& l, QRgb colour, const char* name)
             const long double y = l.y0 + dy * (x - l.x0) / dx;
             if (y < 2 || y > h - 3) continue;
             if (!covered(x, static_cast<int>(std::lround(y))))
-                Fail("%s (%Lg,%Lg)-(%Lg,%Lg) at %dx%d: nothing drawn near (%d, %.1Lf)", name, l.x0, l.y0, l.x1,
-                     l.y1, w, h, x, y);
+                Fail("%s (%Lg,%Lg)-(%Lg,%Lg) at %dx%d: nothing drawn near (%d, %.1Lf)", name, l.x0, l.y0, l.x1, l.y1, w,
+                     h, x, y);
         }
     } else {
         const long double lo = std::max<long double>(2, std::min(l.y0, l.y1) + 1);
@@ -107,8 +107,8 @@ void CheckDrawn(const QImage& img, const Line& l, QRgb colour, const char* name)
             const long double x = l.x0 + dx * (y - l.y0) / dy;
             if (x < 1 || x > w - 2) continue;
             if (!covered(static_cast<int>(std::lround(x)), static_cast<int>(y)))
-                Fail("%s (%Lg,%Lg)-(%Lg,%Lg) at %dx%d: nothing drawn near (%.1Lf, %d)", name, l.x0, l.y0, l.x1,
-                     l.y1, w, h, x, static_cast<int>(y));
+                Fail("%s (%Lg,%Lg)-(%Lg,%Lg) at %dx%d: nothing drawn near (%.1Lf, %d)", name, l.x0, l.y0, l.x1, l.y1, w,
+                     h, x, static_cast<int>(y));
         }
     }
 }
@@ -125,10 +125,11 @@ void CheckPixels(const QImage& img, const float* k, int w, int h) {
             if (p == kRed || p == kYellow) {
                 const Line& l = p == kRed ? line1 : line2;
                 if (l.defined && Off(l, x, y) > kSlack)
-                    Fail("%dx%d, coefficients %a %a %a / %a %a %a: %s pixel at (%d, %d) off its line "
-                         "(%Lg,%Lg)-(%Lg,%Lg)",
-                         w, h, k[0], k[1], k[2], k[3], k[4], k[5], p == kRed ? "red" : "yellow", x, y, l.x0, l.y0,
-                         l.x1, l.y1);
+                    Fail(
+                        "%dx%d, coefficients %a %a %a / %a %a %a: %s pixel at (%d, %d) off its line "
+                        "(%Lg,%Lg)-(%Lg,%Lg)",
+                        w, h, k[0], k[1], k[2], k[3], k[4], k[5], p == kRed ? "red" : "yellow", x, y, l.x0, l.y0, l.x1,
+                        l.y1);
             } else if (p == kGreen) {
                 if (!axis) Fail("%dx%d: green pixel at (%d, %d) off the axes", w, h, x, y);
             } else if (p == kBlack) {

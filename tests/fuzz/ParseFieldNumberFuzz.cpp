@@ -116,10 +116,14 @@ Expected Reference(const std::string& text, const std::string& separator) {
 
 const char* Name(Outcome o) {
     switch (o) {
-        case Outcome::Invalid: return "conversion error";
-        case Outcome::Value: return "value";
-        case Outcome::Overflow: return "overflow";
-        case Outcome::Unsure: return "either";
+        case Outcome::Invalid:
+            return "conversion error";
+        case Outcome::Value:
+            return "value";
+        case Outcome::Overflow:
+            return "overflow";
+        case Outcome::Unsure:
+            return "either";
     }
     return "?";
 }
@@ -139,8 +143,8 @@ void CheckValue(const std::string& text, double got, const Expected& expected) {
 void CheckShowsStable(const std::string& text, double got) {
     const double halfway = 0x1.ffffffp127;  // from here on a single rounds to infinity
     if (std::fabs(got) >= halfway) return;  // the window treats it like an invalid text
-    const float stored = std::fabs(got) > FLT_MAX ? std::copysign(FLT_MAX, static_cast<float>(got))
-                                                  : static_cast<float>(got);
+    const float stored =
+        std::fabs(got) > FLT_MAX ? std::copysign(FLT_MAX, static_cast<float>(got)) : static_cast<float>(got);
     const std::string shown = FormatFieldNumber(stored);
     double again = 0;
     try {
@@ -152,8 +156,7 @@ void CheckShowsStable(const std::string& text, double got) {
     if (reshown == shown) return;
     const std::string third = FormatFieldNumber(static_cast<float>(ParseFieldNumber(reshown)));
     if (!korvel::fuzz::IsPowerOfTenText(shown) || third != reshown)
-        Fail("'%s' shows as '%s', which reads back as '%s'", Escaped(text).c_str(), shown.c_str(),
-             reshown.c_str());
+        Fail("'%s' shows as '%s', which reads back as '%s'", Escaped(text).c_str(), shown.c_str(), reshown.c_str());
 }
 
 }  // namespace
@@ -185,8 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (DecimalSeparator() != separator) Fail("reading '%s' changed the separator", Escaped(text).c_str());
     if (expected.outcome != Outcome::Unsure && got != expected.outcome)
-        Fail("'%s' (separator U+%04X): got %s, expected %s", Escaped(text).c_str(),
-             static_cast<unsigned>(separator), Name(got), Name(expected.outcome));
+        Fail("'%s' (separator U+%04X): got %s, expected %s", Escaped(text).c_str(), static_cast<unsigned>(separator),
+             Name(got), Name(expected.outcome));
     if (got == Outcome::Value) {
         if (expected.outcome == Outcome::Value) CheckValue(text, value, expected);
         CheckShowsStable(text, value);

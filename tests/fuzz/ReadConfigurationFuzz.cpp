@@ -35,12 +35,10 @@ const Keyed keyed[] = {
 };
 
 float NetworkState::*const unkeyed[] = {
-    &NetworkState::Output3,     &NetworkState::Output4,     &NetworkState::Output5,
-    &NetworkState::Input1,      &NetworkState::Input2,      &NetworkState::ExpectedOutput,
-    &NetworkState::OutError,    &NetworkState::OldDelta1,   &NetworkState::OldDelta2,
-    &NetworkState::OldDelta3,   &NetworkState::OldDelta4,   &NetworkState::OldDelta5,
-    &NetworkState::OldDelta6,   &NetworkState::OldDeltaBW3, &NetworkState::OldDeltaBW4,
-    &NetworkState::OldDeltaBW5,
+    &NetworkState::Output3,   &NetworkState::Output4,        &NetworkState::Output5,     &NetworkState::Input1,
+    &NetworkState::Input2,    &NetworkState::ExpectedOutput, &NetworkState::OutError,    &NetworkState::OldDelta1,
+    &NetworkState::OldDelta2, &NetworkState::OldDelta3,      &NetworkState::OldDelta4,   &NetworkState::OldDelta5,
+    &NetworkState::OldDelta6, &NetworkState::OldDeltaBW3,    &NetworkState::OldDeltaBW4, &NetworkState::OldDeltaBW5,
 };
 
 bool Same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }

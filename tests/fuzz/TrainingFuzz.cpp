@@ -27,16 +27,16 @@ struct Named {
     Field field;
 };
 
-#define KORVEL_FIELD(f) {#f, &NetworkState::f}
+#define KORVEL_FIELD(f) \
+    { #f, &NetworkState::f }
 const Named fields[] = {
-    KORVEL_FIELD(Weight1),     KORVEL_FIELD(Weight2),        KORVEL_FIELD(Weight3),   KORVEL_FIELD(Weight4),
-    KORVEL_FIELD(Weight5),     KORVEL_FIELD(Weight6),        KORVEL_FIELD(BiasWeight3),
-    KORVEL_FIELD(BiasWeight4), KORVEL_FIELD(BiasWeight5),    KORVEL_FIELD(Output3),   KORVEL_FIELD(Output4),
-    KORVEL_FIELD(Output5),     KORVEL_FIELD(Input1),         KORVEL_FIELD(Input2),    KORVEL_FIELD(BiasInput),
-    KORVEL_FIELD(LearningRate), KORVEL_FIELD(ExpectedOutput), KORVEL_FIELD(OutError), KORVEL_FIELD(Momentum),
-    KORVEL_FIELD(OldDelta1),   KORVEL_FIELD(OldDelta2),      KORVEL_FIELD(OldDelta3), KORVEL_FIELD(OldDelta4),
-    KORVEL_FIELD(OldDelta5),   KORVEL_FIELD(OldDelta6),      KORVEL_FIELD(OldDeltaBW3),
-    KORVEL_FIELD(OldDeltaBW4), KORVEL_FIELD(OldDeltaBW5),
+    KORVEL_FIELD(Weight1),        KORVEL_FIELD(Weight2),     KORVEL_FIELD(Weight3),     KORVEL_FIELD(Weight4),
+    KORVEL_FIELD(Weight5),        KORVEL_FIELD(Weight6),     KORVEL_FIELD(BiasWeight3), KORVEL_FIELD(BiasWeight4),
+    KORVEL_FIELD(BiasWeight5),    KORVEL_FIELD(Output3),     KORVEL_FIELD(Output4),     KORVEL_FIELD(Output5),
+    KORVEL_FIELD(Input1),         KORVEL_FIELD(Input2),      KORVEL_FIELD(BiasInput),   KORVEL_FIELD(LearningRate),
+    KORVEL_FIELD(ExpectedOutput), KORVEL_FIELD(OutError),    KORVEL_FIELD(Momentum),    KORVEL_FIELD(OldDelta1),
+    KORVEL_FIELD(OldDelta2),      KORVEL_FIELD(OldDelta3),   KORVEL_FIELD(OldDelta4),   KORVEL_FIELD(OldDelta5),
+    KORVEL_FIELD(OldDelta6),      KORVEL_FIELD(OldDeltaBW3), KORVEL_FIELD(OldDeltaBW4), KORVEL_FIELD(OldDeltaBW5),
 };
 #undef KORVEL_FIELD
 
@@ -56,8 +56,12 @@ void Run(Op op, NetworkState& net) {
     const char* error = nullptr;
     try {
         switch (op) {
-            case Op::Forward: FeedForward(net); break;
-            case Op::Back: BackProp(net); break;
+            case Op::Forward:
+                FeedForward(net);
+                break;
+            case Op::Back:
+                BackProp(net);
+                break;
             case Op::ErrorPoint: {
                 const int point = CycleErrorPoint(net);
                 // The squared error is never negative; a point that fits the
@@ -65,9 +69,11 @@ void Run(Op op, NetworkState& net) {
                 if (point < 0) Fail("CycleErrorPoint gave %d", point);
                 break;
             }
-            case Op::Cycle: Cycle(net, [](int point) {
-                if (point < 0) Fail("Cycle handed the point %d", point);
-            }); break;
+            case Op::Cycle:
+                Cycle(net, [](int point) {
+                    if (point < 0) Fail("Cycle handed the point %d", point);
+                });
+                break;
         }
     } catch (const EOverflow&) {
         error = "overflow";
@@ -83,9 +89,9 @@ void Run(Op op, NetworkState& net) {
         const float now = net.*fields[i].field;
         if (Same(was, now)) continue;
         const bool own = op == Op::Forward ? ForwardWrites(i)
-                         : op == Op::Back   ? BackWrites(i)
-                         : op == Op::Cycle  ? ForwardWrites(i) || BackWrites(i)
-                                            : false;
+                         : op == Op::Back  ? BackWrites(i)
+                         : op == Op::Cycle ? ForwardWrites(i) || BackWrites(i)
+                                           : false;
         if (!own) Fail("%s changed %s from %g to %g", opNames[static_cast<int>(op)], fields[i].name, was, now);
         if (!std::isfinite(now))
             Fail("%s stored %g into %s%s%s", opNames[static_cast<int>(op)], now, fields[i].name,

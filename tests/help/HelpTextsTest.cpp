@@ -116,24 +116,22 @@ TEST(HelpTexts, ListingsHoldTheirBlocksInOrder) {
     const Case cases[] = {
         {"forward pass",
          HelpText::FeedForward,
-         {"//---", "\"Transfer Function\"", "float sigmoid(float x)", "if (x > 80) return 1;",
-          "if (x < -80) return 0;", "/*", "exp(-x)", "return f;", "//---", "FeedForward",
-          "void FeedForward()", "// Calculate the two hidden node outputs:", "// First hidden node.",
-          "Output3 = sigmoid(sum);", "// Process Second Hidden Node.", "Output4 = sigmoid(sum);",
-          "// Process Final Output Node.", "Output5 = sigmoid(sum);", "}"},
+         {"//---", "\"Transfer Function\"", "float sigmoid(float x)", "if (x > 80) return 1;", "if (x < -80) return 0;",
+          "/*", "exp(-x)", "return f;", "//---", "FeedForward", "void FeedForward()",
+          "// Calculate the two hidden node outputs:", "// First hidden node.", "Output3 = sigmoid(sum);",
+          "// Process Second Hidden Node.", "Output4 = sigmoid(sum);", "// Process Final Output Node.",
+          "Output5 = sigmoid(sum);", "}"},
          {"}", "", ""}},
         {"back-propagation",
          HelpText::BackProp,
          {"// NOTE: the construct:", "//---", "DrvSigmoid", "float DrvSigmoid(float x)",
           "return sigmoid(x) * (1 - sigmoid(x));", "//---", "BackProp",
           "// The momentum factor tells us how much of previous deltas to use",
-          "// in our current deltas. (Weight adjustment values)", "void BackProp()",
-          "// Variables used.", "// Calculate the error for the output node.",
-          "// Change the weights for the output node.", "//+++",
-          "// Calculate the errors in the top hidden node.",
-          "// Change the weights for the top hidden node.",
-          "// Calculate the errors in the bottom hidden node.",
-          "// Change the weights for the bottom hidden node.", "}"},
+          "// in our current deltas. (Weight adjustment values)", "void BackProp()", "// Variables used.",
+          "// Calculate the error for the output node.", "// Change the weights for the output node.", "//+++",
+          "// Calculate the errors in the top hidden node.", "// Change the weights for the top hidden node.",
+          "// Calculate the errors in the bottom hidden node.", "// Change the weights for the bottom hidden node.",
+          "}"},
          {"", "}"}},
     };
     for (const Case& c : cases) {
@@ -157,8 +155,8 @@ TEST(HelpTexts, ListingsHoldTheirBlocksInOrder) {
 
 TEST(HelpTexts, AddressesUseTheExampleDomain) {
     const QRegularExpression address(R"(([\w.+-]+@[\w.-]+)|(https?://[^\s/]+))");
-    for (HelpText text : {HelpText::Credits, HelpText::InnerWorkings, HelpText::FeedForward,
-                          HelpText::BackProp, HelpText::Introduction}) {
+    for (HelpText text : {HelpText::Credits, HelpText::InnerWorkings, HelpText::FeedForward, HelpText::BackProp,
+                          HelpText::Introduction}) {
         for (const QString& line : HelpTextLines(text)) {
             auto it = address.globalMatch(line);
             while (it.hasNext()) {
@@ -192,9 +190,9 @@ std::string Describe(const std::vector<Step>& steps) {
 // The routines, network values and error terms the steps are made of.
 const QSet<QString>& TrackedNames() {
     static const QSet<QString> names = [] {
-        QSet<QString> n{"sigmoid",  "DrvSigmoid", "ErrorTop",     "ErrorBot",       "OutError",
-                        "Input1",   "Input2",     "BiasInput",    "Output3",        "Output4",
-                        "Output5",  "LearningRate", "Momentum",   "ExpectedOutput"};
+        QSet<QString> n{"sigmoid", "DrvSigmoid",   "ErrorTop",  "ErrorBot",      "OutError",
+                        "Input1",  "Input2",       "BiasInput", "Output3",       "Output4",
+                        "Output5", "LearningRate", "Momentum",  "ExpectedOutput"};
         for (int i = 1; i <= 6; ++i) {
             n << QString("Weight%1").arg(i) << QString("OldDelta%1").arg(i);
         }
@@ -236,8 +234,7 @@ std::vector<Step> Steps(const QString& body) {
         // right there.
         const auto declared = declaration.match(statement);
         if (declared.hasMatch()) {
-            const QString init = declared.captured(1).isEmpty() ? QString()
-                                                                : statement.mid(declared.capturedEnd(1));
+            const QString init = declared.captured(1).isEmpty() ? QString() : statement.mid(declared.capturedEnd(1));
             bool readsTracked = false;
             auto names = identifier.globalMatch(init);
             while (names.hasNext()) readsTracked |= TrackedNames().contains(names.next().captured(0));

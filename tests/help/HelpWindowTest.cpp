@@ -177,17 +177,16 @@ INSTANTIATE_TEST_SUITE_P(
     Buttons, ShapeClickTest,
     ::testing::Values(
         ShapeClick{"LeftInTopLeftCornerReleasedThere", Qt::LeftButton, {}, {1, 1}, ReleaseAt::Shape},
-        ShapeClick{"LeftInTopLeftCornerReleasedOffTheShape", Qt::LeftButton, {}, {1, 1},
-                   ReleaseAt::Window},
-        ShapeClick{"LeftInBottomRightCornerReleasedOffTheWindow", Qt::LeftButton, {}, {319, 207},
-                   ReleaseAt::OffWindow},
-        ShapeClick{"LeftWithShiftAndControlAtTheCentre", Qt::LeftButton,
-                   Qt::ShiftModifier | Qt::ControlModifier, {160, 104}, ReleaseAt::Shape},
+        ShapeClick{"LeftInTopLeftCornerReleasedOffTheShape", Qt::LeftButton, {}, {1, 1}, ReleaseAt::Window},
+        ShapeClick{"LeftInBottomRightCornerReleasedOffTheWindow", Qt::LeftButton, {}, {319, 207}, ReleaseAt::OffWindow},
+        ShapeClick{"LeftWithShiftAndControlAtTheCentre",
+                   Qt::LeftButton,
+                   Qt::ShiftModifier | Qt::ControlModifier,
+                   {160, 104},
+                   ReleaseAt::Shape},
         ShapeClick{"RightAtTheCentre", Qt::RightButton, {}, {160, 104}, ReleaseAt::Shape},
-        ShapeClick{"RightInTopRightCornerReleasedOffTheWindow", Qt::RightButton, {}, {319, 2},
-                   ReleaseAt::OffWindow},
-        ShapeClick{"MiddleInBottomLeftCornerReleasedOffTheShape", Qt::MiddleButton, {}, {2, 207},
-                   ReleaseAt::Window}),
+        ShapeClick{"RightInTopRightCornerReleasedOffTheWindow", Qt::RightButton, {}, {319, 2}, ReleaseAt::OffWindow},
+        ShapeClick{"MiddleInBottomLeftCornerReleasedOffTheShape", Qt::MiddleButton, {}, {2, 207}, ReleaseAt::Window}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HelpWindowTest, DoubleClickShowsTheLabelAtEachPressAndHidesItAtEachRelease) {
@@ -273,10 +272,8 @@ TEST_F(HelpWindowTest, EveryBoxShowsItsWholeText) {
     const Shown boxes[] = {
         {"Memo1", form->Memo1->toPlainText(), form->Memo1->blockCount(), HelpText::Credits},
         {"Memo2", form->Memo2->toPlainText(), form->Memo2->blockCount(), HelpText::InnerWorkings},
-        {"RichEdit1", form->RichEdit1->toPlainText(), form->RichEdit1->document()->blockCount(),
-         HelpText::FeedForward},
-        {"RichEdit2", form->RichEdit2->toPlainText(), form->RichEdit2->document()->blockCount(),
-         HelpText::BackProp},
+        {"RichEdit1", form->RichEdit1->toPlainText(), form->RichEdit1->document()->blockCount(), HelpText::FeedForward},
+        {"RichEdit2", form->RichEdit2->toPlainText(), form->RichEdit2->document()->blockCount(), HelpText::BackProp},
         {"RichEdit3", form->RichEdit3->toPlainText(), form->RichEdit3->document()->blockCount(),
          HelpText::Introduction},
     };
@@ -309,15 +306,14 @@ TEST_P(ResizeTest, ThePageControlStaysAndScrollBarsShowWhenItDoesNotFit) {
     EXPECT_EQ(ScrollArea()->verticalScrollBar()->isVisible(), c.verticalBar);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, ResizeTest,
-    ::testing::Values(WindowSize{"AsCreated", {698, 488}, false, false},
-                      WindowSize{"Larger", {1000, 700}, false, false},
-                      WindowSize{"JustFits", {673, 441}, false, false},
-                      WindowSize{"Narrower", {600, 488}, true, false},
-                      WindowSize{"Lower", {698, 400}, false, true},
-                      WindowSize{"Smaller", {400, 300}, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, ResizeTest,
+                         ::testing::Values(WindowSize{"AsCreated", {698, 488}, false, false},
+                                           WindowSize{"Larger", {1000, 700}, false, false},
+                                           WindowSize{"JustFits", {673, 441}, false, false},
+                                           WindowSize{"Narrower", {600, 488}, true, false},
+                                           WindowSize{"Lower", {698, 400}, false, true},
+                                           WindowSize{"Smaller", {400, 300}, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HelpWindowTest, ScrollingDoesNotMoveTheWindowOrResizeThePageControl) {
     ShowAndWait();

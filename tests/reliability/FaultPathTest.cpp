@@ -68,9 +68,8 @@ protected:
             captions_.push_back(caption);
             errors_.push_back(text);
         });
-        folder_ = fs::temp_directory_path() /
-                  ("korvel-faults-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ = fs::temp_directory_path() / ("korvel-faults-" + std::to_string(::getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         window_ = new TForm1();
@@ -106,9 +105,25 @@ protected:
 
     std::vector<FieldEdit*> Fields() const {
         TForm1& w = *window_;
-        return {w.W13,  w.W23,  w.W14,  w.W24,  w.W35,  w.W45,        w.IN1,        w.IN2,
-                w.OUT3, w.OUT4, w.OUT5, w.LearningRateEB, w.ExpectedOutputEB, w.MomentumEB,
-                w.ThresOutEB, w.BW3EB, w.BW4EB, w.BW5EB, w.BiasInputEB};
+        return {w.W13,
+                w.W23,
+                w.W14,
+                w.W24,
+                w.W35,
+                w.W45,
+                w.IN1,
+                w.IN2,
+                w.OUT3,
+                w.OUT4,
+                w.OUT5,
+                w.LearningRateEB,
+                w.ExpectedOutputEB,
+                w.MomentumEB,
+                w.ThresOutEB,
+                w.BW3EB,
+                w.BW4EB,
+                w.BW5EB,
+                w.BiasInputEB};
     }
 
     QStringList Texts() const {
@@ -164,8 +179,7 @@ NetworkState Replayed(NetworkState net, QPushButton* TForm1::*button, std::uint3
         } else {
             korvel::Cycle(net, [](int) {});
         }
-    } catch (const Error&) {
-    }
+    } catch (const Error&) {}
     return net;
 }
 
@@ -207,21 +221,20 @@ TEST_P(CommandFaults, StopWhereTheyFailAndLeaveTheFieldsAsTheyWere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Window, CommandFaults,
-    ::testing::Values(
-        CommandFault{"LearningRate1e30ThenCycle", &TForm1::LearningRateEB, "1e30", &TForm1::Cycle,
-                     "Floating point overflow.", false},
-        CommandFault{"Momentum1e38ThenTrainXor", &TForm1::MomentumEB, "1e38", &TForm1::DoIt,
-                     "Floating point overflow.", false},
-        // The squared error 1e20 fits a single, but the point 200 times it is
-        // past the 64-bit range of the conversion.
-        CommandFault{"ExpectedOutput1e10ThenCycle", &TForm1::ExpectedOutputEB, "1e10", &TForm1::Cycle,
-                     "Invalid floating point operation.", true},
-        // Here the squared error itself is past the single range.
-        CommandFault{"ExpectedOutput1e20ThenCycle", &TForm1::ExpectedOutputEB, "1e20", &TForm1::Cycle,
-                     "Floating point overflow.", true},
-        // The point fits 64 bits but not the graph's 32-bit values.
-        CommandFault{"ExpectedOutput3278ThenCycle", &TForm1::ExpectedOutputEB, "3278", &TForm1::Cycle,
-                     "Invalid floating point operation.", true}),
+    ::testing::Values(CommandFault{"LearningRate1e30ThenCycle", &TForm1::LearningRateEB, "1e30", &TForm1::Cycle,
+                                   "Floating point overflow.", false},
+                      CommandFault{"Momentum1e38ThenTrainXor", &TForm1::MomentumEB, "1e38", &TForm1::DoIt,
+                                   "Floating point overflow.", false},
+                      // The squared error 1e20 fits a single, but the point 200 times it is
+                      // past the 64-bit range of the conversion.
+                      CommandFault{"ExpectedOutput1e10ThenCycle", &TForm1::ExpectedOutputEB, "1e10", &TForm1::Cycle,
+                                   "Invalid floating point operation.", true},
+                      // Here the squared error itself is past the single range.
+                      CommandFault{"ExpectedOutput1e20ThenCycle", &TForm1::ExpectedOutputEB, "1e20", &TForm1::Cycle,
+                                   "Floating point overflow.", true},
+                      // The point fits 64 bits but not the graph's 32-bit values.
+                      CommandFault{"ExpectedOutput3278ThenCycle", &TForm1::ExpectedOutputEB, "3278", &TForm1::Cycle,
+                                   "Invalid floating point operation.", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FaultPath, AFailedCycleStillAddsThePointItComputedBeforeBackProp) {
@@ -277,15 +290,15 @@ TEST_P(FieldFaults, BeyondDoubleShowTheOverflowBeyondSingleRevert) {
 
 INSTANTIATE_TEST_SUITE_P(
     Window, FieldFaults,
-    ::testing::Values(
-        FieldFault{"Weight1e309", &TForm1::W13, &NetworkState::Weight1, "1e309", "Floating point overflow."},
-        FieldFault{"LearningRateMinus1e309", &TForm1::LearningRateEB, &NetworkState::LearningRate, "-1e309",
-                   "Floating point overflow."},
-        FieldFault{"BiasInput1e4932", &TForm1::BiasInputEB, &NetworkState::BiasInput, "1E4932",
-                   "Floating point overflow."},
-        FieldFault{"Weight1e39", &TForm1::W13, &NetworkState::Weight1, "1e39", ""},
-        FieldFault{"InputMinus1e39", &TForm1::IN1, &NetworkState::Input1, "-1e39", ""},
-        FieldFault{"MomentumBeyondExtended", &TForm1::MomentumEB, &NetworkState::Momentum, "2E4932", ""}),
+    ::testing::Values(FieldFault{"Weight1e309", &TForm1::W13, &NetworkState::Weight1, "1e309",
+                                 "Floating point overflow."},
+                      FieldFault{"LearningRateMinus1e309", &TForm1::LearningRateEB, &NetworkState::LearningRate,
+                                 "-1e309", "Floating point overflow."},
+                      FieldFault{"BiasInput1e4932", &TForm1::BiasInputEB, &NetworkState::BiasInput, "1E4932",
+                                 "Floating point overflow."},
+                      FieldFault{"Weight1e39", &TForm1::W13, &NetworkState::Weight1, "1e39", ""},
+                      FieldFault{"InputMinus1e39", &TForm1::IN1, &NetworkState::Input1, "-1e39", ""},
+                      FieldFault{"MomentumBeyondExtended", &TForm1::MomentumEB, &NetworkState::Momentum, "2E4932", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- A save that cannot be done ---------------------------------------------
@@ -353,23 +366,22 @@ TEST_P(SaveFaults, NameTheFileAndTheReasonAndLoseNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Window, SaveFaults,
-    ::testing::Values(
-        SaveFault{"UnderARegularFile",
-                  [](const fs::path& f) {
-                      WriteBytes(f / "plain.txt", "x");
-                      return f / "plain.txt" / "net.kvl";
-                  },
-                  "Not a directory", false},
-        SaveFault{"IntoAMissingFolder", [](const fs::path& f) { return f / "missing" / "net.kvl"; },
-                  "No such file or directory", false},
-        SaveFault{"NameTooLong", [](const fs::path& f) { return f / (std::string(252, 'n') + ".kvl"); },
-                  "File name too long", false},
-        SaveFault{"OverAFolder",
-                  [](const fs::path& f) {
-                      fs::create_directory(f / "net.kvl");
-                      return f / "net.kvl";
-                  },
-                  "", false}),
+    ::testing::Values(SaveFault{"UnderARegularFile",
+                                [](const fs::path& f) {
+                                    WriteBytes(f / "plain.txt", "x");
+                                    return f / "plain.txt" / "net.kvl";
+                                },
+                                "Not a directory", false},
+                      SaveFault{"IntoAMissingFolder", [](const fs::path& f) { return f / "missing" / "net.kvl"; },
+                                "No such file or directory", false},
+                      SaveFault{"NameTooLong", [](const fs::path& f) { return f / (std::string(252, 'n') + ".kvl"); },
+                                "File name too long", false},
+                      SaveFault{"OverAFolder",
+                                [](const fs::path& f) {
+                                    fs::create_directory(f / "net.kvl");
+                                    return f / "net.kvl";
+                                },
+                                "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FaultPath, ASaveUnderTheLongestFileNameWorksAndLeavesOnlyTheFile) {
@@ -413,8 +425,7 @@ TEST_F(FaultPath, ASaveOntoAFullDiskLeavesTheExistingFileByteForByte) {
         std::ofstream filler(disk / "filler", std::ios::binary);
         const std::string page(4096, 'f');
         for (int i = 0; i < 8 && filler; ++i) filler.write(page.data(), page.size()).flush();
-        while (filler.put('f').flush()) {
-        }
+        while (filler.put('f').flush()) {}
     }
     const auto before = Listing(disk);
     chosen_ = QString::fromStdString(target.string());
@@ -529,41 +540,40 @@ std::string Binary() {
 
 INSTANTIATE_TEST_SUITE_P(
     Window, LoadCases,
-    ::testing::Values(
-        LoadCase{"MissingFile", [](const fs::path& f) { return f / "missing.kvl"; }, "No such file or directory",
-                 Unchanged},
-        LoadCase{"Folder",
-                 [](const fs::path& f) {
-                     fs::create_directory(f / "folder.kvl");
-                     return f / "folder.kvl";
-                 },
-                 "Is a directory", Unchanged},
-        LoadCase{"BinaryFile",
-                 [](const fs::path& f) {
-                     WriteBytes(f / "binary.kvl", Binary() + "\nMomentum=0.75\n" + Binary());
-                     return f / "binary.kvl";
-                 },
-                 "",
-                 [](TForm1& w) {
-                     EXPECT_EQ(Network.Momentum, 0.75f);
-                     EXPECT_EQ(w.MomentumEB->text(), QStringLiteral("0.75"));
-                 }},
-        LoadCase{"TenMegabytesOfOneLine",
-                 [](const fs::path& f) {
-                     WriteBytes(f / "long.kvl", "Weight1=0.25" + std::string(10 << 20, 'x'));
-                     return f / "long.kvl";
-                 },
-                 "",
-                 [](TForm1& w) {
-                     EXPECT_EQ(Network.Weight1, 0.25f);
-                     EXPECT_EQ(w.W13->text(), QStringLiteral("0.25"));
-                 }},
-        LoadCase{"TenMegabytesOfOneLineWithoutAKey",
-                 [](const fs::path& f) {
-                     WriteBytes(f / "noise.kvl", std::string(10 << 20, '=') + "Weight1=0.25");
-                     return f / "noise.kvl";
-                 },
-                 "", Unchanged}),
+    ::testing::Values(LoadCase{"MissingFile", [](const fs::path& f) { return f / "missing.kvl"; },
+                               "No such file or directory", Unchanged},
+                      LoadCase{"Folder",
+                               [](const fs::path& f) {
+                                   fs::create_directory(f / "folder.kvl");
+                                   return f / "folder.kvl";
+                               },
+                               "Is a directory", Unchanged},
+                      LoadCase{"BinaryFile",
+                               [](const fs::path& f) {
+                                   WriteBytes(f / "binary.kvl", Binary() + "\nMomentum=0.75\n" + Binary());
+                                   return f / "binary.kvl";
+                               },
+                               "",
+                               [](TForm1& w) {
+                                   EXPECT_EQ(Network.Momentum, 0.75f);
+                                   EXPECT_EQ(w.MomentumEB->text(), QStringLiteral("0.75"));
+                               }},
+                      LoadCase{"TenMegabytesOfOneLine",
+                               [](const fs::path& f) {
+                                   WriteBytes(f / "long.kvl", "Weight1=0.25" + std::string(10 << 20, 'x'));
+                                   return f / "long.kvl";
+                               },
+                               "",
+                               [](TForm1& w) {
+                                   EXPECT_EQ(Network.Weight1, 0.25f);
+                                   EXPECT_EQ(w.W13->text(), QStringLiteral("0.25"));
+                               }},
+                      LoadCase{"TenMegabytesOfOneLineWithoutAKey",
+                               [](const fs::path& f) {
+                                   WriteBytes(f / "noise.kvl", std::string(10 << 20, '=') + "Weight1=0.25");
+                                   return f / "noise.kvl";
+                               },
+                               "", Unchanged}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

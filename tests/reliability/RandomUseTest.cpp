@@ -34,11 +34,10 @@ namespace fs = std::filesystem;
 // Field texts worth trying: the edges of the single, double and extended
 // ranges, texts just outside the grammar, and the odd valid ones.
 const char* const kTexts[] = {
-    "0",      "-0",       "1",         "0.5",        "-1.5e3",      "+.5",          ".",
-    "1e38",   "-3e38",    "3.4028235e38", "1e-45",   "1e-50",       "1e30",         "-1e30",
-    "1e10",   "1e20",     "80",        "-80.0001",   "1e39",        "-1e39",        "1e309",
-    "1E4932", "2E4932",   "1E5000",    "abc",        "1,5",         " 7 ",          "",
-    "   ",    "--5",      "0x10",      "1e",         "00012.50",    "9999999",      "16777215",
+    "0",     "-0",     "1",        "0.5",     "-1.5e3",   "+.5",  ".",   "1e38",     "-3e38", "3.4028235e38",
+    "1e-45", "1e-50",  "1e30",     "-1e30",   "1e10",     "1e20", "80",  "-80.0001", "1e39",  "-1e39",
+    "1e309", "1E4932", "2E4932",   "1E5000",  "abc",      "1,5",  " 7 ", "",         "   ",   "--5",
+    "0x10",  "1e",     "00012.50", "9999999", "16777215",
 };
 
 class RandomUse : public ::testing::TestWithParam<std::uint32_t> {
@@ -68,8 +67,21 @@ protected:
 
     std::vector<FieldEdit*> Editable() const {
         TForm1& w = *window_;
-        return {w.W13, w.W23, w.W14, w.W24, w.W35, w.W45, w.BW3EB, w.BW4EB, w.BW5EB, w.IN1, w.IN2,
-                w.ExpectedOutputEB, w.LearningRateEB, w.MomentumEB, w.BiasInputEB};
+        return {w.W13,
+                w.W23,
+                w.W14,
+                w.W24,
+                w.W35,
+                w.W45,
+                w.BW3EB,
+                w.BW4EB,
+                w.BW5EB,
+                w.IN1,
+                w.IN2,
+                w.ExpectedOutputEB,
+                w.LearningRateEB,
+                w.MomentumEB,
+                w.BiasInputEB};
     }
 
     std::vector<FieldEdit*> Shown() const {
@@ -81,7 +93,8 @@ protected:
 
     QString RandomText(std::mt19937& random) {
         switch (random() % 3) {
-            case 0: return QString::fromLatin1(kTexts[random() % std::size(kTexts)]);
+            case 0:
+                return QString::fromLatin1(kTexts[random() % std::size(kTexts)]);
             case 1: {
                 // What the field itself would show for some single.
                 const float value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
@@ -101,7 +114,10 @@ protected:
         TForm1& w = *window_;
         const std::vector<FieldEdit*> fields = Editable();
         switch (random() % 10) {
-            case 0: case 1: case 2: case 3: {
+            case 0:
+            case 1:
+            case 2:
+            case 3: {
                 FieldEdit* field = fields[random() % fields.size()];
                 Click(field);
                 QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
@@ -109,10 +125,18 @@ protected:
                 QTest::keyClick(field, random() % 2 ? Qt::Key_Tab : Qt::Key_Backtab);
                 break;
             }
-            case 4: Click(w.Forward); break;
-            case 5: Click(w.Back); break;
-            case 6: Click(w.Cycle); break;
-            case 7: QTest::keyClick(window_, Qt::Key_R, Qt::ControlModifier); break;
+            case 4:
+                Click(w.Forward);
+                break;
+            case 5:
+                Click(w.Back);
+                break;
+            case 6:
+                Click(w.Cycle);
+                break;
+            case 7:
+                QTest::keyClick(window_, Qt::Key_R, Qt::ControlModifier);
+                break;
             case 8:
                 QTest::keyClick(window_, Qt::Key_S, Qt::ControlModifier);
                 QTest::keyClick(window_, Qt::Key_L, Qt::ControlModifier);

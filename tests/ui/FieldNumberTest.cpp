@@ -165,7 +165,10 @@ TEST_F(FieldNumberTest, MultiByteSeparatorIsWrittenAsUtf8) {
     ExpectSameDouble(ParseFieldNumber("-0" + kArabicSeparator + "25"), -0.25);
     ExpectSameDouble(ParseFieldNumber(kArabicSeparator), 0.0);
     // Half of the separator's bytes is not the separator.
-    for (const std::string text : {"0.5", "0,5", "0\xD9" "5", "0\xD9"}) {
+    for (const std::string text : {"0.5", "0,5",
+                                   "0\xD9"
+                                   "5",
+                                   "0\xD9"}) {
         SCOPED_TRACE(text);
         const Reading r = Read(text);
         EXPECT_EQ(r.kind, Reading::Convert);
@@ -306,7 +309,10 @@ const std::vector<ErrorCase> kErrorCases = {
     {"not-a-number text", "NAN", Reading::Convert},
     {"leading tab", "\t1", Reading::Convert},
     {"trailing tab", "1\t", Reading::Convert},
-    {"no-break space", "\xC2\xA0" "1", Reading::Convert},
+    {"no-break space",
+     "\xC2\xA0"
+     "1",
+     Reading::Convert},
     {"sign alone", "-", Reading::Convert},
     {"sign and exponent", "+E1", Reading::Convert},
     {"two separators", "1.5.", Reading::Convert},
@@ -389,8 +395,12 @@ TEST_F(FieldNumberTest, SeparatorThatIsNotACodePointFallsBackToPoint) {
         EXPECT_EQ(FormatFieldNumber(0.5f), "0.5");
     }
     SetDecimalSeparator(U'\U0001D7CE');  // four UTF-8 bytes
-    EXPECT_EQ(FormatFieldNumber(0.5f), "0\xF0\x9D\x9F\x8E" "5");
-    EXPECT_EQ(ParseFieldNumber("0\xF0\x9D\x9F\x8E" "5"), 0.5);
+    EXPECT_EQ(FormatFieldNumber(0.5f),
+              "0\xF0\x9D\x9F\x8E"
+              "5");
+    EXPECT_EQ(ParseFieldNumber("0\xF0\x9D\x9F\x8E"
+                               "5"),
+              0.5);
 }
 
 // ---------------------------------------------------------------------------

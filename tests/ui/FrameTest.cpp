@@ -27,14 +27,9 @@ TEST(ApplicationTitle, IsTheFileNameCutAtTheFirstDotWithTheRestLowered) {
         const char* title;
     };
     const Case cases[] = {
-        {"/usr/bin/korvel", "korvel"},
-        {"./korvel", "korvel"},
-        {"korvel", "korvel"},
-        {"NETDEMO.EXE", "Netdemo"},
-        {"/opt/Net.Demo.exe", "Net"},
-        {"/home/x/KorVEL-Trainer", "Korvel-trainer"},
-        {"/tmp/.hidden", ""},
-        {"/a.b/plain", "plain"},  // dots in folders do not count
+        {"/usr/bin/korvel", "korvel"}, {"./korvel", "korvel"},       {"korvel", "korvel"},
+        {"NETDEMO.EXE", "Netdemo"},    {"/opt/Net.Demo.exe", "Net"}, {"/home/x/KorVEL-Trainer", "Korvel-trainer"},
+        {"/tmp/.hidden", ""},          {"/a.b/plain", "plain"},  // dots in folders do not count
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ApplicationTitleFrom(QString::fromUtf8(c.path)).toStdString(), c.title) << c.path;
@@ -55,7 +50,8 @@ TEST(ErrorBoxText, AddsAPeriodOnlyAfterACharacterThatSortsAfterIt) {
         {"minus sorts before", "x -", "x -"},
         {"slash sorts after", "a/", "a/."},
         {"digit sorts after", "error 42", "error 42."},
-        {"quote sorts before", "'abc' is not a valid floating point value'", "'abc' is not a valid floating point value'"},
+        {"quote sorts before", "'abc' is not a valid floating point value'",
+         "'abc' is not a valid floating point value'"},
         {"non-ASCII letter", "Fehler ä", "Fehler ä."},
         {"empty stays empty", "", ""},
     };
@@ -218,7 +214,10 @@ TEST(ApplicationEnd, ClosingTheTrainerWindowEndsTheProgram) {
         // Guard against a loop that never ends.
         QTimer watchdog;
         watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] { ADD_FAILURE() << "loop did not end"; qApp->quit(); });
+        QObject::connect(&watchdog, &QTimer::timeout, [] {
+            ADD_FAILURE() << "loop did not end";
+            qApp->quit();
+        });
         watchdog.start(10000);
         const int status = RunApplication();
         EXPECT_EQ(status, 0);

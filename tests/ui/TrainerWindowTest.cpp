@@ -41,9 +41,7 @@ using testing::PressKey;
 using testing::Text;
 using testing::TypeInto;
 
-std::string Format(float value) {
-    return FormatFieldNumber(value);
-}
+std::string Format(float value) { return FormatFieldNumber(value); }
 
 class TrainerWindow : public ::testing::Test {
 protected:
@@ -85,11 +83,25 @@ protected:
 
 TEST_F(TrainerWindow, StartsWithTheStartValuesAndTheFocusOnForward) {
     const std::map<std::string, std::string> expected = {
-        {"W13", "0.6038"},  {"W23", "0.312"},    {"W14", "0.21423"},        {"W24", "0.852"},
-        {"W35", "0.333"},   {"W45", "0.9872"},   {"BW3EB", "0.23"},         {"BW4EB", "0.9832"},
-        {"BW5EB", "0.132"}, {"IN1", "0"},        {"IN2", "0"},              {"OUT3", "0"},
-        {"OUT4", "0"},      {"OUT5", "0"},       {"ExpectedOutputEB", "0"}, {"LearningRateEB", "0.1"},
-        {"MomentumEB", "0.3"}, {"BiasInputEB", "1"}, {"ThresOutEB", "0"},
+        {"W13", "0.6038"},
+        {"W23", "0.312"},
+        {"W14", "0.21423"},
+        {"W24", "0.852"},
+        {"W35", "0.333"},
+        {"W45", "0.9872"},
+        {"BW3EB", "0.23"},
+        {"BW4EB", "0.9832"},
+        {"BW5EB", "0.132"},
+        {"IN1", "0"},
+        {"IN2", "0"},
+        {"OUT3", "0"},
+        {"OUT4", "0"},
+        {"OUT5", "0"},
+        {"ExpectedOutputEB", "0"},
+        {"LearningRateEB", "0.1"},
+        {"MomentumEB", "0.3"},
+        {"BiasInputEB", "1"},
+        {"ThresOutEB", "0"},
     };
     EXPECT_EQ(FieldTexts(), expected);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Korvel"));
@@ -116,9 +128,26 @@ TEST_F(TrainerWindow, EveryFieldHasItsOwnAccessibleName) {
 
 TEST_F(TrainerWindow, OnlyTheControlsThatShowHintsHaveTooltips) {
     const std::set<std::string> expected = {
-        "NNGraph1", "Forward", "W13", "W23", "W14", "W24", "W35", "W45", "OUT5", "Back",
-        "LearningRateEB", "ExpectedOutputEB", "Cycle", "DoIt", "PerformanceGraph1", "MomentumEB",
-        "BW3EB", "BW4EB", "BW5EB", "BiasInputEB",
+        "NNGraph1",
+        "Forward",
+        "W13",
+        "W23",
+        "W14",
+        "W24",
+        "W35",
+        "W45",
+        "OUT5",
+        "Back",
+        "LearningRateEB",
+        "ExpectedOutputEB",
+        "Cycle",
+        "DoIt",
+        "PerformanceGraph1",
+        "MomentumEB",
+        "BW3EB",
+        "BW4EB",
+        "BW5EB",
+        "BiasInputEB",
     };
     std::set<std::string> hinted;
     for (const QWidget* widget : form->findChildren<QWidget*>()) {
@@ -142,8 +171,8 @@ TEST_F(TrainerWindow, CaptionsAreReadableAndFitTheirControls) {
         const std::string name = label->objectName().toStdString();
         EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << name;
         EXPECT_GE(label->height(), label->fontMetrics().height() - 1) << name;
-        for (const TShape* circle : {form->InputShape1, form->InputShape2, form->Hidden1, form->Hidden2,
-                                     form->OutputNode}) {
+        for (const TShape* circle :
+             {form->InputShape1, form->InputShape2, form->Hidden1, form->Hidden2, form->OutputNode}) {
             if (circle->geometry().contains(label->geometry())) {
                 EXPECT_GT(stacking.indexOf(label), stacking.indexOf(circle)) << name << " lies under its circle";
                 EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::black)) << name;
@@ -165,9 +194,10 @@ TEST_F(TrainerWindow, CaptionsAreReadableAndFitTheirControls) {
 
 TEST_F(TrainerWindow, TabWalksTheControlsInTheirKeyboardOrder) {
     const std::vector<std::string> expected = {
-        "Forward", "Back", "LearningRateEB", "IN1", "IN2", "W13", "W23", "W14", "W24",
-        "OUT3", "OUT4", "W35", "W45", "ExpectedOutputEB", "OUT5", "Cycle", "DoIt",
-        "MomentumEB", "ThresOutEB", "BW3EB", "BW4EB", "BW5EB", "BiasInputEB", "Forward",
+        "Forward", "Back",        "LearningRateEB", "IN1",        "IN2",        "W13",   "W23",
+        "W14",     "W24",         "OUT3",           "OUT4",       "W35",        "W45",   "ExpectedOutputEB",
+        "OUT5",    "Cycle",       "DoIt",           "MomentumEB", "ThresOutEB", "BW3EB", "BW4EB",
+        "BW5EB",   "BiasInputEB", "Forward",
     };
     std::vector<std::string> visited = {QApplication::focusWidget()->objectName().toStdString()};
     for (std::size_t i = 1; i < expected.size(); ++i) {
@@ -300,8 +330,11 @@ TEST_F(TrainerWindow, FieldTextsBeyondTheSingleAndDoubleRanges) {
         {"fits a double, not a single: reverts like an invalid text", "1e39", {}, "0.6038", 0.6038f},
         {"negative beyond the single range", "-1e39", {}, "0.6038", 0.6038f},
         {"rounds to the largest single: stored", "3.4028235e38", {}, "3.4028235e38", FLT_MAX},
-        {"beyond the double range: overflow error, text kept", "1e500",
-         {QStringLiteral("Floating point overflow.")}, "1e500", 0.6038f},
+        {"beyond the double range: overflow error, text kept",
+         "1e500",
+         {QStringLiteral("Floating point overflow.")},
+         "1e500",
+         0.6038f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -428,9 +461,10 @@ TEST_F(TrainerWindow, TheFileDialogsOfferKvlFilesAndSaveAddsTheSuffix) {
 
 TEST_F(TrainerWindow, CtrlRDrawsNewWeightsAndShowsThem) {
     PressKey(form.get(), Qt::Key_R, Qt::ControlModifier);
-    const float weights[] = {Network.Weight1, Network.Weight2, Network.Weight3, Network.Weight4, Network.Weight5,
-                             Network.Weight6, Network.BiasWeight3, Network.BiasWeight4, Network.BiasWeight5};
-    const FieldEdit* fields[] = {form->W13, form->W23, form->W14, form->W24, form->W35,
+    const float weights[] = {Network.Weight1,     Network.Weight2,     Network.Weight3,
+                             Network.Weight4,     Network.Weight5,     Network.Weight6,
+                             Network.BiasWeight3, Network.BiasWeight4, Network.BiasWeight5};
+    const FieldEdit* fields[] = {form->W13, form->W23,   form->W14,   form->W24,  form->W35,
                                  form->W45, form->BW3EB, form->BW4EB, form->BW5EB};
     for (std::size_t i = 0; i < std::size(fields); ++i) {
         EXPECT_EQ(Text(fields[i]), Format(weights[i])) << fields[i]->objectName().toStdString();
@@ -524,12 +558,24 @@ TEST_F(TrainerWindow, ATrainingRunShowsEveryReportAndEndsWithAnEmptyProgressBar)
 
     const NetworkState& s = expected.state;
     const std::map<std::string, std::string> shown = {
-        {"W13", Format(s.Weight1)},   {"W23", Format(s.Weight2)},     {"W14", Format(s.Weight3)},
-        {"W24", Format(s.Weight4)},   {"W35", Format(s.Weight5)},     {"W45", Format(s.Weight6)},
-        {"BW3EB", Format(s.BiasWeight3)}, {"BW4EB", Format(s.BiasWeight4)}, {"BW5EB", Format(s.BiasWeight5)},
-        {"IN1", Format(s.Input1)},    {"IN2", Format(s.Input2)},      {"OUT3", Format(s.Output3)},
-        {"OUT4", Format(s.Output4)},  {"OUT5", Format(s.Output5)},    {"ExpectedOutputEB", Format(s.ExpectedOutput)},
-        {"LearningRateEB", "0.1"},    {"MomentumEB", "0.3"},          {"BiasInputEB", "1"},
+        {"W13", Format(s.Weight1)},
+        {"W23", Format(s.Weight2)},
+        {"W14", Format(s.Weight3)},
+        {"W24", Format(s.Weight4)},
+        {"W35", Format(s.Weight5)},
+        {"W45", Format(s.Weight6)},
+        {"BW3EB", Format(s.BiasWeight3)},
+        {"BW4EB", Format(s.BiasWeight4)},
+        {"BW5EB", Format(s.BiasWeight5)},
+        {"IN1", Format(s.Input1)},
+        {"IN2", Format(s.Input2)},
+        {"OUT3", Format(s.Output3)},
+        {"OUT4", Format(s.Output4)},
+        {"OUT5", Format(s.Output5)},
+        {"ExpectedOutputEB", Format(s.ExpectedOutput)},
+        {"LearningRateEB", "0.1"},
+        {"MomentumEB", "0.3"},
+        {"BiasInputEB", "1"},
         {"ThresOutEB", ThresholdText(s.Output5).toStdString()},
     };
     EXPECT_EQ(FieldTexts(), shown);

@@ -27,9 +27,7 @@ struct ShownError {
 class ErrorCapture {
 public:
     ErrorCapture() {
-        SetErrorDisplay([this](const QString& caption, const QString& text) {
-            errors.push_back({caption, text});
-        });
+        SetErrorDisplay([this](const QString& caption, const QString& text) { errors.push_back({caption, text}); });
     }
     ~ErrorCapture() { SetErrorDisplay({}); }
     ErrorCapture(const ErrorCapture&) = delete;
@@ -72,8 +70,6 @@ inline void TypeInto(QLineEdit* field, const QString& text) {
     QTest::keyClicks(field, text);
 }
 
-inline std::string Text(const QLineEdit* field) {
-    return field->text().toStdString();
-}
+inline std::string Text(const QLineEdit* field) { return field->text().toStdString(); }
 
 }  // namespace korvel::testing

@@ -17,15 +17,13 @@
 namespace korvel {
 namespace {
 
-constexpr QRgb Black = 0x000000;
-constexpr QRgb Green = 0x008000;
-constexpr QRgb Red = 0xFF0000;
-constexpr QRgb Yellow = 0xFFFF00;
-constexpr QRgb Mark = qRgb(1, 2, 3);
+constexpr QRgb kBlack = 0x000000;
+constexpr QRgb kGreen = 0x008000;
+constexpr QRgb kRed = 0xFF0000;
+constexpr QRgb kYellow = 0xFFFF00;
+constexpr QRgb kMark = qRgb(1, 2, 3);
 
-QRgb At(const QImage& image, int x, int y) {
-    return image.pixel(x, y) & 0xFFFFFF;
-}
+QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
 struct Coefficients {
     float a, b, c;
@@ -46,14 +44,12 @@ void SetLines(TNNGraph& graph, Coefficients line1, Coefficients line2) {
     graph.SetLine2C(line2.c);
 }
 
-QImage Grabbed(QWidget& widget) {
-    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
+QImage Grabbed(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 // ---------------------------------------------------------------------------
 // The rasteriser
 
-__extension__ typedef __int128 Wide;
+__extension__ typedef __int128 Int128;
 
 struct Segment {
     std::int64_t x0, y0, x1, y1;
@@ -63,19 +59,19 @@ struct Segment {
 // per step along the major axis, start covered, end left out, every pixel
 // within half a pixel of the exact line and within its bounding box.
 void ExpectTrueLine(const QImage& canvas, const Segment& s, std::int64_t offset) {
-    const Wide dx = s.x1 - s.x0;
-    const Wide dy = s.y1 - s.y0;
-    const Wide major = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+    const Int128 dx = s.x1 - s.x0;
+    const Int128 dy = s.y1 - s.y0;
+    const Int128 major = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
     int count = 0;
     for (int y = 0; y < canvas.height(); ++y) {
         for (int x = 0; x < canvas.width(); ++x) {
-            if (At(canvas, x, y) != (Mark & 0xFFFFFF)) {
+            if (At(canvas, x, y) != (kMark & 0xFFFFFF)) {
                 continue;
             }
             ++count;
-            const Wide px = x - offset;
-            const Wide py = y - offset;
-            const Wide e = 2 * ((py - s.y0) * dx - (px - s.x0) * dy);
+            const Int128 px = x - offset;
+            const Int128 py = y - offset;
+            const Int128 e = 2 * ((py - s.y0) * dx - (px - s.x0) * dy);
             ASSERT_LE(e < 0 ? -e : e, major) << "pixel " << x - offset << "," << y - offset << " off the line";
             ASSERT_FALSE(px == s.x1 && py == s.y1) << "end point drawn";
             ASSERT_GE(px, std::min(s.x0, s.x1));
@@ -86,7 +82,7 @@ void ExpectTrueLine(const QImage& canvas, const Segment& s, std::int64_t offset)
     }
     EXPECT_EQ(count, static_cast<int>(major));
     if (major > 0) {
-        EXPECT_EQ(At(canvas, int(s.x0 + offset), int(s.y0 + offset)), Mark & 0xFFFFFF);
+        EXPECT_EQ(At(canvas, int(s.x0 + offset), int(s.y0 + offset)), kMark & 0xFFFFFF);
     }
 }
 
@@ -97,8 +93,8 @@ TEST(RasterLine, UnclippedLinesAreTrueToTheExactLine) {
     for (int n = 0; n < 400; ++n) {
         const Segment s{coordinate(random), coordinate(random), coordinate(random), coordinate(random)};
         QImage canvas(2 * offset, 2 * offset, QImage::Format_RGB32);
-        canvas.fill(Black);
-        RasterLine(canvas, Mark, s.x0 + offset, s.y0 + offset, s.x1 + offset, s.y1 + offset);
+        canvas.fill(kBlack);
+        RasterLine(canvas, kMark, s.x0 + offset, s.y0 + offset, s.x1 + offset, s.y1 + offset);
         SCOPED_TRACE(testing::Message() << s.x0 << "," << s.y0 << " -> " << s.x1 << "," << s.y1);
         ExpectTrueLine(canvas, s, offset);
         if (HasFatalFailure()) {
@@ -117,11 +113,11 @@ TEST(RasterLine, ClippedLineIsTheWindowOfTheWholeLine) {
     for (int n = 0; n < 1000; ++n) {
         const Segment s{coordinate(random), coordinate(random), coordinate(random), coordinate(random)};
         QImage whole(400, 400, QImage::Format_RGB32);
-        whole.fill(Black);
-        RasterLine(whole, Mark, s.x0 + offset, s.y0 + offset, s.x1 + offset, s.y1 + offset);
+        whole.fill(kBlack);
+        RasterLine(whole, kMark, s.x0 + offset, s.y0 + offset, s.x1 + offset, s.y1 + offset);
         QImage clipped(window.size(), QImage::Format_RGB32);
-        clipped.fill(Black);
-        RasterLine(clipped, Mark, s.x0, s.y0, s.x1, s.y1);
+        clipped.fill(kBlack);
+        RasterLine(clipped, kMark, s.x0, s.y0, s.x1, s.y1);
         ASSERT_EQ(clipped, whole.copy(window.translated(offset, offset)))
             << s.x0 << "," << s.y0 << " -> " << s.x1 << "," << s.y1;
     }
@@ -134,16 +130,15 @@ TEST(RasterLine, HugeEndPointsStayExact) {
         {10, -2000000000, 184, 2000000051},
         {-(std::int64_t(1) << 60), 50, std::int64_t(1) << 60, 60},
         {90, -(std::int64_t(1) << 60), 100, std::int64_t(1) << 60},
-        {std::int64_t(1) << 60, std::int64_t(1) << 60, -(std::int64_t(1) << 60),
-         -(std::int64_t(1) << 60) + 3},
+        {std::int64_t(1) << 60, std::int64_t(1) << 60, -(std::int64_t(1) << 60), -(std::int64_t(1) << 60) + 3},
     };
     for (const Segment& s : cases) {
         QImage image(185, 113, QImage::Format_RGB32);
-        image.fill(Black);
-        RasterLine(image, Mark, s.x0, s.y0, s.x1, s.y1);
-        const Wide dx = Wide(s.x1) - s.x0;
-        const Wide dy = Wide(s.y1) - s.y0;
-        const Wide major = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+        image.fill(kBlack);
+        RasterLine(image, kMark, s.x0, s.y0, s.x1, s.y1);
+        const Int128 dx = Int128(s.x1) - s.x0;
+        const Int128 dy = Int128(s.y1) - s.y0;
+        const Int128 major = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
         const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
         // Every major coordinate of the image whose exact line point lies
         // well inside holds exactly one pixel, and it is the nearest one.
@@ -152,9 +147,9 @@ TEST(RasterLine, HugeEndPointsStayExact) {
             for (int n = 0; n < (xMajor ? image.height() : image.width()); ++n) {
                 const int x = xMajor ? m : n;
                 const int y = xMajor ? n : m;
-                if (At(image, x, y) == (Mark & 0xFFFFFF)) {
+                if (At(image, x, y) == (kMark & 0xFFFFFF)) {
                     ++found;
-                    const Wide e = 2 * ((Wide(y) - s.y0) * dx - (Wide(x) - s.x0) * dy);
+                    const Int128 e = 2 * ((Int128(y) - s.y0) * dx - (Int128(x) - s.x0) * dy);
                     EXPECT_LE(e < 0 ? -e : e, major) << x << "," << y;
                 }
             }
@@ -163,12 +158,12 @@ TEST(RasterLine, HugeEndPointsStayExact) {
     }
     // The first case crosses the whole height near column 96: one pixel per row.
     QImage image(185, 113, QImage::Format_RGB32);
-    image.fill(Black);
-    RasterLine(image, Mark, 10, -2000000000, 184, 2000000051);
+    image.fill(kBlack);
+    RasterLine(image, kMark, 10, -2000000000, 184, 2000000051);
     for (int y = 0; y < image.height(); ++y) {
         int found = 0;
         for (int x = 0; x < image.width(); ++x) {
-            found += At(image, x, y) == (Mark & 0xFFFFFF);
+            found += At(image, x, y) == (kMark & 0xFFFFFF);
         }
         EXPECT_EQ(found, 1) << "row " << y;
     }
@@ -188,23 +183,23 @@ void ExpectRedLine(const QImage& image, int y0, int y1) {
     if (std::min(y0, y1) >= h) {
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                ASSERT_NE(At(image, x, y), Red) << x << "," << y;
+                ASSERT_NE(At(image, x, y), kRed) << x << "," << y;
             }
         }
         return;
     }
     ASSERT_LE(std::abs(y1 - y0), w - 11) << "the checks below assume a flat line";
     if (y0 >= 0 && y0 < h) {
-        EXPECT_EQ(At(image, 10, y0), Red);
+        EXPECT_EQ(At(image, 10, y0), kRed);
     }
     if (y1 >= 0 && y1 < h) {
-        EXPECT_NE(At(image, w - 1, y1), Red) << "end point drawn";
+        EXPECT_NE(At(image, w - 1, y1), kRed) << "end point drawn";
     }
     for (int x = 0; x < w; ++x) {
         const double exact = y0 + slope * (x - 10);
         std::vector<int> rows;
         for (int y = 0; y < h; ++y) {
-            if (At(image, x, y) == Red) {
+            if (At(image, x, y) == kRed) {
                 rows.push_back(y);
             }
         }
@@ -227,9 +222,7 @@ struct EndPointCase {
     int y0, y1;
 };
 
-void PrintTo(const EndPointCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const EndPointCase& c, std::ostream* os) { *os << c.name; }
 
 class EndPoints : public testing::TestWithParam<EndPointCase> {};
 
@@ -245,16 +238,15 @@ const float NaN = std::numeric_limits<float>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     At185x113, EndPoints,
-    testing::Values(
-        EndPointCase{"rising", {0.5f, -1.0f, 0.25f}, 77, 25},
-        EndPointCase{"start_below_image", {-1.0f, 1.0f, 0.5f}, 154, 51},
-        EndPointCase{"start_above_truncates_toward_zero", {1.0f, 1.0f, -1.5f}, -51, 51},
-        EndPointCase{"just_above_square_shows_on_top_row", {0.0f, -1.0f, 1.0078125f}, 0, 0},
-        EndPointCase{"zero_b_lies_on_axis", {1.0f, 0.0f, -0.5f}, 103, 103},
-        EndPointCase{"negative_zero_b_lies_on_axis", {1.0f, -0.0f, -0.5f}, 103, 103},
-        EndPointCase{"nan_b_lies_on_axis", {1.0f, NaN, 2.0f}, 103, 103},
-        EndPointCase{"start_weights_line_1_below", {0.6038f, 0.312f, 0.23f}, 178, 378},
-        EndPointCase{"start_weights_line_2_below", {0.21423f, 0.852f, 0.9832f}, 221, 247}),
+    testing::Values(EndPointCase{"rising", {0.5f, -1.0f, 0.25f}, 77, 25},
+                    EndPointCase{"start_below_image", {-1.0f, 1.0f, 0.5f}, 154, 51},
+                    EndPointCase{"start_above_truncates_toward_zero", {1.0f, 1.0f, -1.5f}, -51, 51},
+                    EndPointCase{"just_above_square_shows_on_top_row", {0.0f, -1.0f, 1.0078125f}, 0, 0},
+                    EndPointCase{"zero_b_lies_on_axis", {1.0f, 0.0f, -0.5f}, 103, 103},
+                    EndPointCase{"negative_zero_b_lies_on_axis", {1.0f, -0.0f, -0.5f}, 103, 103},
+                    EndPointCase{"nan_b_lies_on_axis", {1.0f, NaN, 2.0f}, 103, 103},
+                    EndPointCase{"start_weights_line_1_below", {0.6038f, 0.312f, 0.23f}, 178, 378},
+                    EndPointCase{"start_weights_line_2_below", {0.21423f, 0.852f, 0.9832f}, 221, 247}),
     [](const testing::TestParamInfo<EndPointCase>& info) { return std::string(info.param.name); });
 
 TEST(NNGraph, AllZeroCoefficientsPaintTheAxisYellowButItsLastPixel) {
@@ -263,15 +255,15 @@ TEST(NNGraph, AllZeroCoefficientsPaintTheAxisYellowButItsLastPixel) {
     graph.SetLine1A(0);  // any setter renders at the new size
     const QImage& image = graph.Image();
     for (int x = 10; x <= 183; ++x) {
-        ASSERT_EQ(At(image, x, 103), Yellow) << "column " << x;
+        ASSERT_EQ(At(image, x, 103), kYellow) << "column " << x;
     }
-    EXPECT_EQ(At(image, 184, 103), Green);
-    EXPECT_EQ(At(image, 9, 103), Black);
+    EXPECT_EQ(At(image, 184, 103), kGreen);
+    EXPECT_EQ(At(image, 9, 103), kBlack);
     for (int y = 0; y <= 102; ++y) {
-        ASSERT_EQ(At(image, 10, y), Green) << "row " << y;
+        ASSERT_EQ(At(image, 10, y), kGreen) << "row " << y;
     }
     for (int y = 104; y < 113; ++y) {
-        ASSERT_EQ(At(image, 10, y), Black) << "row " << y;
+        ASSERT_EQ(At(image, 10, y), kBlack) << "row " << y;
     }
 }
 
@@ -281,22 +273,22 @@ TEST(NNGraph, AxesMeetAndEndWhereTheRulesSay) {
     SetLines(graph, StartLine1, StartLine2);
     const QImage& image = graph.Image();
     for (int x = 10; x < 185; ++x) {
-        ASSERT_EQ(At(image, x, 103), Green) << "column " << x;
+        ASSERT_EQ(At(image, x, 103), kGreen) << "column " << x;
     }
     for (int y = 0; y <= 103; ++y) {
-        ASSERT_EQ(At(image, 10, y), Green) << "row " << y;
+        ASSERT_EQ(At(image, 10, y), kGreen) << "row " << y;
     }
-    EXPECT_EQ(At(image, 9, 103), Black);
-    EXPECT_EQ(At(image, 10, 104), Black);
-    EXPECT_EQ(At(image, 11, 102), Black);
+    EXPECT_EQ(At(image, 9, 103), kBlack);
+    EXPECT_EQ(At(image, 10, 104), kBlack);
+    EXPECT_EQ(At(image, 11, 102), kBlack);
 }
 
 TEST(NNGraph, LineTwoIsDrawnOverLineOne) {
     TNNGraph graph;
     graph.resize(185, 113);
     SetLines(graph, {0.5f, -1.0f, 0.25f}, {0.5f, -1.0f, 0.25f});
-    EXPECT_EQ(At(graph.Image(), 10, 77), Yellow);
-    EXPECT_EQ(At(graph.Image(), 183, 25), Yellow);
+    EXPECT_EQ(At(graph.Image(), 10, 77), kYellow);
+    EXPECT_EQ(At(graph.Image(), 183, 25), kYellow);
 }
 
 struct LabelCells {
@@ -308,13 +300,10 @@ LabelCells MeasuredCells(const TNNGraph& graph) {
     const int th = metrics.height();
     const int twY = metrics.horizontalAdvance(graph.YAxisLabel());
     const int twX = metrics.horizontalAdvance(graph.XAxisLabel());
-    return {QRect(14, 0, twY, th),
-            QRect(graph.width() - twX - 4, graph.height() - 12 - th, twX, th)};
+    return {QRect(14, 0, twY, th), QRect(graph.width() - twX - 4, graph.height() - 12 - th, twX, th)};
 }
 
-bool IsGreenShade(QRgb pixel) {
-    return qRed(pixel) == 0 && qBlue(pixel) == 0;
-}
+bool IsGreenShade(QRgb pixel) { return qRed(pixel) == 0 && qBlue(pixel) == 0; }
 
 // With both lines out of view only the axes and the labels show; glyphs stay
 // inside their measured cells, in shades of green.
@@ -336,11 +325,11 @@ TEST(NNGraph, LabelsSitInTheirMeasuredCells) {
             const bool axis = (x == 10 && y <= 103) || (y == 103 && x >= 10);
             if (cells.y.contains(x, y) || cells.x.contains(x, y)) {
                 ASSERT_TRUE(IsGreenShade(p)) << x << "," << y;
-                (cells.y.contains(x, y) ? inkY : inkX) += p != Black;
+                (cells.y.contains(x, y) ? inkY : inkX) += p != kBlack;
             } else if (axis) {
-                ASSERT_EQ(p, Green) << x << "," << y;
+                ASSERT_EQ(p, kGreen) << x << "," << y;
             } else {
-                ASSERT_EQ(p, Black) << x << "," << y;
+                ASSERT_EQ(p, kBlack) << x << "," << y;
             }
         }
     }
@@ -367,15 +356,15 @@ TEST(NNGraph, WideLabelCellCoversTheAxisButNotTheLines) {
     ASSERT_LE(cell.left(), 10);
     ASSERT_TRUE(cell.contains(10, 96)) << "font too small for this check";
     for (int y = 0; y < 113; ++y) {
-        const QRgb expected = cell.contains(10, y) ? Black : y <= 103 ? Green : Black;
+        const QRgb expected = cell.contains(10, y) ? kBlack : y <= 103 ? kGreen : kBlack;
         if (y == 96) {
-            EXPECT_EQ(At(image, 10, y), Red);
+            EXPECT_EQ(At(image, 10, y), kRed);
         } else {
             EXPECT_EQ(At(image, 10, y), expected) << "row " << y;
         }
     }
     for (int x = 11; x < 185; ++x) {
-        const QRgb expected = x == 184 ? Black : Red;
+        const QRgb expected = x == 184 ? kBlack : kRed;
         ASSERT_EQ(At(image, x, 96), expected) << "column " << x;
     }
 }
@@ -411,7 +400,7 @@ TEST(NNGraph, EmptyLabelsDrawNothing) {
     for (int y = 0; y < 113; ++y) {
         for (int x = 0; x < 185; ++x) {
             if (cells.y.contains(x, y) || cells.x.contains(x, y)) {
-                ASSERT_EQ(At(after, x, y), Black) << x << "," << y;
+                ASSERT_EQ(At(after, x, y), kBlack) << x << "," << y;
             } else {
                 ASSERT_EQ(At(after, x, y), At(before, x, y)) << x << "," << y;
             }
@@ -439,13 +428,13 @@ TEST(NNGraph, AtHeightTenEverythingLiesOnTheTopRow) {
     SetLines(graph, {0.5f, -1.0f, 0.25f}, {0, 0, 0});
     const QImage& image = graph.Image();
     for (int x = 10; x <= 183; ++x) {
-        ASSERT_EQ(At(image, x, 0), Yellow) << "column " << x;
+        ASSERT_EQ(At(image, x, 0), kYellow) << "column " << x;
     }
-    EXPECT_EQ(At(image, 184, 0), Green);
+    EXPECT_EQ(At(image, 184, 0), kGreen);
     for (int y = 1; y < 10; ++y) {
         for (int x = 0; x < 185; ++x) {
-            ASSERT_NE(At(image, x, y), Red);
-            ASSERT_NE(At(image, x, y), Yellow);
+            ASSERT_NE(At(image, x, y), kRed);
+            ASSERT_NE(At(image, x, y), kYellow);
         }
     }
 }
@@ -458,7 +447,7 @@ TEST(NNGraph, BelowHeightTenTheAxisAndZeroLinesAreClippedAway) {
     for (int y = 0; y < 6; ++y) {
         for (int x = 0; x < 185; ++x) {
             // Only the top of the vertical axis, from (10, 0) upwards, shows.
-            ASSERT_EQ(At(image, x, y), x == 10 && y == 0 ? Green : Black) << x << "," << y;
+            ASSERT_EQ(At(image, x, y), x == 10 && y == 0 ? kGreen : kBlack) << x << "," << y;
         }
     }
 }
@@ -474,17 +463,17 @@ TEST(NNGraph, NarrowControlShowsTheLeftwardLineEnd) {
     const QImage& image = graph.Image();
     for (int y = 0; y < 113; ++y) {
         for (int x = 0; x < 7; ++x) {
-            ASSERT_EQ(At(image, x, y), Black) << x << "," << y;
+            ASSERT_EQ(At(image, x, y), kBlack) << x << "," << y;
         }
     }
     for (int y = 35; y <= 50; ++y) {
-        EXPECT_EQ(At(image, 7, y), Red) << "row " << y;
+        EXPECT_EQ(At(image, 7, y), kRed) << "row " << y;
     }
     for (int y = 51; y < 113; ++y) {
-        EXPECT_EQ(At(image, 7, y), Black) << "row " << y;
+        EXPECT_EQ(At(image, 7, y), kBlack) << "row " << y;
     }
     for (int y = 0; y < 34; ++y) {
-        EXPECT_EQ(At(image, 7, y), Black) << "row " << y;
+        EXPECT_EQ(At(image, 7, y), kBlack) << "row " << y;
     }
 }
 
@@ -493,9 +482,7 @@ struct OutOfRangeCase {
     Coefficients line;
 };
 
-void PrintTo(const OutOfRangeCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const OutOfRangeCase& c, std::ostream* os) { *os << c.name; }
 
 class OutOfRange : public testing::TestWithParam<OutOfRangeCase> {};
 
@@ -513,10 +500,8 @@ const float Inf = std::numeric_limits<float>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Coefficients, OutOfRange,
-    testing::Values(OutOfRangeCase{"nan_a", {NaN, 1.0f, -0.5f}},
-                    OutOfRangeCase{"nan_c", {0.5f, 1.0f, NaN}},
-                    OutOfRangeCase{"infinite_a", {Inf, 1.0f, -0.5f}},
-                    OutOfRangeCase{"infinite_c", {0.5f, -1.0f, -Inf}},
+    testing::Values(OutOfRangeCase{"nan_a", {NaN, 1.0f, -0.5f}}, OutOfRangeCase{"nan_c", {0.5f, 1.0f, NaN}},
+                    OutOfRangeCase{"infinite_a", {Inf, 1.0f, -0.5f}}, OutOfRangeCase{"infinite_c", {0.5f, -1.0f, -Inf}},
                     OutOfRangeCase{"quotient_beyond_single", {0.5f, 1e-30f, -1e30f}},
                     OutOfRangeCase{"infinite_b_and_c", {0.5f, Inf, Inf}},
                     OutOfRangeCase{"row_beyond_32_bits_steep", {-3e7f, 1.0f, -0.5f}},
@@ -534,7 +519,7 @@ TEST(NNGraph, SteepLineWithinRangeIsClippedExactly) {
     for (int y = 0; y < 113; ++y) {
         for (int x = 0; x < 185; ++x) {
             const bool expected = x == 10 && y <= 51;
-            ASSERT_EQ(At(image, x, y) == Red, expected) << x << "," << y;
+            ASSERT_EQ(At(image, x, y) == kRed, expected) << x << "," << y;
         }
     }
 }
@@ -557,7 +542,7 @@ TEST(NNGraph, ResizeRendersAtTheNextPaint) {
     const QImage shown = Grabbed(graph);
     EXPECT_EQ(graph.Image().size(), QSize(120, 60));
     EXPECT_EQ(shown, graph.Image());
-    EXPECT_EQ(At(shown, 10, 50 - 13), Red);  // h = 50: 50 - 50 * 0.25 = 37.5
+    EXPECT_EQ(At(shown, 10, 50 - 13), kRed);  // h = 50: 50 - 50 * 0.25 = 37.5
 }
 
 class CountingGraph : public TNNGraph {
@@ -578,9 +563,7 @@ struct SetterCase {
     Setter set;
 };
 
-void PrintTo(const SetterCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const SetterCase& c, std::ostream* os) { *os << c.name; }
 
 class Setters : public testing::TestWithParam<SetterCase> {};
 
@@ -603,26 +586,24 @@ TEST_P(Setters, RenderEvenWhenUnchangedOrHidden) {
     EXPECT_EQ(graph.paints, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Unchanged, Setters,
-    testing::Values(
-        SetterCase{"YAxisLabel", [](TNNGraph& g) { g.SetYAxisLabel(g.YAxisLabel()); }},
-        SetterCase{"XAxisLabel", [](TNNGraph& g) { g.SetXAxisLabel(g.XAxisLabel()); }},
-        SetterCase{"Line1A", [](TNNGraph& g) { g.SetLine1A(g.Line1A()); }},
-        SetterCase{"Line1B", [](TNNGraph& g) { g.SetLine1B(g.Line1B()); }},
-        SetterCase{"Line1C", [](TNNGraph& g) { g.SetLine1C(g.Line1C()); }},
-        SetterCase{"Line2A", [](TNNGraph& g) { g.SetLine2A(g.Line2A()); }},
-        SetterCase{"Line2B", [](TNNGraph& g) { g.SetLine2B(g.Line2B()); }},
-        SetterCase{"Line2C", [](TNNGraph& g) { g.SetLine2C(g.Line2C()); }}),
-    [](const testing::TestParamInfo<SetterCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Unchanged, Setters,
+                         testing::Values(SetterCase{"YAxisLabel", [](TNNGraph& g) { g.SetYAxisLabel(g.YAxisLabel()); }},
+                                         SetterCase{"XAxisLabel", [](TNNGraph& g) { g.SetXAxisLabel(g.XAxisLabel()); }},
+                                         SetterCase{"Line1A", [](TNNGraph& g) { g.SetLine1A(g.Line1A()); }},
+                                         SetterCase{"Line1B", [](TNNGraph& g) { g.SetLine1B(g.Line1B()); }},
+                                         SetterCase{"Line1C", [](TNNGraph& g) { g.SetLine1C(g.Line1C()); }},
+                                         SetterCase{"Line2A", [](TNNGraph& g) { g.SetLine2A(g.Line2A()); }},
+                                         SetterCase{"Line2B", [](TNNGraph& g) { g.SetLine2B(g.Line2B()); }},
+                                         SetterCase{"Line2C", [](TNNGraph& g) { g.SetLine2C(g.Line2C()); }}),
+                         [](const testing::TestParamInfo<SetterCase>& info) { return std::string(info.param.name); });
 
 TEST(NNGraph, StartsWithTheDefaultProperties) {
     TNNGraph graph;
     EXPECT_EQ(graph.YAxisLabel(), "Y");
     EXPECT_EQ(graph.XAxisLabel(), "X");
     EXPECT_TRUE(graph.testAttribute(Qt::WA_OpaquePaintEvent));
-    for (float value : {graph.Line1A(), graph.Line1B(), graph.Line1C(), graph.Line2A(),
-                        graph.Line2B(), graph.Line2C()}) {
+    for (float value :
+         {graph.Line1A(), graph.Line1B(), graph.Line1C(), graph.Line2A(), graph.Line2B(), graph.Line2C()}) {
         EXPECT_EQ(value, 0.0f);
     }
 }

@@ -16,14 +16,12 @@
 namespace korvel {
 namespace {
 
-constexpr QRgb Black = 0x000000;
-constexpr QRgb Grid = 0x008000;
+constexpr QRgb kBlack = 0x000000;
+constexpr QRgb kGrid = 0x008000;
 const QColor Aqua(0, 255, 255);
 const QColor Orange(255, 128, 0);
 
-QRgb At(const QImage& image, int x, int y) {
-    return image.pixel(x, y) & 0xFFFFFF;
-}
+QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
 // One point per step, as the trainer window feeds the graph.
 void Feed(TPerformanceGraph& graph, const std::vector<int>& values, QColor colour = Aqua) {
@@ -58,9 +56,7 @@ struct ScaleCase {
     int scale;
 };
 
-void PrintTo(const ScaleCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
 
 class ScaleSteps : public testing::TestWithParam<ScaleCase> {};
 
@@ -71,19 +67,17 @@ TEST_P(ScaleSteps, FollowTheLargestValueRoundedUpToHundreds) {
     EXPECT_EQ(graph.Scale(), GetParam().scale);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, ScaleSteps,
-    testing::Values(ScaleCase{"zero_stays_zero", {0}, 0},
-                    ScaleCase{"one_rounds_up", {1}, 100},
-                    ScaleCase{"hundred_stays", {100}, 100},
-                    ScaleCase{"just_above_hundred", {101}, 200},
-                    ScaleCase{"largest_cycle_point", {200}, 200},
-                    ScaleCase{"largest_training_point", {404}, 500},
-                    ScaleCase{"largest_in_history_wins", {404, 4, 0, 8}, 500},
-                    ScaleCase{"rises_with_new_values", {4, 96, 204}, 300},
-                    ScaleCase{"negative_never_below_zero", {-250}, 0},
-                    ScaleCase{"top_of_32_bits_saturates", {2147483647}, 2147483600}),
-    [](const testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, ScaleSteps,
+                         testing::Values(ScaleCase{"zero_stays_zero", {0}, 0}, ScaleCase{"one_rounds_up", {1}, 100},
+                                         ScaleCase{"hundred_stays", {100}, 100},
+                                         ScaleCase{"just_above_hundred", {101}, 200},
+                                         ScaleCase{"largest_cycle_point", {200}, 200},
+                                         ScaleCase{"largest_training_point", {404}, 500},
+                                         ScaleCase{"largest_in_history_wins", {404, 4, 0, 8}, 500},
+                                         ScaleCase{"rises_with_new_values", {4, 96, 204}, 300},
+                                         ScaleCase{"negative_never_below_zero", {-250}, 0},
+                                         ScaleCase{"top_of_32_bits_saturates", {2147483647}, 2147483600}),
+                         [](const testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
 
 TEST(PerformanceGraph, ScaleIsNotRecomputedBeforeTheFirstUpdate) {
     TPerformanceGraph graph;
@@ -98,9 +92,7 @@ struct HistoryCase {
     int width, stepSize, steps;
 };
 
-void PrintTo(const HistoryCase& c, std::ostream* os) {
-    *os << c.width << " wide, step " << c.stepSize;
-}
+void PrintTo(const HistoryCase& c, std::ostream* os) { *os << c.width << " wide, step " << c.stepSize; }
 
 class History : public testing::TestWithParam<HistoryCase> {};
 
@@ -124,11 +116,9 @@ TEST_P(History, HoldsWidthDivStepPlusTwoSteps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, History,
-                         testing::Values(HistoryCase{346, 3, 117}, HistoryCase{100, 3, 35},
-                                         HistoryCase{346, 5, 71}),
+                         testing::Values(HistoryCase{346, 3, 117}, HistoryCase{100, 3, 35}, HistoryCase{346, 5, 71}),
                          [](const testing::TestParamInfo<HistoryCase>& info) {
-                             return std::to_string(info.param.width) + "_step_" +
-                                    std::to_string(info.param.stepSize);
+                             return std::to_string(info.param.width) + "_step_" + std::to_string(info.param.stepSize);
                          });
 
 TEST(PerformanceGraph, SeventeenthPointInOneStepIsARangeError) {
@@ -154,9 +144,7 @@ struct HeightCase {
     int height, value, row;
 };
 
-void PrintTo(const HeightCase& c, std::ostream* os) {
-    *os << c.value << " at height " << c.height;
-}
+void PrintTo(const HeightCase& c, std::ostream* os) { *os << c.value << " at height " << c.height; }
 
 class Heights : public testing::TestWithParam<HeightCase> {};
 
@@ -173,15 +161,14 @@ TEST_P(Heights, FlatLineSitsAtTheValuesHeight) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, Heights,
-    testing::Values(HeightCase{136, 404, 135 - 109}, HeightCase{136, 250, 135 - 68},
-                    HeightCase{136, 300, 135 - 81}, HeightCase{136, 4, 135 - 1},
-                    HeightCase{136, 3, 135}, HeightCase{136, 499, 135 - 135},
-                    HeightCase{100, 404, 99 - 80}, HeightCase{100, 25, 99 - 5}),
-    [](const testing::TestParamInfo<HeightCase>& info) {
-        return "h" + std::to_string(info.param.height) + "_v" + std::to_string(info.param.value);
-    });
+INSTANTIATE_TEST_SUITE_P(Values, Heights,
+                         testing::Values(HeightCase{136, 404, 135 - 109}, HeightCase{136, 250, 135 - 68},
+                                         HeightCase{136, 300, 135 - 81}, HeightCase{136, 4, 135 - 1},
+                                         HeightCase{136, 3, 135}, HeightCase{136, 499, 135 - 135},
+                                         HeightCase{100, 404, 99 - 80}, HeightCase{100, 25, 99 - 5}),
+                         [](const testing::TestParamInfo<HeightCase>& info) {
+                             return "h" + std::to_string(info.param.height) + "_v" + std::to_string(info.param.value);
+                         });
 
 // After a skipped 0 nothing falls to the bottom; the next point rises from
 // the bottom row instead of from the last drawn height.
@@ -235,7 +222,7 @@ TEST(PerformanceGraph, NothingIsDrawnAtScaleZero) {
     for (int y = 0; y < 136; ++y) {
         for (int x = 0; x < 346; ++x) {
             const QRgb p = At(graph.Image(), x, y);
-            ASSERT_TRUE(p == Black || p == Grid) << x << "," << y;
+            ASSERT_TRUE(p == kBlack || p == kGrid) << x << "," << y;
         }
     }
 }
@@ -252,7 +239,7 @@ TEST(PerformanceGraph, GridLinesScrollWithThePicture) {
         for (int y = 0; y < 136; ++y) {
             for (int x = 0; x < 346; ++x) {
                 const bool line = y % 15 == 0 || (x + 3 * updates) % 15 == 0;
-                ASSERT_EQ(At(image, x, y), line ? Grid : Black) << x << "," << y;
+                ASSERT_EQ(At(image, x, y), line ? kGrid : kBlack) << x << "," << y;
             }
         }
         graph.Update();  // incremental: the scale stays 0
