@@ -6,6 +6,7 @@ include(GNUInstallDirs)
 if(TARGET korvel)
     install(TARGETS korvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+install(TARGETS korvel-lab RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES ${CMAKE_SOURCE_DIR}/data/korvel.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

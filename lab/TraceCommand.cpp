@@ -1,0 +1,12 @@
+#include <cstdio>
+
+#include "lab/Subcommands.h"
+
+namespace korvel::lab {
+
+int RunTrace(int /*argc*/, char** argv) {
+    std::fprintf(stderr, "%s: not available in this build\n", argv[0]);
+    return 2;
+}
+
+}  // namespace korvel::lab
