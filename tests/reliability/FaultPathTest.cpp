@@ -487,15 +487,22 @@ private:
     bool active_ = false;
 };
 
+// A file holding kExisting in a folder of its own, both the saver's, chosen
+// for the next save.
+fs::path SaversFile(const fs::path& folder, QString& chosen) {
+    fs::create_directory(folder);
+    const fs::path target = folder / "net.kvl";
+    WriteBytes(target, kExisting);
+    AsSaver::Give(folder);
+    AsSaver::Give(target);
+    chosen = QString::fromStdString(target.string());
+    return target;
+}
+
 TEST_F(FaultPath, ASaveIntoAFolderThatTakesNoNewFileWritesTheFileInPlace) {
     const fs::path locked = folder_ / "locked";
-    fs::create_directory(locked);
-    const fs::path target = locked / "net.kvl";
-    WriteBytes(target, kExisting);
-    AsSaver::Give(locked);
-    AsSaver::Give(target);
+    const fs::path target = SaversFile(locked, chosen_);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    chosen_ = QString::fromStdString(target.string());
     {
         const AsSaver saver;
         Shortcut(Qt::Key_S);
@@ -510,13 +517,8 @@ TEST_F(FaultPath, ASaveIntoAFolderThatTakesNoNewFileWritesTheFileInPlace) {
 
 TEST_F(FaultPath, ASaveOverAReadOnlyFileIsRefusedBeforeAnythingIsWritten) {
     const fs::path mine = folder_ / "mine";
-    fs::create_directory(mine);
-    const fs::path target = mine / "net.kvl";
-    WriteBytes(target, kExisting);
-    AsSaver::Give(mine);
-    AsSaver::Give(target);
+    const fs::path target = SaversFile(mine, chosen_);
     fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    chosen_ = QString::fromStdString(target.string());
     {
         const AsSaver saver;
         Shortcut(Qt::Key_S);
