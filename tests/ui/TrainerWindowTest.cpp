@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <array>
 #include <cfloat>
+#include <cstring>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -19,7 +21,10 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 #include "engine/Network.h"
 #include "engine/Training.h"
@@ -294,6 +299,124 @@ TEST_F(TrainerWindow, ASuccessfulLeaveKeepsTheTextAsTypedAndRecomputesNothing) {
     EXPECT_EQ(form->NNGraph1->Line1A(), 0.6038f);
 }
 
+// What each field is bound to, as the window is described, written out here
+// on its own so that a binding mixed up in the window's table shows.
+struct Binding {
+    const char* field;
+    const char* valueName;
+    float NetworkState::*value;
+    bool editable;
+};
+
+const Binding kBindings[] = {
+    {"W13", "Weight1", &NetworkState::Weight1, true},
+    {"W23", "Weight2", &NetworkState::Weight2, true},
+    {"W14", "Weight3", &NetworkState::Weight3, true},
+    {"W24", "Weight4", &NetworkState::Weight4, true},
+    {"W35", "Weight5", &NetworkState::Weight5, true},
+    {"W45", "Weight6", &NetworkState::Weight6, true},
+    {"BW3EB", "BiasWeight3", &NetworkState::BiasWeight3, true},
+    {"BW4EB", "BiasWeight4", &NetworkState::BiasWeight4, true},
+    {"BW5EB", "BiasWeight5", &NetworkState::BiasWeight5, true},
+    {"IN1", "Input1", &NetworkState::Input1, true},
+    {"IN2", "Input2", &NetworkState::Input2, true},
+    {"OUT3", "Output3", &NetworkState::Output3, false},
+    {"OUT4", "Output4", &NetworkState::Output4, false},
+    {"OUT5", "Output5", &NetworkState::Output5, false},
+    {"ExpectedOutputEB", "ExpectedOutput", &NetworkState::ExpectedOutput, true},
+    {"LearningRateEB", "LearningRate", &NetworkState::LearningRate, true},
+    {"MomentumEB", "Momentum", &NetworkState::Momentum, true},
+    {"BiasInputEB", "BiasInput", &NetworkState::BiasInput, true},
+};
+
+const Binding& BindingOf(const std::string& field) {
+    for (const Binding& b : kBindings) {
+        if (field == b.field) {
+            return b;
+        }
+    }
+    throw std::out_of_range("no binding for " + field);
+}
+
+constexpr std::size_t kRecordValues = sizeof(NetworkState) / sizeof(float);
+
+std::array<float, kRecordValues> Values(const NetworkState& net) {
+    std::array<float, kRecordValues> values;
+    std::memcpy(values.data(), &net, sizeof(NetworkState));
+    return values;
+}
+
+// The name of a value of the record, by its place; the unbound ones by number.
+std::string ValueName(std::size_t index) {
+    const NetworkState probe;
+    for (const Binding& b : kBindings) {
+        if (reinterpret_cast<const float*>(&probe) + index == &(probe.*b.value)) {
+            return b.valueName;
+        }
+    }
+    return "value #" + std::to_string(index);
+}
+
+TEST_F(TrainerWindow, TheFieldTableHoldsEveryFieldOnce) {
+    std::set<std::string> names;
+    for (const TForm1::FieldRow& row : TForm1::Fields()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(names.insert(row.name).second) << "listed twice";
+        EXPECT_EQ(form->findChild<FieldEdit*>(QString::fromLatin1(row.name)), form.get()->*row.control);
+        if (row.thresholded) {
+            EXPECT_STREQ(row.name, "ThresOutEB");
+            continue;
+        }
+        EXPECT_EQ(row.ReadOnly(), !BindingOf(row.name).editable);
+    }
+    EXPECT_EQ(names.size(), std::size(kBindings) + 1);  // and the thresholded output
+    EXPECT_EQ(names.size(), form->findChildren<FieldEdit*>().size());
+}
+
+// Typing into a field, as a person does, and leaving it with Tab changes the
+// one value the field is bound to, and nothing else of the network.
+TEST_F(TrainerWindow, TypingIntoEachFieldChangesItsOwnValueAndNoOther) {
+    float typed = 1.125f;  // exact in a single and unlike every start value
+    for (const TForm1::FieldRow& row : TForm1::Fields()) {
+        if (row.ReadOnly()) {
+            continue;
+        }
+        SCOPED_TRACE(row.name);
+        const Binding& binding = BindingOf(row.name);
+        form->Forward->setFocus();
+        NetworkState expected = Network;
+        expected.*binding.value = typed;
+        TypeInto(form.get()->*row.control, QString::number(typed));
+        PressKey(form.get(), Qt::Key_Tab);
+
+        const auto want = Values(expected);
+        const auto got = Values(Network);
+        for (std::size_t i = 0; i < kRecordValues; ++i) {
+            EXPECT_EQ(got[i], want[i]) << "typing " << typed << " into " << row.name << " left " << ValueName(i)
+                                       << " at " << got[i] << ", expected " << want[i] << " (" << binding.valueName
+                                       << " is the field's own)";
+        }
+        typed += 1.0f;
+    }
+    EXPECT_EQ(typed, 16.125f);  // all fifteen were typed into
+    EXPECT_TRUE(capture.errors.empty());
+}
+
+// UpdateDisplay writes each value into its own field, read-only ones included.
+TEST_F(TrainerWindow, EachFieldShowsItsOwnValue) {
+    float value = 0.5f;
+    for (const Binding& b : kBindings) {
+        Network.*b.value = value;
+        value += 1.0f;
+    }
+    form->UpdateDisplay();
+    for (const Binding& b : kBindings) {
+        EXPECT_EQ(Text(form->findChild<FieldEdit*>(QString::fromLatin1(b.field))), Format(Network.*b.value))
+            << b.field << " should show " << b.valueName;
+    }
+    EXPECT_EQ(Text(form->ThresOutEB), "1");  // Output5 is far above 0.8
+}
+
 TEST_F(TrainerWindow, PassingThroughAFieldStoresTheValueItShows) {
     Network.Weight1 = std::nextafter(0.1f, 1.0f);
     form->UpdateDisplay();
@@ -461,14 +584,10 @@ TEST_F(TrainerWindow, TheFileDialogsOfferKvlFilesAndSaveAddsTheSuffix) {
 
 TEST_F(TrainerWindow, CtrlRDrawsNewWeightsAndShowsThem) {
     PressKey(form.get(), Qt::Key_R, Qt::ControlModifier);
-    const float weights[] = {Network.Weight1,     Network.Weight2,     Network.Weight3,
-                             Network.Weight4,     Network.Weight5,     Network.Weight6,
-                             Network.BiasWeight3, Network.BiasWeight4, Network.BiasWeight5};
-    const FieldEdit* fields[] = {form->W13, form->W23,   form->W14,   form->W24,  form->W35,
-                                 form->W45, form->BW3EB, form->BW4EB, form->BW5EB};
-    for (std::size_t i = 0; i < std::size(fields); ++i) {
-        EXPECT_EQ(Text(fields[i]), Format(weights[i])) << fields[i]->objectName().toStdString();
-        EXPECT_LE(std::fabs(weights[i]), 0.9982f);
+    // The nine weights lead the list of bindings.
+    for (const Binding& b : std::span(kBindings).first(9)) {
+        EXPECT_EQ(Text(form->findChild<FieldEdit*>(QString::fromLatin1(b.field))), Format(Network.*b.value)) << b.field;
+        EXPECT_LE(std::fabs(Network.*b.value), 0.9982f) << b.valueName;
     }
     EXPECT_EQ(form->NNGraph1->Line2C(), Network.BiasWeight4);
 }
