@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <ctime>
 #include <exception>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QWindow>
 
 #include "config/Configuration.h"
@@ -145,10 +147,23 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     resize(kOuterWidth, kOuterHeight);
 
     BuildMenu();
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("ClientArea"));
-    setCentralWidget(client);
-    BuildControls(client);
+    // A window made smaller than its controls scrolls them, as every form of
+    // the platform does; at the designed size the scroll area shows nothing
+    // of its own: no frame, and no bars while the controls fit.
+    ScrollBox = new QScrollArea(this);
+    ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    ScrollBox->setWidgetResizable(true);
+    ScrollBox->setFocusPolicy(Qt::NoFocus);  // the keyboard walks the controls, not the area
+    ClientArea = new QWidget;
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    ScrollBox->setWidget(ClientArea);
+    setCentralWidget(ScrollBox);
+    BuildControls(ClientArea);
+    // The client grows with the window and shrinks down to its controls, with
+    // the margin at the right and bottom that they have at the left and top.
+    const QRect controls = ClientArea->childrenRect();
+    ClientArea->setMinimumSize(controls.right() + 1 + controls.left(), controls.bottom() + 1 + controls.top());
     ConnectHandlers();
 
     // Start-up: seed, start values, the graph's hint, the first display.
@@ -543,6 +558,19 @@ void TForm1::Exit1Click() { close(); }
 
 void TForm1::Help1Click() { Form2->setVisible(true); }
 
+std::optional<QSize> ClientSizeForOuterSize(QSize outer, QMargins frame) {
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) {
+        return std::nullopt;
+    }
+    // wide, so that no margin a platform reports can overflow
+    const std::int64_t width = std::int64_t(outer.width()) - frame.left() - frame.right();
+    const std::int64_t height = std::int64_t(outer.height()) - frame.top() - frame.bottom();
+    if (width <= 0 || height <= 0) {
+        return std::nullopt;
+    }
+    return QSize(static_cast<int>(width), static_cast<int>(height));
+}
+
 void TForm1::FitOuterSize() {
     // The designed size is the outer one, frame included. The frame is known
     // only once the window manager has framed the window, which may be after
@@ -555,7 +583,9 @@ void TForm1::FitOuterSize() {
         return;
     }
     outerSizeSet_ = true;
-    resize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
+    if (const std::optional<QSize> client = ClientSizeForOuterSize(QSize(kOuterWidth, kOuterHeight), frame)) {
+        resize(*client);
+    }
 }
 
 void TForm1::showEvent(QShowEvent* event) {

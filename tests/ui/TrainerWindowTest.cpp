@@ -1,5 +1,6 @@
 // The trainer window driven as a person does: clicks, typing, Tab and the
 // menu shortcuts, then reading what the fields, bars and graphs show.
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -7,12 +8,15 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <array>
 #include <cfloat>
+#include <climits>
 #include <cstring>
 #include <cmath>
 #include <fstream>
@@ -20,6 +24,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <sstream>
@@ -170,7 +175,7 @@ TEST_F(TrainerWindow, OnlyTheControlsThatShowHintsHaveTooltips) {
 // The node captions must be readable: inside their circle, above it, in
 // black, and no caption or start text cut off by its control.
 TEST_F(TrainerWindow, CaptionsAreReadableAndFitTheirControls) {
-    const QWidget* client = form->centralWidget();
+    const QWidget* client = form->ClientArea;
     const QObjectList stacking = client->children();  // bottom first
     for (const QLabel* label : client->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         const std::string name = label->objectName().toStdString();
@@ -742,6 +747,120 @@ TEST_F(TrainerWindow, AnOverflowInCycleIsShownAndTheFieldsStayAsTheyWere) {
     EXPECT_EQ(Network.LearningRate, 0.1f);
     EXPECT_EQ(Text(form->W35), Format(Network.Weight5));
     EXPECT_EQ(Text(form->OUT3), "0.5572479");
+}
+
+// A paste longer than the toolkit's default field limit is read whole: cut
+// at 32,767 characters, these leading zeros would read as 0.
+TEST_F(TrainerWindow, AFieldReadsAPasteLongerThanTheToolkitsLimit) {
+    const QString text = QString(39998, QLatin1Char('0')) + QStringLiteral(".5");
+    ASSERT_EQ(text.size(), 40000);
+    QApplication::clipboard()->setText(text);
+    TypeInto(form->W13, QString());
+    PressKey(form.get(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(form->W13->text().size(), 40000);
+    PressKey(form.get(), Qt::Key_Tab);
+    EXPECT_EQ(Network.Weight1, 0.5f);
+    EXPECT_TRUE(capture.errors.empty());
+}
+
+// At its designed size the window shows its controls exactly as they stood
+// on the window itself, before they could scroll: no bars, no frame, no shift.
+TEST_F(TrainerWindow, AtFullSizeNothingScrollsAndThePixelsAreThoseOfTheBareClient) {
+    ASSERT_EQ(form->frameGeometry().size(), QSize(733, 514));
+    EXPECT_FALSE(form->ScrollBox->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(form->ScrollBox->verticalScrollBar()->isVisible());
+    EXPECT_EQ(form->ClientArea->geometry(), form->ScrollBox->viewport()->rect());
+    EXPECT_EQ(form->ScrollBox->geometry(), form->centralWidget()->geometry());
+
+    // The same window with its client put straight on it, as it was built
+    // before it scrolled.
+    TForm1 bare;
+    QWidget* client = bare.ScrollBox->takeWidget();
+    ASSERT_NE(client, nullptr);
+    client->setAutoFillBackground(false);
+    bare.setCentralWidget(client);
+    testing::ShowAndActivate(&bare);
+    bare.Forward->setFocus();  // taken out, the client lost the window's focus
+    ASSERT_EQ(bare.size(), form->size());
+    const QImage expected = bare.grab().toImage();
+    bare.close();
+    testing::ShowAndActivate(form.get());
+    const QImage shown = form->grab().toImage();
+    ASSERT_EQ(shown.size(), expected.size());
+    EXPECT_EQ(shown, expected);
+    Form1 = form.get();
+}
+
+// Whether a control can be seen in the scroll area: all of it when it fits,
+// a part when it does not, and for a field the text cursor, which is where
+// the area scrolls to for a field.
+bool InView(const QScrollArea* area, const QWidget* control) {
+    const QRect view = area->viewport()->rect();
+    if (const auto* field = qobject_cast<const QLineEdit*>(control)) {
+        const QRect cursor = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        return view.contains(QRect(field->mapTo(area->viewport(), cursor.topLeft()), cursor.size()));
+    }
+    const QRect place(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+    if (place.width() <= view.width() && place.height() <= view.height()) {
+        return view.contains(place);
+    }
+    return view.intersects(place);
+}
+
+// Made smaller than its controls, the window scrolls them: the far corner
+// comes into view, every control can be brought into view, and Tab brings
+// each one it reaches.
+TEST_F(TrainerWindow, ASmallWindowScrollsToEveryControl) {
+    form->resize(300, 200);
+    QApplication::processEvents();
+    QScrollBar* across = form->ScrollBox->horizontalScrollBar();
+    QScrollBar* down = form->ScrollBox->verticalScrollBar();
+    ASSERT_TRUE(across->isVisible());
+    ASSERT_TRUE(down->isVisible());
+
+    across->setValue(across->maximum());
+    down->setValue(down->maximum());
+    QApplication::processEvents();
+    // ProgressBar1 is the last control down; its right end is the last across.
+    const QWidget* last = form->ProgressBar1;
+    const QPoint corner = last->mapTo(form->ScrollBox->viewport(), QPoint(last->width() - 1, last->height() - 1));
+    EXPECT_TRUE(form->ScrollBox->viewport()->rect().contains(corner)) << corner.x() << "," << corner.y();
+    EXPECT_FALSE(last->visibleRegion().isEmpty());
+
+    for (QWidget* control : form->ClientArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        form->ScrollBox->ensureWidgetVisible(control, 0, 0);
+        QApplication::processEvents();
+        EXPECT_TRUE(InView(form->ScrollBox, control)) << control->objectName().toStdString();
+    }
+
+    across->setValue(0);
+    down->setValue(0);
+    form->Forward->setFocus();
+    for (int i = 0; i < 23; ++i) {
+        PressKey(form.get(), Qt::Key_Tab);
+        const QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(InView(form->ScrollBox, focus)) << focus->objectName().toStdString();
+    }
+}
+
+TEST(ClientSizeForOuterSize, SubtractsARealFrameAndRefusesAnAbsurdOne) {
+    struct Case {
+        const char* name;
+        QMargins frame;
+        std::optional<QSize> client;
+    };
+    const Case cases[] = {
+        {"a usual frame", QMargins(4, 30, 4, 4), QSize(725, 480)},
+        {"no frame", QMargins(0, 0, 0, 0), QSize(733, 514)},
+        {"a frame that leaves one pixel", QMargins(0, 513, 732, 0), QSize(1, 1)},
+        {"a frame that leaves nothing", QMargins(0, 514, 0, 0), std::nullopt},
+        {"a negative margin", QMargins(-1, 0, 0, 0), std::nullopt},
+        {"a broken scale factor's margins", QMargins(INT_MIN, INT_MIN, INT_MIN, INT_MIN), std::nullopt},
+        {"margins far beyond the window", QMargins(INT_MAX, INT_MAX, INT_MAX, INT_MAX), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ClientSizeForOuterSize(QSize(733, 514), c.frame), c.client) << c.name;
+    }
 }
 
 TEST(ThresholdText, ComparesTheSingleWithTheDoubleConstants) {
