@@ -1,12 +1,8 @@
-# Install rules and the Debian package. Icons and desktop files install even
-# before the korvel executable exists, so their rules can be checked on their own.
+# Install rules and the Debian package.
 
 include(GNUInstallDirs)
 
-if(TARGET korvel)
-    install(TARGETS korvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-install(TARGETS korvel-lab RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS korvel korvel-lab RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES ${CMAKE_SOURCE_DIR}/data/korvel.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

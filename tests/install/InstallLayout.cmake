@@ -2,7 +2,7 @@
 # desktop finds there fits together: the entry's Exec and Icon name installed
 # files, and the metainfo launches the installed entry.
 #
-# cmake -DBUILD_DIR=... -DPREFIX=... -DEXPECT_BINARY=ON|OFF -P InstallLayout.cmake
+# cmake -DBUILD_DIR=... -DPREFIX=... -P InstallLayout.cmake
 
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -26,16 +26,15 @@ foreach(size 48 128 256)
     expect_file(share/icons/hicolor/${size}x${size}/apps/korvel.png)
 endforeach()
 expect_file(share/icons/hicolor/scalable/apps/korvel.svg)
-if(EXPECT_BINARY)
-    expect_file(bin/korvel)
-endif()
+expect_file(bin/korvel)
+expect_file(bin/korvel-lab)
 
 if(EXISTS ${PREFIX}/${desktop})
     file(STRINGS ${PREFIX}/${desktop} exec REGEX "^Exec=")
     file(STRINGS ${PREFIX}/${desktop} icon REGEX "^Icon=")
     string(REGEX REPLACE "^Exec=([^ ]*).*" "\\1" exec "${exec}")
     string(REGEX REPLACE "^Icon=" "" icon "${icon}")
-    if(EXPECT_BINARY AND NOT EXISTS ${PREFIX}/bin/${exec})
+    if(NOT EXISTS ${PREFIX}/bin/${exec})
         list(APPEND failures "Exec=${exec} is not an installed program")
     endif()
     if(NOT EXISTS ${PREFIX}/share/icons/hicolor/scalable/apps/${icon}.svg)
