@@ -1,6 +1,7 @@
 # Installs the build folder into a scratch prefix and checks that what the
 # desktop finds there fits together: the entry's Exec and Icon name installed
-# files, and the metainfo launches the installed entry.
+# files, and the metainfo launches the installed entry. Both programs have
+# their manual page, and the package documents are there.
 #
 # cmake -DBUILD_DIR=... -DPREFIX=... -P InstallLayout.cmake
 
@@ -28,6 +29,10 @@ endforeach()
 expect_file(share/icons/hicolor/scalable/apps/korvel.svg)
 expect_file(bin/korvel)
 expect_file(bin/korvel-lab)
+expect_file(share/man/man1/korvel.1.gz)
+expect_file(share/man/man1/korvel-lab.1.gz)
+expect_file(share/doc/korvel/copyright)
+expect_file(share/doc/korvel/changelog.gz)
 
 if(EXISTS ${PREFIX}/${desktop})
     file(STRINGS ${PREFIX}/${desktop} exec REGEX "^Exec=")
