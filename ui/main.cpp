@@ -1,5 +1,3 @@
 #include "ui/StartKorvel.h"
 
-int main(int argc, char** argv) {
-    return korvel::StartKorvel(argc, argv);
-}
+int main(int argc, char** argv) { return korvel::StartKorvel(argc, argv); }

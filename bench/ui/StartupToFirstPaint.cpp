@@ -6,7 +6,6 @@
 #include "ui/Unit1.h"
 
 int main(int argc, char** argv) {
-    return korvel::StartKorvel(argc, argv, [] {
-        korvel::Form1->installEventFilter(new korvel::QuitAfterFirstPaint(korvel::Form1));
-    });
+    return korvel::StartKorvel(
+        argc, argv, [] { korvel::Form1->installEventFilter(new korvel::QuitAfterFirstPaint(korvel::Form1)); });
 }
