@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFutureWatcher>
 #include <QObject>
 #include <QThreadPool>
 
@@ -36,7 +35,7 @@ public:
     int Threads() const { return pool_.maxThreadCount(); }
 
     void Start();   // once per survey
-    void Cancel();  // runs under way finish (a few ms each); no new one begins
+    void Cancel();  // the runs under way finish (a few ms each); no new one begins
     void Wait();
     bool IsCancelled() const { return cancelled_.load(std::memory_order_relaxed); }
 
@@ -54,16 +53,17 @@ private:
         std::atomic<bool> Done{false};
     };
 
-    void Run(Slot& slot);
+    void Work();
 
     const SurveySettings settings_;
     std::vector<Slot> slots_;
+    std::atomic<std::size_t> next_{0};  // the next grid position to run
     std::atomic<std::size_t> runsDone_{0};
+    std::atomic<int> working_{0};  // workers not yet out of their loop
     std::atomic<bool> cancelled_{false};
     // Owned rather than the global pool, so the thread count is the survey's
     // own and nothing else queued in the program waits behind its runs.
     QThreadPool pool_;
-    QFutureWatcher<void> watcher_;
     bool started_ = false;
 };
 

@@ -21,7 +21,10 @@ std::string SurveyCsvRow(const RunResult& run) {
     if (run.FinalErrorSum) row += ShortestNumber(*run.FinalErrorSum);
     row += ",";
     if (run.ConvergedAt) row += std::to_string(*run.ConvergedAt);
-    for (const float weight : run.Weights) row += "," + ShortestNumber(weight);
+    for (const float weight : run.Weights) {
+        row += ',';
+        row += ShortestNumber(weight);
+    }
     return row + "\n";
 }
 

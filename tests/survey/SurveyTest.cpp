@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QThread>
 
 #include <chrono>
 #include <set>
@@ -215,14 +216,18 @@ TEST(Survey, SignalsEachRunOnceAndTheEndOnce) {
     settings.Momenta = {0.0f, 0.5f, 0.9f};
     settings.SeedCount = 2;
     Survey survey(settings, 3);
-    QSignalSpy runs(&survey, &Survey::RunFinished);
+    // A receiver in this thread, as the window is: RunFinished comes from the
+    // worker threads and reaches it queued, in this thread only.
+    QObject receiver;
+    std::multiset<qsizetype> indices;
+    QObject::connect(&survey, &Survey::RunFinished, &receiver, [&](qsizetype index) {
+        EXPECT_EQ(QThread::currentThread(), receiver.thread());
+        indices.insert(index);
+    });
     QSignalSpy finished(&survey, &Survey::Finished);
     survey.Start();
     ASSERT_TRUE(finished.wait(10000));
-    // RunFinished comes from the worker threads, queued: let the last ones arrive.
-    QCoreApplication::processEvents();
-    std::multiset<qsizetype> indices;
-    for (const QList<QVariant>& arguments : runs) indices.insert(arguments.at(0).value<qsizetype>());
+    QCoreApplication::processEvents();  // the last runs' signals, queued before Finished's
     std::multiset<qsizetype> all;
     for (qsizetype i = 0; i < 12; ++i) all.insert(i);
     EXPECT_EQ(indices, all);
