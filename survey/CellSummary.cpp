@@ -1,0 +1,86 @@
+#include "survey/CellSummary.h"
+
+#include <algorithm>
+#include <tuple>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "survey/ShortestNumber.h"
+
+namespace korvel {
+
+CellSummary SummarizeCell(const Survey& survey, std::size_t rate, std::size_t momentum) {
+    const SurveySettings& settings = survey.Settings();
+    CellSummary cell;
+    cell.LearningRate = settings.Rates[rate];
+    cell.Momentum = settings.Momenta[momentum];
+    std::vector<const RunResult*> runs;
+    std::vector<std::int32_t> convergedAt;
+    for (std::size_t s = 0; s < settings.SeedCount; ++s) {
+        const std::size_t index = settings.IndexOf(rate, momentum, s);
+        if (!survey.IsDone(index)) continue;
+        const RunResult& run = survey.Result(index);
+        runs.push_back(&run);
+        if (run.Raised()) ++cell.Raised;
+        if (run.ConvergedAt) convergedAt.push_back(*run.ConvergedAt);
+    }
+    cell.Runs = runs.size();
+    cell.Converged = convergedAt.size();
+    if (!runs.empty()) {
+        const auto key = [](const RunResult* run) {
+            const bool ranked = !run->Raised() && run->FinalErrorSum;
+            return std::make_tuple(!ranked, ranked ? *run->FinalErrorSum : 0.0f, run->Seed);
+        };
+        const auto middle = runs.begin() + static_cast<std::ptrdiff_t>((runs.size() - 1) / 2);
+        std::nth_element(runs.begin(), middle, runs.end(),
+                         [&](const RunResult* a, const RunResult* b) { return key(a) < key(b); });
+        cell.MedianSeed = (*middle)->Seed;
+        if (!(*middle)->Raised()) cell.MedianFinalErrorSum = (*middle)->FinalErrorSum;
+    }
+    if (!convergedAt.empty()) {
+        const auto middle = convergedAt.begin() + static_cast<std::ptrdiff_t>((convergedAt.size() - 1) / 2);
+        std::nth_element(convergedAt.begin(), middle, convergedAt.end());
+        cell.MedianConvergedAt = *middle;
+    }
+    return cell;
+}
+
+namespace {
+
+// Two significant digits read at a glance; at 10 and above the whole number.
+std::string Rounded(float value) {
+    char text[32];
+    if (std::fabs(value) >= 10.0f) {
+        std::snprintf(text, sizeof text, "%.0f", static_cast<double>(value));
+    } else {
+        std::snprintf(text, sizeof text, "%.2g", static_cast<double>(value));
+    }
+    return text;
+}
+
+std::string Grouped(std::int64_t value) {
+    const std::string digits = std::to_string(value < 0 ? -value : value);
+    std::string text = value < 0 ? std::string(1, '-') : std::string();
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
+        text.push_back(digits[i]);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string DescribeCell(const CellSummary& cell) {
+    std::string text =
+        "rate " + ShortestNumber(cell.LearningRate) + ", momentum " + ShortestNumber(cell.Momentum) + ": ";
+    if (cell.Runs == 0) return text + "not run yet";
+    text += Grouped(static_cast<std::int64_t>(cell.Converged)) + " of " +
+            Grouped(static_cast<std::int64_t>(cell.Runs)) + " converged";
+    if (cell.Raised > 0) text += ", " + Grouped(static_cast<std::int64_t>(cell.Raised)) + " raised";
+    if (cell.MedianFinalErrorSum) text += ", median final error sum " + Rounded(*cell.MedianFinalErrorSum);
+    if (cell.MedianConvergedAt) text += ", median converged at " + Grouped(*cell.MedianConvergedAt);
+    return text;
+}
+
+}  // namespace korvel

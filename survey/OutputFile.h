@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace korvel {
+
+// Makes `bytes` the whole of an output file. A regular file, or a new one, is
+// written as a configuration is saved: complete beside the target before it
+// replaces it. A device or a pipe (/dev/null, /dev/stdout) is written into
+// and never replaced, which as root would swap the device for a plain file.
+// Throws FileError with the reason alone.
+void WriteOutputFile(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace korvel

@@ -1,0 +1,71 @@
+#include "survey/RunResult.h"
+
+#include "engine/Errors.h"
+#include "engine/Training.h"
+
+namespace korvel {
+
+namespace {
+
+// The run's length and report spacing, as the trainer's button names them
+// ("Train XOR - 25K", the error of the last 101 samples). Only used to tell
+// the run's last report from the others.
+constexpr std::int32_t kSamplesPerRun = 25000;
+constexpr std::int32_t kSamplesPerReport = 101;
+
+// Constant state whatever the run's length: the last error sum and where the
+// current unbroken stretch of reports below the threshold began.
+class ConvergenceListener final : public TrainingListener {
+public:
+    explicit ConvergenceListener(double convergedBelow) : convergedBelow_(convergedBelow) {}
+
+    void Report(const TrainingReport& report) override {
+        lastErrorSum_ = report.ErrorSum;
+        lastIsFinal_ = report.SampleIndex + kSamplesPerReport >= kSamplesPerRun;
+        if (report.ErrorSum < convergedBelow_) {
+            if (!stretchStart_) stretchStart_ = report.SampleIndex;
+        } else {
+            stretchStart_.reset();
+        }
+    }
+    void Finished() override {}
+
+    std::optional<float> FinalErrorSum() const {
+        return lastIsFinal_ ? std::optional<float>(lastErrorSum_) : std::nullopt;
+    }
+    std::optional<std::int32_t> StretchStart() const { return stretchStart_; }
+
+private:
+    double convergedBelow_;
+    float lastErrorSum_ = 0.0f;
+    bool lastIsFinal_ = false;
+    std::optional<std::int32_t> stretchStart_;
+};
+
+}  // namespace
+
+RunResult RunOne(const NetworkState& start, float learningRate, float momentum, std::uint32_t seed,
+                 double convergedBelow) {
+    RunResult result;
+    result.LearningRate = learningRate;
+    result.Momentum = momentum;
+    result.Seed = seed;
+    NetworkState net = start;
+    net.LearningRate = learningRate;
+    net.Momentum = momentum;
+    Random random;
+    random.Seed(seed);
+    ConvergenceListener listener(convergedBelow);
+    try {
+        TrainXor(net, random, listener);
+        result.ConvergedAt = listener.StretchStart();
+    } catch (const korvel::Error& error) {
+        result.Error = error.what();
+    }
+    result.FinalErrorSum = listener.FinalErrorSum();
+    result.Weights = {net.Weight1, net.Weight2,     net.Weight3,     net.Weight4,    net.Weight5,
+                      net.Weight6, net.BiasWeight3, net.BiasWeight4, net.BiasWeight5};
+    return result;
+}
+
+}  // namespace korvel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/Network.h"
+
+namespace korvel {
+
+// What a survey keeps of one training run: its inputs, how it ended, and the
+// nine weights it left. A few dozen bytes, whatever the number of samples.
+struct RunResult {
+    float LearningRate = 0.0f;
+    float Momentum = 0.0f;
+    std::uint32_t Seed = 0;
+    std::string Error;                   // empty when the run finished; else the error's message
+    std::optional<float> FinalErrorSum;  // the run's last report, unless it raised before it
+    std::optional<std::int32_t> ConvergedAt;
+    std::array<float, 9> Weights{};  // Weight1 ... Weight6, BiasWeight3 ... BiasWeight5
+
+    bool Raised() const { return !Error.empty(); }
+    bool Converged() const { return ConvergedAt.has_value(); }
+};
+
+// The record copied, r and m stored into it, a generator seeded with s, then
+// TrainXor: exactly the run the trainer makes from that record after its
+// generator is seeded with s. A raised error is part of the result.
+RunResult RunOne(const NetworkState& start, float learningRate, float momentum, std::uint32_t seed,
+                 double convergedBelow);
+
+}  // namespace korvel

@@ -1,0 +1,59 @@
+#include "survey/SurveyCsv.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+#include "config/SafeFile.h"
+#include "engine/Errors.h"
+#include "survey/OutputFile.h"
+#include "survey/ShortestNumber.h"
+
+namespace korvel {
+
+std::string SurveyCsvHeader() {
+    return "learning_rate,momentum,seed,status,final_error_sum,converged_at,"
+           "Weight1,Weight2,Weight3,Weight4,Weight5,Weight6,BiasWeight3,BiasWeight4,BiasWeight5\n";
+}
+
+std::string SurveyCsvRow(const RunResult& run) {
+    // No message holds a comma or a quote, so none needs quoting.
+    std::string row = ShortestNumber(run.LearningRate) + "," + ShortestNumber(run.Momentum) + "," +
+                      std::to_string(run.Seed) + "," + (run.Raised() ? run.Error : "ok") + ",";
+    if (run.FinalErrorSum) row += ShortestNumber(*run.FinalErrorSum);
+    row += ",";
+    if (run.ConvergedAt) row += std::to_string(*run.ConvergedAt);
+    for (const float weight : run.Weights) {
+        row += ',';
+        row += ShortestNumber(weight);
+    }
+    return row + "\n";
+}
+
+std::string SurveyCsv(const Survey& survey) {
+    std::string csv = SurveyCsvHeader();
+    for (std::size_t i = 0; i < survey.RunCount(); ++i) {
+        if (survey.IsDone(i)) csv += SurveyCsvRow(survey.Result(i));
+    }
+    return csv;
+}
+
+void SaveSurveyCsv(const QString& file, const Survey& survey) {
+    const std::string csv = SurveyCsv(survey);
+    const auto fail = [&](const QString& reason) {
+        throw Error("Cannot save survey to '" + file.toStdString() + "': " + reason.toStdString());
+    };
+    if (file == QLatin1String("-")) {
+        if (std::fwrite(csv.data(), 1, csv.size(), stdout) != csv.size() || std::fflush(stdout) != 0) {
+            fail(QStringLiteral("write error"));
+        }
+        return;
+    }
+    try {
+        WriteOutputFile(QFile::encodeName(file).toStdString(), csv);
+    } catch (const FileError& error) {
+        fail(QString::fromUtf8(error.what()));
+    }
+}
+
+}  // namespace korvel

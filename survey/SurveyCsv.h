@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+#include "survey/Survey.h"
+
+namespace korvel {
+
+// learning_rate,momentum,seed,status,final_error_sum,converged_at,Weight1,...,BiasWeight5
+std::string SurveyCsvHeader();
+std::string SurveyCsvRow(const RunResult& run);
+// The header and one row for every finished run, in grid order ("\n" endings).
+std::string SurveyCsv(const Survey& survey);
+
+// Written as a configuration is saved (see WriteOutputFile), so a failed
+// write leaves the old file as it was. "-" is standard output. Throws
+// Error "Cannot save survey to '<file>': <reason>".
+void SaveSurveyCsv(const QString& file, const Survey& survey);
+
+}  // namespace korvel

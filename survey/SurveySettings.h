@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/Network.h"
+
+namespace korvel {
+
+// Everything a survey needs: the record every run starts from (all of it, the
+// previous changes too), the grid and the convergence threshold.
+struct SurveySettings {
+    NetworkState Start;
+    std::vector<float> Rates;
+    std::vector<float> Momenta;
+    std::uint32_t FirstSeed = 1;
+    std::uint32_t SeedCount = 1;
+    double ConvergedBelow = 1.0;
+
+    std::size_t RunCount() const { return Rates.size() * Momenta.size() * SeedCount; }
+    // Grid order: rate, then momentum, then seed.
+    std::size_t IndexOf(std::size_t rate, std::size_t momentum, std::size_t seed) const {
+        return (rate * Momenta.size() + momentum) * SeedCount + seed;
+    }
+    float RateAt(std::size_t index) const { return Rates[index / (Momenta.size() * SeedCount)]; }
+    float MomentumAt(std::size_t index) const { return Momenta[index / SeedCount % Momenta.size()]; }
+    std::uint32_t SeedAt(std::size_t index) const { return FirstSeed + static_cast<std::uint32_t>(index % SeedCount); }
+};
+
+}  // namespace korvel

@@ -1,0 +1,224 @@
+// korvel-lab survey as a user runs it: the built program, its exit status and
+// what it writes on its two streams.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "config/Configuration.h"
+#include "survey/Survey.h"
+#include "survey/SurveyCsv.h"
+
+namespace korvel {
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome Lab(const QStringList& arguments) {
+    QProcess lab;
+    lab.start(QStringLiteral(KORVEL_LAB), QStringList{"survey"} + arguments);
+    EXPECT_TRUE(lab.waitForFinished(60000));
+    EXPECT_EQ(lab.exitStatus(), QProcess::NormalExit);
+    return {lab.exitCode(), lab.readAllStandardOutput().toStdString(), lab.readAllStandardError().toStdString()};
+}
+
+struct UsageCase {
+    const char* name;
+    QStringList arguments;
+    const char* message;  // the one line on stderr after "korvel-lab survey: "
+};
+
+void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
+
+class SurveyUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(SurveyUsage, ExitsTwoWithOneClearLine) {
+    const Outcome outcome = Lab(GetParam().arguments);
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(outcome.err, std::string("korvel-lab survey: ") + GetParam().message + "\n");
+    EXPECT_EQ(outcome.out, "");
+}
+
+const QStringList kGrid = {"--rates", "0.1:0.5:3", "--momenta", "0:0.9:2"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, SurveyUsage,
+    ::testing::Values(
+        UsageCase{"NoRates", {"--momenta", "0:1:2"}, "--rates FROM:TO:COUNT is required"},
+        UsageCase{"NoMomenta", {"--rates", "0:1:2"}, "--momenta FROM:TO:COUNT is required"},
+        UsageCase{"CountZero",
+                  {"--rates", "1:0:0", "--momenta", "0:1:2"},
+                  "--rates: the count in '1:0:0' must be at least 1"},
+        UsageCase{"MalformedRate", {"--rates", "0.1:x:3", "--momenta", "0:1:2"}, "--rates: 'x' is not a number"},
+        UsageCase{"MomentaNotThreeParts",
+                  {"--rates", "0.1:1:3", "--momenta", "0.5"},
+                  "--momenta: '0.5' is not FROM:TO:COUNT"},
+        UsageCase{"RateBeyondSingle",
+                  {"--rates", "0:1e39:2", "--momenta", "0:1:2"},
+                  "--rates: the grid value 1e+39 is beyond the range of a single"},
+        UsageCase{"SeedsZero", kGrid + QStringList{"--seeds", "0"},
+                  "--seeds needs a whole number from 1 to 4294967295, not '0'"},
+        UsageCase{"SeedsNotANumber", kGrid + QStringList{"--seeds", "five"},
+                  "--seeds needs a whole number from 1 to 4294967295, not 'five'"},
+        UsageCase{"LastSeedBeyondRange", kGrid + QStringList{"--first-seed", "4294967295", "--seeds", "2"},
+                  "the last seed would be beyond 4294967295"},
+        UsageCase{"TooManyRuns",
+                  {"--rates", "0:1:10000", "--momenta", "0:1:1000", "--seeds", "2"},
+                  "the grid has 20000000 runs, more than 10,000,000"},
+        UsageCase{"ThreadsZero", kGrid + QStringList{"--threads", "0"},
+                  "--threads needs a whole number from 1 to 1024, not '0'"},
+        UsageCase{"ThresholdMalformed", kGrid + QStringList{"--converged-below", "1,5"},
+                  "--converged-below: '1,5' is not a number"},
+        UsageCase{"UnknownOption", kGrid + QStringList{"--rate", "1"}, "Unknown option 'rate'."},
+        UsageCase{"MissingValue", {"--rates"}, "Missing value after '--rates'."},
+        UsageCase{"StrayArgument", kGrid + QStringList{"extra"}, "unexpected argument 'extra'"},
+        UsageCase{"PngToStdout", kGrid + QStringList{"--png", "-"}, "--png needs a file name"},
+        UsageCase{"MissingConfig", kGrid + QStringList{"--config", "/nonexistent/x.kvl"},
+                  "Cannot open configuration '/nonexistent/x.kvl': No such file or directory"}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+std::string LibraryCsv(SurveySettings settings) {
+    Survey survey(std::move(settings), 4);
+    survey.Start();
+    survey.Wait();
+    return SurveyCsv(survey);
+}
+
+TEST(SurveyCli, CsvOnStandardOutputIsTheLibrarySurveyOnAnyThreadCount) {
+    SurveySettings settings;
+    settings.Rates = {0.1f, 0.3f, 0.5f};
+    settings.Momenta = {0.0f, 0.9f};
+    settings.FirstSeed = 3;
+    settings.SeedCount = 2;
+    settings.ConvergedBelow = 0.5;
+    const std::string expected = LibraryCsv(settings);
+    for (const char* threads : {"1", "8"}) {
+        const Outcome outcome = Lab(kGrid + QStringList{"--first-seed", "3", "--seeds", "2", "--converged-below", "0.5",
+                                                        "--threads", threads, "--csv", "-"});
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, expected) << threads << " threads";
+        EXPECT_EQ(outcome.err, "") << "stderr is no terminal here: nothing but errors";
+    }
+}
+
+TEST(SurveyCli, StartsFromTheConfigurationAndWritesCsvAndPngFiles) {
+    QTemporaryDir dir;
+    NetworkState start;
+    start.Weight1 = -0.5f;
+    start.BiasWeight5 = 0.75f;
+    start.BiasInput = 0.8f;
+    const std::string config = dir.filePath("start.kvl").toStdString();
+    SaveConfigurationFile(config, start);
+    const QString csv = dir.filePath("out.csv");
+    const QString png = dir.filePath("map.png");
+    const Outcome outcome = Lab({"--config", QString::fromStdString(config), "--rates", "0.2:2:2", "--momenta",
+                                 "0.5:0.5:1", "--seeds", "3", "--csv", csv, "--png", png, "--quiet"});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out + outcome.err, "");
+
+    SurveySettings settings;
+    LoadConfigurationFile(config, settings.Start);  // the file's values, rounded as the reader rounds them
+    settings.Rates = {0.2f, 2.0f};
+    settings.Momenta = {0.5f};
+    settings.SeedCount = 3;
+    std::ifstream in(csv.toStdString(), std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, LibraryCsv(settings));
+    EXPECT_NE(written, LibraryCsv([&] {
+                  SurveySettings fromStartValues = settings;
+                  fromStartValues.Start = NetworkState{};
+                  return fromStartValues;
+              }()));
+
+    QImage map;
+    ASSERT_TRUE(map.load(png, "png"));
+    EXPECT_GT(map.width(), 200);
+    EXPECT_GT(map.height(), 200);
+}
+
+TEST(SurveyCli, HelpAndVersion) {
+    const Outcome help = Lab({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* option : {"--config", "--rates", "--momenta", "--seeds", "--first-seed", "--threads",
+                               "--converged-below", "--csv", "--png", "--quiet"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    const Outcome version = Lab({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "korvel-lab survey " KORVEL_VERSION_FOR_TEST "\n");
+}
+
+TEST(SurveyCli, ACsvThatCannotBeWrittenExitsOne) {
+    const Outcome outcome = Lab(kGrid + QStringList{"--csv", "/nonexistent/folder/out.csv"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.err.starts_with("korvel-lab survey: Cannot save survey to '/nonexistent/folder/out.csv': "))
+        << outcome.err;
+}
+
+// A device or a pipe named as an output is written into, never replaced: as
+// root, replacing /dev/null would leave a plain file in its place.
+TEST(SurveyCli, OutputsNamedAsPipesAreWrittenIntoAndStayPipes) {
+    QTemporaryDir dir;
+    const std::string csvPipe = dir.filePath("csv").toStdString();
+    const std::string pngPipe = dir.filePath("png").toStdString();
+    ASSERT_EQ(::mkfifo(csvPipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(pngPipe.c_str(), 0600), 0);
+    // Each pipe is held open for reading before the program starts, so a
+    // program that replaced the pipe instead of writing into it ends the
+    // reading at the deadline rather than leaving it blocked for ever.
+    const auto drain = [](int fd, std::string* into) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool writerSeen = false;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char chunk[4096];
+            const ssize_t got = ::read(fd, chunk, sizeof chunk);
+            if (got > 0) {
+                writerSeen = true;
+                into->append(chunk, static_cast<std::size_t>(got));
+            } else if (got == 0 && writerSeen) {
+                break;
+            } else if (got == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        ::close(fd);
+    };
+    const int csvFd = ::open(csvPipe.c_str(), O_RDONLY | O_NONBLOCK);
+    const int pngFd = ::open(pngPipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(csvFd, 0);
+    ASSERT_GE(pngFd, 0);
+    std::string csv, png;
+    std::thread csvReader(drain, csvFd, &csv);
+    std::thread pngReader(drain, pngFd, &png);
+    const Outcome outcome = Lab(kGrid + QStringList{"--csv", QString::fromStdString(csvPipe), "--png",
+                                                    QString::fromStdString(pngPipe), "--quiet"});
+    csvReader.join();
+    pngReader.join();
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_TRUE(csv.starts_with(SurveyCsvHeader())) << csv;
+    EXPECT_TRUE(png.starts_with("\x89PNG")) << png.size() << " bytes";
+    struct stat status {};
+    ASSERT_EQ(::stat(csvPipe.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    ASSERT_EQ(::stat(pngPipe.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+}  // namespace
+}  // namespace korvel

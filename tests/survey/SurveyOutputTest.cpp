@@ -1,0 +1,169 @@
+// What a survey writes: the CSV's header, number texts and safe save, and
+// the map's layout, colours and marks.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+#include "engine/Errors.h"
+#include "survey/ShortestNumber.h"
+#include "survey/Survey.h"
+#include "survey/SurveyCsv.h"
+#include "survey/SurveyMap.h"
+
+namespace korvel {
+namespace {
+
+// ---------------------------------------------------------------- CSV
+
+TEST(SurveyCsv, HeaderNamesTheColumnsInOrder) {
+    EXPECT_EQ(SurveyCsvHeader(),
+              "learning_rate,momentum,seed,status,final_error_sum,converged_at,"
+              "Weight1,Weight2,Weight3,Weight4,Weight5,Weight6,BiasWeight3,BiasWeight4,BiasWeight5\n");
+}
+
+TEST(SurveyCsv, NumbersAreTheShortestTextThatReadsBackToTheSingle) {
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {0.1f, "0.1"},
+        {0.95f, "0.95"},
+        {0.0f, "0"},
+        {-0.0f, "-0"},
+        {1e30f, "1e+30"},
+        {16777216.0f, "16777216"},
+        {0.30000001f, "0.3"},
+        {0.30000004f, "0.30000004"},  // the next single up keeps every digit it needs
+        {1.17549435e-38f, "1.1754944e-38"},
+        {3.40282347e38f, "3.4028235e+38"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShortestNumber(c.value), c.text);
+        const float back = std::strtof(c.text, nullptr);
+        EXPECT_EQ(std::memcmp(&back, &c.value, sizeof back), 0) << c.text;
+    }
+}
+
+TEST(SurveyCsv, RowsOfAFinishedAndARaisedRun) {
+    RunResult ok;
+    ok.LearningRate = 0.5f;
+    ok.Momentum = 0.9f;
+    ok.Seed = 4294967295u;
+    ok.FinalErrorSum = 0.025710652f;
+    ok.ConvergedAt = 3231;
+    ok.Weights = {1.5f, -2.0f, 3.25f, 0.1f, -0.2f, 1e-7f, 7.0f, 8.0f, -9.5f};
+    EXPECT_EQ(SurveyCsvRow(ok), "0.5,0.9,4294967295,ok,0.025710652,3231,1.5,-2,3.25,0.1,-0.2,1e-07,7,8,-9.5\n");
+
+    ok.ConvergedAt.reset();
+    EXPECT_EQ(SurveyCsvRow(ok), "0.5,0.9,4294967295,ok,0.025710652,,1.5,-2,3.25,0.1,-0.2,1e-07,7,8,-9.5\n");
+
+    RunResult raised = ok;
+    raised.Error = "Invalid floating point operation";
+    raised.FinalErrorSum.reset();
+    EXPECT_EQ(SurveyCsvRow(raised),
+              "0.5,0.9,4294967295,Invalid floating point operation,,,1.5,-2,3.25,0.1,-0.2,1e-07,7,8,-9.5\n");
+}
+
+SurveySettings TinyGrid() {
+    SurveySettings settings;
+    settings.Rates = {0.5f, 1e30f};
+    settings.Momenta = {0.0f, 0.9f};
+    settings.SeedCount = 2;
+    return settings;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+TEST(SurveyCsv, SaveReplacesTheFileWholeAndReportsWhereItCannot) {
+    Survey survey(TinyGrid(), 2);
+    survey.Start();
+    survey.Wait();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("survey.csv");
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(100000, 'x'));  // longer than the CSV: nothing of it may stay
+    old.close();
+    SaveSurveyCsv(path, survey);
+    EXPECT_EQ(ReadAll(path).toStdString(), SurveyCsv(survey));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"survey.csv"});  // no temporary left
+
+    const QString missing = dir.filePath("no/such/folder/survey.csv");
+    try {
+        SaveSurveyCsv(missing, survey);
+        ADD_FAILURE() << "saved into a missing folder";
+    } catch (const Error& error) {
+        EXPECT_TRUE(std::string(error.what()).starts_with("Cannot save survey to '" + missing.toStdString() + "': "))
+            << error.what();
+    }
+}
+
+// ---------------------------------------------------------------- map
+
+TEST(SurveyMap, ViridisEndsAndMiddle) {
+    EXPECT_EQ(FractionColour(0.0), QColor(68, 1, 84));
+    EXPECT_EQ(FractionColour(0.5), QColor(38, 130, 142));
+    EXPECT_EQ(FractionColour(1.0), QColor(253, 231, 37));
+    EXPECT_EQ(FractionColour(2.0), FractionColour(1.0));
+    // Lightness climbs all the way, so the scale reads in grey too.
+    double last = -1.0;
+    for (int i = 0; i <= 100; ++i) {
+        const double lightness = FractionColour(i / 100.0).lightnessF();
+        EXPECT_GT(lightness, last - 0.02) << i;
+        last = lightness;
+    }
+}
+
+TEST(SurveyMap, RateRunsUpMomentumAcrossAndEveryCellIsFoundAgain) {
+    const SurveyMapLayout layout(3, 4);
+    EXPECT_GT(layout.CellRect(0, 0).top(), layout.CellRect(2, 0).top());    // the first rate at the bottom
+    EXPECT_LT(layout.CellRect(0, 0).left(), layout.CellRect(0, 3).left());  // the first momentum at the left
+    for (std::size_t r = 0; r < 3; ++r) {
+        for (std::size_t m = 0; m < 4; ++m) {
+            const QRect cell = layout.CellRect(r, m);
+            EXPECT_TRUE(layout.Plot().contains(cell));
+            EXPECT_EQ(layout.CellAt(cell.topLeft()), std::make_pair(r, m));
+            EXPECT_EQ(layout.CellAt(cell.bottomRight()), std::make_pair(r, m));
+        }
+    }
+    EXPECT_FALSE(layout.CellAt(layout.Plot().topLeft() - QPoint(1, 1)));
+    EXPECT_FALSE(layout.Legend().intersects(layout.Plot()));
+    EXPECT_TRUE(QRect(QPoint(0, 0), layout.ImageSize()).contains(layout.Legend()));
+}
+
+TEST(SurveyMap, CellsShowTheirFractionAndRaisedCellsAreCrossed) {
+    const SurveySettings settings = TinyGrid();
+    Survey survey(settings, 2);
+    survey.Start();
+    survey.Wait();
+    const QImage map = RenderSurveyMap(survey);
+    const SurveyMapLayout layout(2, 2);
+    ASSERT_EQ(map.size(), layout.ImageSize());
+    // 0.5 converges from the start values on both seeds; 1e30 raises at once.
+    for (std::size_t m = 0; m < 2; ++m) {
+        const QRect learned = layout.CellRect(0, m);
+        EXPECT_EQ(QColor(map.pixel(learned.center())), FractionColour(1.0));
+        EXPECT_EQ(QColor(map.pixel(learned.topLeft() + QPoint(2, 2))), FractionColour(1.0));
+        const QRect raised = layout.CellRect(1, m);
+        EXPECT_EQ(QColor(map.pixel(raised.topLeft() + QPoint(2, 2))), FractionColour(0.0));
+        EXPECT_NE(QColor(map.pixel(raised.center())), FractionColour(0.0)) << "the cross goes through the centre";
+    }
+}
+
+TEST(SurveyMap, CellsNotRunYetAreGrey) {
+    Survey survey(TinyGrid(), 1);  // never started
+    const QImage map = RenderSurveyMap(survey);
+    const SurveyMapLayout layout(2, 2);
+    EXPECT_EQ(QColor(map.pixel(layout.CellRect(1, 1).center())), QColor(200, 200, 200));
+}
+
+}  // namespace
+}  // namespace korvel

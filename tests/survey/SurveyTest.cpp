@@ -1,0 +1,301 @@
+// The survey's grid and its runs: each run is the trainer's own run from the
+// same record and seed, results keep their grid place whatever the thread
+// count, a cancel keeps what finished, and a run that raises is a result.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QThread>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "engine/Errors.h"
+#include "survey/CellSummary.h"
+#include "survey/Grid.h"
+#include "survey/Survey.h"
+#include "survey/SurveyCsv.h"
+#include "tests/survey/DirectRun.h"
+
+namespace korvel {
+namespace {
+
+// ---------------------------------------------------------------- grid axes
+
+TEST(GridAxis, ValuesAreWorkedInDoubleAndRoundedOnce) {
+    const std::vector<float> rates = AxisValues(ParseGridAxis("0.05:2:40"));
+    ASSERT_EQ(rates.size(), 40u);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(rates[i], static_cast<float>(0.05 + i * (2.0 - 0.05) / 39)) << i;
+    }
+    EXPECT_EQ(rates.front(), 0.05f);
+    EXPECT_EQ(rates.back(), 2.0f);
+    // Summed in single, the 0.05 steps would drift off these values.
+    EXPECT_EQ(AxisValues(ParseGridAxis("0:0.95:20"))[19], 0.95f);
+    EXPECT_EQ(AxisValues(ParseGridAxis("0.7:3:1")), std::vector<float>{0.7f});
+    EXPECT_EQ(AxisValues(ParseGridAxis("1:0:3")), (std::vector<float>{1.0f, 0.5f, 0.0f}));
+    EXPECT_EQ(AxisValues(ParseGridAxis("-1e30:1e30:2")), (std::vector<float>{-1e30f, 1e30f}));
+}
+
+TEST(GridAxis, RefusesWhatIsNotFromToCount) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"1:0:0", "the count in '1:0:0' must be at least 1"},
+        {"0:1:-3", "the count in '0:1:-3' must be at least 1"},
+        {"0:1:2.5", "'2.5' is not a whole number"},
+        {"0:1", "'0:1' is not FROM:TO:COUNT"},
+        {"0:1:2:3", "'0:1:2:3' is not FROM:TO:COUNT"},
+        {"0,1:1:2", "'0,1' is not a number"},
+        {":1:2", "'' is not a number"},
+        {"nan:1:2", "'nan' is not a number"},
+        {"0:inf:2", "'inf' is not a number"},
+        {"0:1e39:2", "the grid value 1e+39 is beyond the range of a single"},
+        {"0:1:10000001", "the count in '0:1:10000001' makes more than 10,000,000 runs"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseGridAxis(c.text);
+            ADD_FAILURE() << c.text << " was accepted";
+        } catch (const Error& error) {
+            EXPECT_STREQ(error.what(), c.message) << c.text;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- runs equal direct runs
+
+NetworkState ChangedRecord() {
+    NetworkState net;
+    net.Weight1 = -0.4f;
+    net.Weight5 = 1.25f;
+    net.BiasWeight4 = -0.75f;
+    net.BiasInput = 0.5f;
+    // Previous changes from an earlier step: the first momentum term uses them.
+    net.OldDelta1 = 0.02f;
+    net.OldDelta6 = -0.03f;
+    net.OldDeltaBW5 = 0.01f;
+    return net;
+}
+
+struct GridCase {
+    const char* name;
+    NetworkState start;
+    std::vector<float> rates;
+    std::vector<float> momenta;
+    std::uint32_t firstSeed;
+    std::uint32_t seeds;
+    double convergedBelow;
+};
+
+void PrintTo(const GridCase& c, std::ostream* out) { *out << c.name; }
+
+SurveySettings SettingsOf(const GridCase& c) {
+    SurveySettings settings;
+    settings.Start = c.start;
+    settings.Rates = c.rates;
+    settings.Momenta = c.momenta;
+    settings.FirstSeed = c.firstSeed;
+    settings.SeedCount = c.seeds;
+    settings.ConvergedBelow = c.convergedBelow;
+    return settings;
+}
+
+std::string Finished(Survey& survey) {
+    survey.Start();
+    survey.Wait();
+    EXPECT_EQ(survey.RunsDone(), survey.RunCount());
+    return SurveyCsv(survey);
+}
+
+class SurveyGrid : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(SurveyGrid, EveryRowIsTheDirectRunAndThreadsChangeNoByte) {
+    const GridCase& c = GetParam();
+    const SurveySettings settings = SettingsOf(c);
+    Survey one(settings, 1);
+    Survey eight(settings, 8);
+    const std::string csv = Finished(one);
+    EXPECT_EQ(Finished(eight), csv);
+
+    // The direct runs, in the grid order the rows promise: rate, momentum, seed.
+    std::string expected = SurveyCsvHeader();
+    for (const float rate : c.rates) {
+        for (const float momentum : c.momenta) {
+            for (std::uint32_t s = 0; s < c.seeds; ++s) {
+                expected += SurveyCsvRow(test::DirectRun(c.start, rate, momentum, c.firstSeed + s, c.convergedBelow));
+            }
+        }
+    }
+    EXPECT_EQ(csv, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, SurveyGrid,
+    ::testing::Values(
+        GridCase{"StartValues3x2x2", NetworkState{}, {0.1f, 0.3f, 0.5f}, {0.0f, 0.9f}, 1, 2, 1.0},
+        GridCase{"ChangedRecordWithPreviousChanges", ChangedRecord(), {0.2f, 1.5f}, {0.3f, 0.95f}, 7, 3, 1.0},
+        GridCase{"OneCellSeedsUpToTheLast", NetworkState{}, {0.5f}, {0.9f}, 4294967291u, 5, 1.0},
+        GridCase{"StrictThreshold", NetworkState{}, {0.05f, 2.0f}, {0.0f, 0.5f}, 1, 2, 0.05},
+        GridCase{"NegativeRateAndRaisingRates", NetworkState{}, {-0.5f, 1e30f, 3e38f}, {0.3f}, 1, 2, 1.0}),
+    [](const ::testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
+
+TEST(Survey, UsesTheWholeStartRecordIncludingThePreviousChanges) {
+    NetworkState withoutChanges = ChangedRecord();
+    withoutChanges.OldDelta1 = withoutChanges.OldDelta6 = withoutChanges.OldDeltaBW5 = 0.0f;
+    const RunResult a = RunOne(ChangedRecord(), 0.5f, 0.9f, 1, 1.0);
+    const RunResult b = RunOne(withoutChanges, 0.5f, 0.9f, 1, 1.0);
+    EXPECT_NE(SurveyCsvRow(a), SurveyCsvRow(b));
+}
+
+// ---------------------------------------------------------------- runs that raise
+
+TEST(Survey, ARunThatRaisesIsARowAndLeavesItsNeighboursAlone) {
+    SurveySettings settings;
+    settings.Rates = {0.5f, 1e30f, 0.7f};
+    settings.Momenta = {0.3f};
+    settings.SeedCount = 2;
+    Survey survey(settings, 4);
+    Finished(survey);
+    for (std::size_t s = 0; s < 2; ++s) {
+        const RunResult& raised = survey.Result(settings.IndexOf(1, 0, s));
+        EXPECT_EQ(raised.Error, "Floating point overflow");
+        EXPECT_FALSE(raised.FinalErrorSum);
+        EXPECT_FALSE(raised.ConvergedAt);
+        const std::string row = SurveyCsvRow(raised);
+        EXPECT_TRUE(row.starts_with("1e+30,0.3," + std::to_string(s + 1) + ",Floating point overflow,,,")) << row;
+    }
+    // Each neighbour is the run it would be in a survey of its own.
+    for (const std::size_t r : {0u, 2u}) {
+        SurveySettings alone = settings;
+        alone.Rates = {settings.Rates[r]};
+        Survey own(alone, 1);
+        Finished(own);
+        for (std::size_t s = 0; s < 2; ++s) {
+            EXPECT_EQ(SurveyCsvRow(survey.Result(settings.IndexOf(r, 0, s))), SurveyCsvRow(own.Result(s)));
+            EXPECT_EQ(survey.Result(settings.IndexOf(r, 0, s)).Error, "");
+        }
+    }
+}
+
+// ---------------------------------------------------------------- cancel, progress, signals
+
+TEST(Survey, CancelStopsAfterTheRunsUnderWayAndKeepsWhatFinished) {
+    SurveySettings settings;
+    settings.Rates = AxisValues({0.1, 1.0, 30});
+    settings.Momenta = AxisValues({0.0, 0.9, 10});
+    settings.SeedCount = 10;
+    constexpr int kThreads = 2;
+    Survey survey(settings, kThreads);
+    survey.Start();
+    while (survey.RunsDone() < 4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    survey.Cancel();
+    const std::size_t doneAtCancel = survey.RunsDone();
+    survey.Wait();
+    const std::size_t done = survey.RunsDone();
+    // Only the runs already under way may finish after the cancel: one a thread.
+    EXPECT_LE(done - doneAtCancel, static_cast<std::size_t>(kThreads));
+    ASSERT_LT(done, survey.RunCount());
+
+    std::string expected = SurveyCsvHeader();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < survey.RunCount(); ++i) {
+        if (!survey.IsDone(i)) continue;
+        ++kept;
+        expected += SurveyCsvRow(test::DirectRun(settings.Start, settings.RateAt(i), settings.MomentumAt(i),
+                                                 settings.SeedAt(i), settings.ConvergedBelow));
+    }
+    EXPECT_EQ(kept, done);
+    EXPECT_EQ(SurveyCsv(survey), expected);
+}
+
+TEST(Survey, SignalsEachRunOnceAndTheEndOnce) {
+    SurveySettings settings;
+    settings.Rates = {0.3f, 0.6f};
+    settings.Momenta = {0.0f, 0.5f, 0.9f};
+    settings.SeedCount = 2;
+    Survey survey(settings, 3);
+    // A receiver in this thread, as the window is: RunFinished comes from the
+    // worker threads and reaches it queued, in this thread only.
+    QObject receiver;
+    std::multiset<qsizetype> indices;
+    QObject::connect(&survey, &Survey::RunFinished, &receiver, [&](qsizetype index) {
+        EXPECT_EQ(QThread::currentThread(), receiver.thread());
+        indices.insert(index);
+    });
+    QSignalSpy finished(&survey, &Survey::Finished);
+    survey.Start();
+    ASSERT_TRUE(finished.wait(10000));
+    QCoreApplication::processEvents();  // the last runs' signals, queued before Finished's
+    std::multiset<qsizetype> all;
+    for (qsizetype i = 0; i < 12; ++i) all.insert(i);
+    EXPECT_EQ(indices, all);
+    EXPECT_EQ(finished.count(), 1);
+}
+
+// ---------------------------------------------------------------- cell summaries
+
+TEST(CellSummary, MedianRunIsTheLowerMedianByFinalErrorSumWithRaisedRunsLast) {
+    SurveySettings settings;
+    settings.Rates = {0.4f, 1e30f};
+    settings.Momenta = {0.9f};
+    settings.FirstSeed = 10;
+    settings.SeedCount = 4;  // even: the lower of the two middle runs
+    settings.ConvergedBelow = 0.3;
+    Survey survey(settings, 4);
+    Finished(survey);
+
+    std::vector<const RunResult*> runs;
+    for (std::size_t s = 0; s < 4; ++s) runs.push_back(&survey.Result(settings.IndexOf(0, 0, s)));
+    std::sort(runs.begin(), runs.end(),
+              [](const RunResult* a, const RunResult* b) { return *a->FinalErrorSum < *b->FinalErrorSum; });
+    const CellSummary cell = SummarizeCell(survey, 0, 0);
+    EXPECT_EQ(cell.Runs, 4u);
+    EXPECT_EQ(cell.Raised, 0u);
+    EXPECT_EQ(cell.MedianSeed, runs[1]->Seed);
+    EXPECT_EQ(cell.MedianFinalErrorSum, runs[1]->FinalErrorSum);
+    std::vector<std::int32_t> convergedAt;
+    for (const RunResult* run : runs) {
+        if (run->ConvergedAt) convergedAt.push_back(*run->ConvergedAt);
+    }
+    std::sort(convergedAt.begin(), convergedAt.end());
+    EXPECT_EQ(cell.Converged, convergedAt.size());
+    ASSERT_FALSE(convergedAt.empty());
+    EXPECT_EQ(cell.MedianConvergedAt, convergedAt[(convergedAt.size() - 1) / 2]);
+
+    // Every run raised: ties go by seed, and there is no error sum to show.
+    const CellSummary raised = SummarizeCell(survey, 1, 0);
+    EXPECT_EQ(raised.Raised, 4u);
+    EXPECT_EQ(raised.Converged, 0u);
+    EXPECT_EQ(raised.MedianSeed, 11u);
+    EXPECT_FALSE(raised.MedianFinalErrorSum);
+    EXPECT_FALSE(raised.MedianConvergedAt);
+    EXPECT_EQ(raised.ConvergedFraction(), 0.0);
+}
+
+TEST(CellSummary, DescribesACellInOneLine) {
+    CellSummary cell;
+    cell.LearningRate = 0.5f;
+    cell.Momentum = 0.9f;
+    EXPECT_EQ(DescribeCell(cell), "rate 0.5, momentum 0.9: not run yet");
+    cell.Runs = 5;
+    cell.Converged = 4;
+    cell.MedianSeed = 3;
+    cell.MedianFinalErrorSum = 0.4137f;
+    cell.MedianConvergedAt = 6160;
+    EXPECT_EQ(DescribeCell(cell),
+              "rate 0.5, momentum 0.9: 4 of 5 converged, median final error sum 0.41, median converged at 6,160");
+    cell.LearningRate = 1e30f;
+    cell.Converged = 0;
+    cell.Raised = 5;
+    cell.MedianFinalErrorSum.reset();
+    cell.MedianConvergedAt.reset();
+    EXPECT_EQ(DescribeCell(cell), "rate 1e+30, momentum 0.9: 0 of 5 converged, 5 raised");
+    cell.Raised = 0;
+    cell.MedianFinalErrorSum = 24.62f;
+    EXPECT_EQ(DescribeCell(cell), "rate 1e+30, momentum 0.9: 0 of 5 converged, median final error sum 25");
+}
+
+}  // namespace
+}  // namespace korvel
