@@ -286,8 +286,11 @@ TEST(HelpListings, StepSplitterSeesStoresAndReadsAlike) {
     EXPECT_NE(Steps(engine), Steps(swapped));
 }
 
+// The engine writes each routine once, as a template over what records its
+// stores ("FeedForwardSteps"); the listing names it plainly.
 struct Routine {
     const char* name;
+    const char* engineName;
     HelpText listing;
 };
 
@@ -297,8 +300,8 @@ TEST_P(ListingAgreesWithEngine, SameStepsInTheSameOrder) {
     const Routine& r = GetParam();
     const QString engineSource = ReadSource(QStringLiteral(KORVEL_SOURCE_DIR "/engine/Network.cpp"));
     if (engineSource.isEmpty()) GTEST_SKIP() << "engine/Network.cpp is not there yet";
-    const QString engineBody = RoutineBody(engineSource, r.name);
-    ASSERT_FALSE(engineBody.isEmpty()) << "no void " << r.name << "(...) in engine/Network.cpp";
+    const QString engineBody = RoutineBody(engineSource, r.engineName);
+    ASSERT_FALSE(engineBody.isEmpty()) << "no void " << r.engineName << "(...) in engine/Network.cpp";
     const QString listingBody = RoutineBody(HelpTextBody(r.listing), r.name);
     ASSERT_FALSE(listingBody.isEmpty()) << "no void " << r.name << "() in the listing";
 
@@ -309,8 +312,8 @@ TEST_P(ListingAgreesWithEngine, SameStepsInTheSameOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, ListingAgreesWithEngine,
-                         ::testing::Values(Routine{"BackProp", HelpText::BackProp},
-                                           Routine{"FeedForward", HelpText::FeedForward}),
+                         ::testing::Values(Routine{"BackProp", "BackPropSteps", HelpText::BackProp},
+                                           Routine{"FeedForward", "FeedForwardSteps", HelpText::FeedForward}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
