@@ -76,7 +76,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // there is no number, when the number does not fit a single (too large), or
 // when it is the "0" of a hexadecimal literal, which would otherwise read as
 // a silent zero.
-std::optional<float> ScanValue(std::string_view text) {
+std::optional<float> ScanValue(std::string_view text, std::size_t& length) {
+    length = 0;
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n && IsBlank(text[i])) ++i;
@@ -121,6 +122,7 @@ std::optional<float> ScanValue(std::string_view text) {
         }
     }
 
+    length = i;
     float value = 0.0f;
     const auto result = std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
@@ -147,7 +149,8 @@ void ApplyLine(std::string_view line, NetworkState& net) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos || equals == 0) return;
-    const std::optional<float> value = ScanValue(line.substr(equals + 1));
+    std::size_t length = 0;
+    const std::optional<float> value = ScanValue(line.substr(equals + 1), length);
     if (!value) return;
     const std::string_view name = line.substr(0, equals);
     for (const KeyedField& k : kKeyedFields) {
@@ -270,6 +273,10 @@ void ReadConfiguration(std::istream& in, NetworkState& net) {
 // stays linked and its file is the one replaced; a dangling link is replaced
 // by the new file. Only regular files are replaced: a directory or a device
 // (think /dev/full as root) is refused rather than swapped for a file.
+std::optional<float> ScanConfigurationNumber(std::string_view text, std::size_t& length) {
+    return ScanValue(text, length);
+}
+
 void SaveConfigurationFile(const std::filesystem::path& path, const NetworkState& net) {
     std::filesystem::path target = path;
     std::error_code ec;
