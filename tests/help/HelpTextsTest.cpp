@@ -297,6 +297,8 @@ struct Routine {
     HelpText listing;
 };
 
+void PrintTo(const Routine& r, std::ostream* out) { *out << r.name; }
+
 class ListingAgreesWithEngine : public ::testing::TestWithParam<Routine> {};
 
 TEST_P(ListingAgreesWithEngine, SameStepsInTheSameOrder) {
