@@ -71,7 +71,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // there is no number, when the number does not fit a single (too large), or
 // when it is the "0" of a hexadecimal literal, which would otherwise read as
 // a silent zero.
-std::optional<float> ScanValue(std::string_view text) {
+std::optional<float> ScanValue(std::string_view text, std::size_t& length) {
+    length = 0;
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n && IsBlank(text[i])) ++i;
@@ -116,6 +117,7 @@ std::optional<float> ScanValue(std::string_view text) {
         }
     }
 
+    length = i;
     float value = 0.0f;
     const auto result = std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
@@ -142,7 +144,8 @@ void ApplyLine(std::string_view line, NetworkState& net) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos || equals == 0) return;
-    const std::optional<float> value = ScanValue(line.substr(equals + 1));
+    std::size_t length = 0;
+    const std::optional<float> value = ScanValue(line.substr(equals + 1), length);
     if (!value) return;
     const std::string_view name = line.substr(0, equals);
     for (const KeyedField& k : kKeyedFields) {
@@ -181,6 +184,10 @@ void ReadConfiguration(std::istream& in, NetworkState& net) {
 // A configuration is a few hundred bytes; a file many times that is no
 // configuration, whatever it holds.
 constexpr std::uintmax_t kLargestFile = 1 << 20;
+
+std::optional<float> ScanConfigurationNumber(std::string_view text, std::size_t& length) {
+    return ScanValue(text, length);
+}
 
 void SaveConfigurationFile(const std::filesystem::path& path, const NetworkState& net) {
     try {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <cstddef>
 #include <iosfwd>
+#include <optional>
+#include <string_view>
 
 #include "engine/Network.h"
 
@@ -9,6 +12,11 @@ namespace korvel {
 
 void WriteConfiguration(std::ostream& out, const NetworkState& net);  // the twelve lines, "\n" endings
 void ReadConfiguration(std::istream& in, NetworkState& net);          // applies the lines it understands
+// A value as the reader takes it after "=": "." separator, no infinities,
+// not-a-numbers or hexadecimal. length is how much of the text the number
+// took (0 when there is none); no value when there is none or it is beyond
+// the single range.
+std::optional<float> ScanConfigurationNumber(std::string_view text, std::size_t& length);
 // Save replaces the file only once the new one is complete on disk, through a
 // temporary file beside it; a symbolic link is followed and stays a link; a
 // directory or device is refused. Messages: "Cannot save configuration to

@@ -2,6 +2,8 @@
 
 namespace korvel {
 
+class Trace;
+
 // The whole state of the one network the program trains. Every value is a
 // single; arithmetic on them is carried out wider and rounded where stored.
 struct NetworkState {
@@ -39,5 +41,9 @@ float sigmoid(float x);
 long double DrvSigmoid(float x);  // not rounded: the caller uses the wide value
 void FeedForward(NetworkState& net);
 void BackProp(NetworkState& net);
+// The same routines, appending every value they store to the trace; on an
+// error the trace ends with the store that raised, and the error goes on.
+void FeedForward(NetworkState& net, Trace& trace);
+void BackProp(NetworkState& net, Trace& trace);
 
 }  // namespace korvel

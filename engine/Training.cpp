@@ -1,9 +1,12 @@
 #include "engine/Training.h"
 
+#include <cstdint>
 #include <limits>
 
 #include "engine/Checked.h"
 #include "engine/Errors.h"
+#include "engine/Trace.h"
+#include "engine/TraceRecorder.h"
 
 namespace korvel {
 
@@ -34,49 +37,125 @@ std::uint32_t Random::Next15() { return static_cast<std::uint32_t>(generator_())
 
 std::uint32_t Random::Next31() { return static_cast<std::uint32_t>(generator_()) >> 1; }
 
-int CycleErrorPoint(const NetworkState& net) {
+namespace {
+
+constexpr TraceStep kSquaredError{"SquaredError",
+                                  "Error graph",
+                                  "",
+                                  TraceKind::ErrorPoint,
+                                  "(ExpectedOutput − Output5)²",
+                                  {"ExpectedOutput", "Output5"},
+                                  ""};
+constexpr TraceStep kErrorPoint{"ErrorPoint",         "Error graph",    "", TraceKind::ErrorPoint,
+                                "200 × SquaredError", {"SquaredError"}, ""};
+constexpr TraceStep kGraphPoint{"GraphPoint",
+                                "Error graph",
+                                "",
+                                TraceKind::ErrorPoint,
+                                "whole part of ErrorPoint",
+                                {"ErrorPoint"},
+                                "the height the error graph draws, before the weights move"};
+constexpr TraceStep kRowInput1{
+    "Input1", "Sample", "", TraceKind::Sample, "Input1 of XOR row r", {"r"}, "r is a 15-bit random number modulo 4"};
+constexpr TraceStep kRowInput2{"Input2", "Sample", "", TraceKind::Sample, "Input2 of XOR row r", {"r"}, ""};
+constexpr TraceStep kRowExpected{
+    "ExpectedOutput", "Sample", "", TraceKind::Sample, "ExpectedOutput of XOR row r", {"r"}, ""};
+constexpr TraceStep kErrorSum{"ErrorSum",
+                              "Sample",
+                              "",
+                              TraceKind::Sample,
+                              "(ExpectedOutput − Output5)² + ErrorSum",
+                              {"ExpectedOutput", "Output5", "ErrorSum"},
+                              "taken before BackProp moves the weights"};
+constexpr TraceStep kErrorSumReported{"ErrorSum",
+                                      "Sample",
+                                      "",
+                                      TraceKind::Sample,
+                                      "0",
+                                      {},
+                                      "the sum went to the window; the next sample starts a new one"};
+
+template <class Recorder>
+int CycleErrorPointSteps(const NetworkState& net, Recorder& record) {
     const long double difference = (long double)net.ExpectedOutput - net.Output5;
-    const float d = StoreSingle(difference * difference);
-    const float p = StoreSingle(200.0L * d);
-    const std::int64_t point = TruncToInt64(p);
-    // The point is a 32-bit graph value. Narrowing a larger one would wrap it
-    // to a meaningless, even negative, point; it is refused instead, as any
-    // float-to-integer conversion outside its target's range is.
-    if (point > std::numeric_limits<int>::max()) {
-        throw EInvalidOp();
-    }
-    return static_cast<int>(point);
+    const float d = record.Store(kSquaredError, difference * difference, net.ExpectedOutput, net.Output5);
+    const float p = record.Store(kErrorPoint, 200.0L * d, d);
+    return record.Convert(
+        kGraphPoint,
+        [p] {
+            const std::int64_t point = TruncToInt64(p);
+            // The point is a 32-bit graph value. Narrowing a larger one would wrap it
+            // to a meaningless, even negative, point; it is refused instead, as any
+            // float-to-integer conversion outside its target's range is.
+            if (point > std::numeric_limits<int>::max()) {
+                throw EInvalidOp();
+            }
+            return static_cast<int>(point);
+        },
+        p);
 }
 
-void Cycle(NetworkState& net, const std::function<void(int errorPoint)>& listener) {
-    FeedForward(net);
+template <class Recorder>
+void CycleSteps(NetworkState& net, const std::function<void(int errorPoint)>& listener, Recorder& record) {
+    record.FeedForward(net);
     // Reported between the passes: the point is the error before the weights move.
-    listener(CycleErrorPoint(net));
-    BackProp(net);
+    listener(CycleErrorPointSteps(net, record));
+    record.BackProp(net);
 }
 
 // Seeds nothing: the rows continue whatever sequence the generator is in. An
 // error in a pass ends the run there, so Finished() only follows a full run.
-void TrainXor(NetworkState& net, Random& random, TrainingListener& listener) {
+template <class Recorder>
+void TrainXorSteps(NetworkState& net, Random& random, TrainingListener& listener, Recorder& record) {
     float errorSum = 0.0f;
     int samplesSinceReport = 0;
     for (int k = 0; k < kTrainingSamples; ++k) {
-        const XorPattern& row = XorPatterns[random.Next15() % XorPatterns.size()];
+        record.BeginSample();
+        const std::uint32_t r = random.Next15() % XorPatterns.size();
+        const XorPattern& row = XorPatterns[r];
         ++samplesSinceReport;
-        net.Input1 = row.Input1;
-        net.Input2 = row.Input2;
-        net.ExpectedOutput = row.ExpectedOutput;
-        FeedForward(net);
+        net.Input1 = record.Assign(kRowInput1, row.Input1, r);
+        net.Input2 = record.Assign(kRowInput2, row.Input2, r);
+        net.ExpectedOutput = record.Assign(kRowExpected, row.ExpectedOutput, r);
+        record.FeedForward(net);
         const long double difference = (long double)net.ExpectedOutput - net.Output5;
-        errorSum = StoreSingle(difference * difference + errorSum);
-        BackProp(net);
+        errorSum =
+            record.Store(kErrorSum, difference * difference + errorSum, net.ExpectedOutput, net.Output5, errorSum);
+        record.BackProp(net);
         if (samplesSinceReport > kReportAfter) {
             listener.Report(TrainingReport{k, errorSum});
-            errorSum = 0.0f;
+            errorSum = record.Assign(kErrorSumReported, 0.0f);
             samplesSinceReport = 0;
         }
     }
     listener.Finished();
+}
+
+}  // namespace
+
+int CycleErrorPoint(const NetworkState& net) {
+    NoTrace none;
+    return CycleErrorPointSteps(net, none);
+}
+
+void Cycle(NetworkState& net, const std::function<void(int errorPoint)>& listener) {
+    NoTrace none;
+    CycleSteps(net, listener, none);
+}
+
+void Cycle(NetworkState& net, const std::function<void(int errorPoint)>& listener, Trace& trace) {
+    TraceRecorder recorder(trace);
+    CycleSteps(net, listener, recorder);
+}
+
+void TrainXor(NetworkState& net, Random& random, TrainingListener& listener) {
+    NoTrace none;
+    TrainXorSteps(net, random, listener, none);
+}
+
+void TrainXor(NetworkState& net, Random& random, TrainingListener& listener, Trace& trace) {
+    TraceRecorder recorder(trace);
+    TrainXorSteps(net, random, listener, recorder);
 }
 
 void RandomizeWeights(NetworkState& net, Random& random, std::time_t now) {

@@ -41,6 +41,10 @@ private:
 int CycleErrorPoint(const NetworkState& net);
 void Cycle(NetworkState& net, const std::function<void(int errorPoint)>& listener);
 void TrainXor(NetworkState& net, Random& random, TrainingListener& listener);
+// The same commands, appending what they store to the trace; a training run
+// keeps its last sample only (the sample that raised, after an error).
+void Cycle(NetworkState& net, const std::function<void(int errorPoint)>& listener, Trace& trace);
+void TrainXor(NetworkState& net, Random& random, TrainingListener& listener, Trace& trace);
 void RandomizeWeights(NetworkState& net, Random& random, std::time_t now);
 
 }  // namespace korvel

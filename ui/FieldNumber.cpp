@@ -50,13 +50,14 @@ struct Separator {
     std::size_t length;
 };
 
-Separator CurrentSeparator() {
-    const std::uint64_t word = separatorWord.load(std::memory_order_relaxed);
+Separator UnpackSeparator(std::uint64_t word) {
     Separator s;
     for (int i = 0; i < 4; ++i) s.bytes[i] = static_cast<char>(word >> (8 * i));
     s.length = (word >> 32) & 0xFF;
     return s;
 }
+
+Separator CurrentSeparator() { return UnpackSeparator(separatorWord.load(std::memory_order_relaxed)); }
 
 bool IsValidCodePoint(char32_t c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
 
@@ -376,7 +377,9 @@ void SetDecimalSeparator(char32_t separator) {
 
 char32_t DecimalSeparator() { return static_cast<char32_t>(separatorWord.load(std::memory_order_relaxed) >> 40); }
 
-std::string FormatFieldNumber(float value) {
+namespace {
+
+std::string FormatWithSeparator(float value, const Separator& sep) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return "INF";
     if (value == 0) return "0";
@@ -415,7 +418,6 @@ std::string FormatFieldNumber(float value) {
     int count = 7;
     while (digits[count - 1] == '0') --count;  // digits[0] is never '0'
 
-    const Separator sep = CurrentSeparator();
     char out[24];
     char* o = out;
     if (negative) *o++ = '-';
@@ -449,6 +451,14 @@ std::string FormatFieldNumber(float value) {
         *o++ = static_cast<char>('0' + shown % 10);
     }
     return std::string(out, o);
+}
+
+}  // namespace
+
+std::string FormatFieldNumber(float value) { return FormatWithSeparator(value, CurrentSeparator()); }
+
+std::string FormatFieldNumber(float value, char32_t separator) {
+    return FormatWithSeparator(value, UnpackSeparator(PackSeparator(IsValidCodePoint(separator) ? separator : U'.')));
 }
 
 double ParseFieldNumber(const std::string& text) {

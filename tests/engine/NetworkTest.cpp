@@ -395,7 +395,7 @@ TEST(BackProp, StopsAtTheFailingStoreKeepingWhatCameBefore) {
         NetworkState net;
         c.setUp(net);
         const NetworkState before = net;
-        EXPECT_STREQ(Name(RunRoutine(BackProp, net)), Name(c.error)) << c.name;
+        EXPECT_STREQ(Name(RunRoutine([](NetworkState& n) { BackProp(n); }, net)), Name(c.error)) << c.name;
         EXPECT_EQ(ChangedFields(before, net), c.changed) << c.name;
         NetworkState expected = before;
         RunRoutine(reference::BackProp, expected);

@@ -2,6 +2,9 @@
 // engine's own source.
 #include "help/Texts.h"
 
+#include "engine/Network.h"
+#include "engine/Trace.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -287,8 +290,11 @@ TEST(HelpListings, StepSplitterSeesStoresAndReadsAlike) {
     EXPECT_NE(Steps(engine), Steps(swapped));
 }
 
+// The engine writes each routine once, as a template over what records its
+// stores ("FeedForwardSteps"); the listing names it plainly.
 struct Routine {
     const char* name;
+    const char* engineName;
     HelpText listing;
 };
 
@@ -302,8 +308,8 @@ TEST_P(ListingAgreesWithEngine, SameStepsInTheSameOrder) {
     // The listing is checked against the engine's own source; without it the
     // check would pass by checking nothing.
     ASSERT_FALSE(engineSource.isEmpty()) << "cannot read " << KORVEL_SOURCE_DIR "/engine/Network.cpp";
-    const QString engineBody = RoutineBody(engineSource, r.name);
-    ASSERT_FALSE(engineBody.isEmpty()) << "no void " << r.name << "(...) in engine/Network.cpp";
+    const QString engineBody = RoutineBody(engineSource, r.engineName);
+    ASSERT_FALSE(engineBody.isEmpty()) << "no void " << r.engineName << "(...) in engine/Network.cpp";
     const QString listingBody = RoutineBody(HelpTextBody(r.listing), r.name);
     ASSERT_FALSE(listingBody.isEmpty()) << "no void " << r.name << "() in the listing";
 
@@ -313,9 +319,46 @@ TEST_P(ListingAgreesWithEngine, SameStepsInTheSameOrder) {
     EXPECT_EQ(listing, engine) << "listing:\n" << Describe(listing) << "engine:\n" << Describe(engine);
 }
 
+// The trace a routine records, read as steps the way a listing is: each
+// entry's name and the tracked names of its formula, one step per stored
+// tracked value. Its names and order must be the listing's.
+TEST_P(ListingAgreesWithEngine, TraceNamesTheListingsStepsInOrder) {
+    const Routine& r = GetParam();
+    NetworkState net;
+    net.Input1 = 1.0f;
+    FeedForward(net);
+    Trace trace;
+    if (std::string(r.name) == "FeedForward") {
+        FeedForward(net, trace);
+    } else {
+        BackProp(net, trace);
+    }
+    static const QRegularExpression identifier(R"(\b[A-Za-z_]\w*\b)");
+    std::vector<Step> traced;
+    Step current;
+    for (const TraceEntry& e : trace.Entries()) {
+        const QString name = QString::fromUtf8(e.step->name.data(), static_cast<qsizetype>(e.step->name.size()));
+        auto it = identifier.globalMatch(
+            QString::fromUtf8(e.step->formula.data(), static_cast<qsizetype>(e.step->formula.size())));
+        while (it.hasNext()) {
+            const QString used = it.next().captured(0);
+            if (TrackedNames().contains(used)) current.names.insert(used.toStdString());
+        }
+        if (TrackedNames().contains(name)) {
+            current.names.insert(name.toStdString());
+            current.stores = name.toStdString();
+            traced.push_back(current);
+            current = Step{};
+        }
+    }
+    const std::vector<Step> listing = Steps(RoutineBody(HelpTextBody(r.listing), r.name));
+    ASSERT_FALSE(listing.empty());
+    EXPECT_EQ(traced, listing) << "listing:\n" << Describe(listing) << "trace:\n" << Describe(traced);
+}
+
 INSTANTIATE_TEST_SUITE_P(Routines, ListingAgreesWithEngine,
-                         ::testing::Values(Routine{"BackProp", HelpText::BackProp},
-                                           Routine{"FeedForward", HelpText::FeedForward}),
+                         ::testing::Values(Routine{"BackProp", "BackPropSteps", HelpText::BackProp},
+                                           Routine{"FeedForward", "FeedForwardSteps", HelpText::FeedForward}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

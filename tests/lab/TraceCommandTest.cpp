@@ -1,0 +1,231 @@
+// korvel-lab trace as a user runs it: the built program, its output, its
+// messages and its exit status, for good arguments and for each mistake.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const std::string& Scratch() {
+    static const std::string dir = [] {
+        char pattern[] = "/tmp/korvel-lab-test-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        std::string d = made ? made : "/tmp";
+        ::chmod(d.c_str(), 0755);  // the unprivileged child below must reach it
+        return d;
+    }();
+    return dir;
+}
+
+// Runs korvel-lab trace with the arguments; as nobody (uid 65534) when asked
+// and running as root, so that file permissions count.
+Result RunTrace(const std::vector<std::string>& args, bool unprivileged = false) {
+    const std::string out = Scratch() + "/out";
+    const std::string err = Scratch() + "/err";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (o < 0 || e < 0) ::_exit(126);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        // The output files are open already; only the program runs unprivileged.
+        if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(127);
+        std::vector<char*> argv{const_cast<char*>(KORVEL_LAB), const_cast<char*>("trace")};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(KORVEL_LAB, argv.data());
+        ::_exit(125);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Result r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadFile(out);
+    r.err = ReadFile(err);
+    ::unlink(out.c_str());
+    ::unlink(err.c_str());
+    return r;
+}
+
+std::string Kvl(const std::string& name, const std::string& content, mode_t mode = 0644) {
+    const std::string path = Scratch() + "/" + name;
+    std::ofstream(path) << content;
+    ::chmod(path.c_str(), mode);
+    return path;
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+int Lines(const std::string& text) {
+    int n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+struct Good {
+    const char* name;
+    std::vector<std::string> args;
+    std::string outStartsWith;
+    std::string outContains;
+    int lines;  // of stdout; 0: not checked
+};
+
+class GoodArguments : public ::testing::TestWithParam<Good> {};
+
+TEST_P(GoodArguments, RunAndPrint) {
+    const Good& g = GetParam();
+    const Result r = RunTrace(g.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.substr(0, g.outStartsWith.size()), g.outStartsWith) << r.out;
+    EXPECT_NE(r.out.find(g.outContains), std::string::npos) << r.out;
+    if (g.lines > 0) {
+        EXPECT_EQ(Lines(r.out), g.lines) << r.out;
+    }
+}
+
+const std::string kHeader = "command,repeat,index,name,formula,value,field_text\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Trace, GoodArguments,
+    ::testing::Values(
+        Good{"Help", {"--help"}, "Usage: ", "--set <NAME=VALUE>", 0},
+        Good{"Version", {"--version"}, "korvel-lab 1.", "", 1},
+        Good{"DefaultIsOneCycleAsText", {}, "Cycle, run 1\n\nNode 3   net input = Input1 × Weight1", "GraphPoint", 0},
+        Good{"ForwardAsCsv",
+             {"--command", "forward", "--format", "csv"},
+             kHeader + "forward,1,1,sum,Input1 × Weight1 + Input2 × Weight2 + BiasInput × BiasWeight3,0.23,0.23\n",
+             "forward,1,2,Output3,sigmoid(sum),",
+             7},
+        Good{"SetValuesByName",
+             {"--command", "forward", "--format", "csv", "--set", "Input1=1", "--set", "Weight1=-0.5e1"},
+             kHeader + "forward,1,1,sum,Input1 × Weight1 + Input2 × Weight2 + BiasInput × BiasWeight3,-4.77,-4.77\n",
+             "",
+             7},
+        Good{"RepeatedBackPropAsJson",
+             {"--command", "backprop", "--repeat", "2", "--format", "json"},
+             "[\n  {\"command\": \"backprop\", \"repeat\": 1, \"index\": 1, \"name\": \"net\"",
+             "{\"command\": \"backprop\", \"repeat\": 2, \"index\": 33, \"name\": \"OldDeltaBW4\"",
+             2 + 66},
+        Good{"MarkdownWorksheet",
+             {"--command", "forward", "--format", "markdown"},
+             "## Forward, run 1\n\n### Node 3\n",
+             "| Output3 | sigmoid(sum) |",
+             0},
+        Good{"ConfigurationThenSet",
+             {"--config", Kvl("good.kvl", "Weight1=0.5\nBias3=0.25\n"), "--set", "Input1=1", "--command", "forward",
+              "--format", "csv"},
+             kHeader + "forward,1,1,sum,Input1 × Weight1 + Input2 × Weight2 + BiasInput × BiasWeight3,0.75,0.75\n",
+             "",
+             7}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TraceCommand, FailingCommandPrintsTheTraceUpToTheStoreThenTheError) {
+    const Result r = RunTrace({"--set", "LearningRate=1e30", "--format", "csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvel-lab: Floating point overflow.\n");
+    // The last row is the store that raised, without a value.
+    const std::string last = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
+    EXPECT_EQ(last, "cycle,1,29,delta,LearningRate × ErrorTop × BiasInput,,\n");
+    // The run stops at the first failing repeat.
+    const Result repeated = RunTrace({"--set", "LearningRate=1e30", "--repeat", "3", "--format", "csv"});
+    EXPECT_EQ(repeated.status, 1);
+    EXPECT_EQ(repeated.out.find("\ncycle,2,"), std::string::npos);
+}
+
+struct Bad {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;  // the first line of stderr
+};
+
+class UsageErrors : public ::testing::TestWithParam<Bad> {};
+
+TEST_P(UsageErrors, OneClearLineThenTheUsage) {
+    const Bad& b = GetParam();
+    const Result r = RunTrace(b.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(FirstLine(r.err), "korvel-lab trace: " + b.message);
+    EXPECT_NE(r.err.find("\nUsage: korvel-lab trace [options]"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trace, UsageErrors,
+    ::testing::Values(
+        Bad{"UnknownOption", {"--colour"}, "Unknown option 'colour'."},
+        Bad{"MissingValue", {"--config"}, "Missing value after '--config'."},
+        Bad{"Positional", {"cycle"}, "unexpected argument 'cycle'"},
+        Bad{"UnknownCommand", {"--command", "train"}, "--command 'train' is not forward, backprop or cycle"},
+        Bad{"UnknownFormat", {"--format", "xml"}, "--format 'xml' is not text, markdown, csv or json"},
+        Bad{"RepeatZero", {"--repeat", "0"}, "--repeat '0' is not a whole number from 1 to 100000"},
+        Bad{"RepeatText", {"--repeat", "two"}, "--repeat 'two' is not a whole number from 1 to 100000"},
+        Bad{"SetWithoutEquals", {"--set", "Weight1"}, "--set 'Weight1' is not NAME=VALUE"},
+        Bad{"SetUnknownName",
+            {"--set", "Wieght1=1"},
+            "--set: 'Wieght1' is not a value of the network (for example Weight1, Input2, "
+            "ExpectedOutput, LearningRate, OldDelta5)"},
+        Bad{"SetNameIsAFileKey",
+            {"--set", "Bias3=1"},
+            "--set: 'Bias3' is not a value of the network (for example Weight1, Input2, "
+            "ExpectedOutput, LearningRate, OldDelta5)"},
+        Bad{"SetInfinity", {"--set", "Weight1=inf"}, "--set Weight1: 'inf' is not a valid floating point value"},
+        Bad{"SetNotANumber", {"--set", "Weight1=nan"}, "--set Weight1: 'nan' is not a valid floating point value"},
+        Bad{"SetHex", {"--set", "Weight1=0x10"}, "--set Weight1: '0x10' is not a valid floating point value"},
+        Bad{"SetCommaSeparator", {"--set", "Weight1=1,5"}, "--set Weight1: '1,5' is not a valid floating point value"},
+        Bad{"SetEmpty", {"--set", "Weight1="}, "--set Weight1: '' is not a valid floating point value"},
+        Bad{"SetBeyondSingle", {"--set", "Weight1=1e39"}, "--set Weight1: '1e39' is beyond the range of a single"},
+        Bad{"SetBeyondSingleNegative",
+            {"--set", "Input2=-3.5e38"},
+            "--set Input2: '-3.5e38' is beyond the range of a single"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A configuration that cannot be read is reported with the loader's message
+// alone, and nothing runs.
+TEST(TraceCommand, ConfigurationThatCannotBeRead) {
+    struct Case {
+        const char* name;
+        std::string path;
+        bool unprivileged;
+        std::string messageStart;
+    };
+    const Case cases[] = {
+        {"missing", Scratch() + "/missing.kvl", false, "korvel-lab trace: Cannot open configuration '"},
+        {"a folder", Scratch(), false, "korvel-lab trace: Cannot open configuration '"},
+        {"no read permission", Kvl("secret.kvl", "Weight1=0.5\n", 0000), true,
+         "korvel-lab trace: Cannot open configuration '"},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunTrace({"--config", c.path}, c.unprivileged);
+        EXPECT_EQ(r.status, 2) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.err.substr(0, c.messageStart.size()), c.messageStart) << c.name << ": " << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << c.name << ": " << r.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The trace's renderers, on a small hand-made trace whose every number and
+// failure is known: the reading layout, and the exact CSV and JSON.
+#include "ui/TraceText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ui/FieldNumber.h"
+
+namespace korvel {
+namespace {
+
+const TraceStep kSum{"sum",
+                     "Node 3",
+                     "",
+                     TraceKind::NetInput,
+                     "Input1 × Weight1 + BiasInput × BiasWeight3",
+                     {"Input1", "Weight1", "BiasInput", "BiasWeight3"},
+                     ""};
+const TraceStep kOut{"Output3", "Node 3", "", TraceKind::Output, "sigmoid(sum)", {"sum"}, ""};
+const TraceStep kWeight{"Weight5",
+                        "Node 5",
+                        "Weight5",
+                        TraceKind::WeightChange,
+                        "OldDelta5 × Momentum + delta + Weight5",
+                        {"OldDelta5", "Momentum", "delta", "Weight5"},
+                        "a note, with a comma"};
+const TraceStep kOld{"OldDelta5", "Node 5", "Weight5", TraceKind::OldDelta, "delta", {"delta"}, ""};
+
+// Node 3 forward, then a weight change whose store fails (no value).
+Trace Fixture(bool failing) {
+    Trace t;
+    t.Append({&kSum, {{"Input1", 1}, {"Weight1", 0.5f}, {"BiasInput", 1}, {"BiasWeight3", -0.25f}}, 0.25f, {}});
+    t.Append({&kOut, {{"sum", 0.25f}}, 0.5621765f, {}});
+    t.Append({&kWeight, {{"OldDelta5", -0.02f}, {"Momentum", 0.3f}, {"delta", 0.1f}, {"Weight5", 0.333f}}, 0.427f, {}});
+    if (failing) {
+        t.Append({&kWeight,
+                  {{"OldDelta5", 0}, {"Momentum", 0.3f}, {"delta", 3e38f}, {"Weight5", 3e38f}},
+                  0.0f,
+                  "Floating point overflow"});
+    } else {
+        t.Append({&kOld, {{"delta", 0.1f}}, 0.1f, {}});
+    }
+    return t;
+}
+
+TEST(TraceText, OneBlockPerNodeWithNamesValuesAndTheStoredValue) {
+    SetDecimalSeparator(U',');  // the fields' separator, as the window shows it
+    const Trace trace = Fixture(false);
+    const std::string text = TraceText({{"cycle", 2, &trace}});
+    SetDecimalSeparator(U'.');
+    EXPECT_EQ(text,
+              "Cycle, run 2\n"
+              "\n"
+              "Node 3   net input = Input1 × Weight1 + BiasInput × BiasWeight3\n"
+              "                   = 1 × 0,5 + 1 × (-0,25)\n"
+              "                   = 0,25\n"
+              "         Output3   = sigmoid(0,25) = 1 / (1 + e^−0,25) = 0,5621765\n"
+              "\n"
+              "Node 5   Weight5   = OldDelta5 × Momentum + delta + Weight5\n"
+              "                   = -0,02 × 0,3 + 0,1 + 0,333\n"
+              "                     momentum share -0,02 × 0,3, new delta 0,1, old value 0,333\n"
+              "                   = 0,427\n"
+              "                     (a note, with a comma)\n"
+              "         OldDelta5 = delta = 0,1\n");
+}
+
+TEST(TraceText, FailedStoreSaysSoAndTheCommandStops) {
+    const Trace trace = Fixture(true);
+    const std::vector<std::string> lines = TraceTextLines({{"backprop", 0, &trace}});
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "BackProp");
+    EXPECT_EQ(lines[lines.size() - 4], "                 = not stored: Floating point overflow");
+    EXPECT_EQ(lines.back(), "BackProp stopped: Floating point overflow.");
+}
+
+TEST(TraceText, CsvAndJsonHoldEveryStoreWithShortestAndFieldText) {
+    SetDecimalSeparator(U',');  // the files keep "." whatever the window shows
+    const Trace ok = Fixture(false);
+    const Trace failed = Fixture(true);
+    const std::vector<TracedCommand> runs{{"cycle", 1, &ok}, {"cycle", 2, &failed}};
+    const std::string csv = TraceCsv(runs);
+    const std::string json = TraceJson({{"forward", 1, &ok}});
+    SetDecimalSeparator(U'.');
+    EXPECT_EQ(csv,
+              "command,repeat,index,name,formula,value,field_text\n"
+              "cycle,1,1,sum,Input1 × Weight1 + BiasInput × BiasWeight3,0.25,0.25\n"
+              "cycle,1,2,Output3,sigmoid(sum),0.5621765,0.5621765\n"
+              "cycle,1,3,Weight5,OldDelta5 × Momentum + delta + Weight5,0.427,0.427\n"
+              "cycle,1,4,OldDelta5,delta,0.1,0.1\n"
+              "cycle,2,1,sum,Input1 × Weight1 + BiasInput × BiasWeight3,0.25,0.25\n"
+              "cycle,2,2,Output3,sigmoid(sum),0.5621765,0.5621765\n"
+              "cycle,2,3,Weight5,OldDelta5 × Momentum + delta + Weight5,0.427,0.427\n"
+              "cycle,2,4,Weight5,OldDelta5 × Momentum + delta + Weight5,,\n");
+    EXPECT_NE(json.find("{\"command\": \"forward\", \"repeat\": 1, \"index\": 2, \"name\": \"Output3\", \"formula\": "
+                        "\"sigmoid(sum)\", \"value\": 0.5621765, \"field_text\": \"0.5621765\"}"),
+              std::string::npos)
+        << json;
+    EXPECT_EQ(json.front(), '[');
+    EXPECT_EQ(json.substr(json.size() - 4), "}\n]\n");
+    EXPECT_EQ(TraceJson({{"forward", 1, &failed}}).find("\"value\": null, \"field_text\": null") != std::string::npos,
+              true);
+    // Shortest text: a value with more digits than the field shows keeps them all.
+    Trace precise;
+    precise.Append({&kOld, {{"delta", 0.1f}}, 0.123456789f, {}});
+    EXPECT_EQ(
+        TraceCsv({{"backprop", 1, &precise}}),
+        "command,repeat,index,name,formula,value,field_text\nbackprop,1,1,OldDelta5,delta,0.12345679,0.1234568\n");
+}
+
+TEST(TraceText, MarkdownHasAHeadingPerCommandAndATablePerBlock) {
+    const Trace trace = Fixture(false);
+    const std::string md = TraceMarkdown({{"forward", 1, &trace}});
+    EXPECT_EQ(
+        md.substr(0, md.find("| sum")),
+        "## Forward, run 1\n\n### Node 3\n\n| name | formula | with values | value | note |\n|---|---|---|---|---|\n");
+    EXPECT_NE(md.find("\n### Node 5\n"), std::string::npos);
+    EXPECT_NE(md.find("| Output3 | sigmoid(sum) | sigmoid(0.25) | 0.5621765 |  |\n"), std::string::npos) << md;
+}
+
+}  // namespace
+}  // namespace korvel

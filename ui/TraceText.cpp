@@ -1,0 +1,254 @@
+#include "ui/TraceText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <cstdio>
+
+#include "ui/FieldNumber.h"
+
+namespace korvel {
+
+namespace {
+
+std::string Title(const TracedCommand& c) {
+    std::string title = c.command == "forward"    ? "Forward"
+                        : c.command == "backprop" ? "BackProp"
+                        : c.command == "cycle"    ? "Cycle"
+                        : c.command == "train"    ? "Train XOR, last sample"
+                                                  : std::string(c.command);
+    if (c.repeat > 0) title += ", run " + std::to_string(c.repeat);
+    return title;
+}
+
+// A displayed number is the single the field would show; a wide operand is
+// rounded for display only.
+std::string Number(long double value, char32_t separator) {
+    return FormatFieldNumber(static_cast<float>(value), separator);
+}
+
+bool IsNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The formula with each operand's name replaced by its value; a negative
+// value inside the formula gets parentheses so its sign does not read as an
+// operator.
+std::string WithValues(const TraceEntry& e, char32_t separator) {
+    const std::string_view formula = e.step->formula;
+    std::string out;
+    std::size_t i = 0;
+    while (i < formula.size()) {
+        const TraceOperand* found = nullptr;
+        if (i == 0 || !IsNameChar(formula[i - 1])) {
+            for (const TraceOperand& o : e.operands) {
+                const std::size_t end = i + o.name.size();
+                if (formula.substr(i, o.name.size()) == o.name &&
+                    (end == formula.size() || !IsNameChar(formula[end]) || !IsNameChar(o.name.back())) &&
+                    (found == nullptr || o.name.size() > found->name.size())) {
+                    found = &o;
+                }
+            }
+        }
+        if (found == nullptr) {
+            out.push_back(formula[i++]);
+            continue;
+        }
+        const std::string text = Number(found->value, separator);
+        out += text.front() == '-' && i > 0 ? "(" + text + ")" : text;
+        i += found->name.size();
+    }
+    return out;
+}
+
+std::string StoredText(const TraceEntry& e, char32_t separator) {
+    return e.error.empty() ? Number(e.value, separator) : "not stored: " + e.error;
+}
+
+std::string Label(const TraceEntry& e) {
+    return e.step->kind == TraceKind::NetInput ? "net input" : std::string(e.step->name);
+}
+
+// The blocks: runs of entries of one node or part, in the order stored.
+template <class BlockFunction>
+void ForEachBlock(const Trace& trace, BlockFunction block) {
+    const std::vector<TraceEntry>& entries = trace.Entries();
+    std::size_t begin = 0;
+    while (begin < entries.size()) {
+        std::size_t end = begin + 1;
+        while (end < entries.size() && entries[end].step->block == entries[begin].step->block) ++end;
+        block(entries.data() + begin, entries.data() + end);
+        begin = end;
+    }
+}
+
+void AppendEntryLines(const TraceEntry& e, const std::string& head, std::size_t labelWidth, char32_t separator,
+                      std::vector<std::string>& lines) {
+    std::string label = Label(e);
+    label.resize(std::max(labelWidth, label.size()), ' ');
+    const std::string indent(head.size() + labelWidth + 1, ' ');
+    const std::string first = head + label + " = ";
+    const std::string stored = StoredText(e, separator);
+    if (e.operands.empty()) {
+        lines.push_back(first + (e.error.empty() ? stored : std::string(e.step->formula) + "  " + stored));
+    } else if (e.step->kind == TraceKind::Output) {
+        // sigmoid(x) = 1 / (1 + e^-x), with the sign of x folded into the exponent.
+        const long double x = e.operands.front().value;
+        const std::string power = x < 0 ? Number(-x, separator) : "−" + Number(x, separator);
+        lines.push_back(first + WithValues(e, separator) + " = 1 / (1 + e^" + power + ") = " + stored);
+    } else if (e.operands.size() == 1 && e.step->formula == e.operands.front().name) {
+        lines.push_back(first + std::string(e.step->formula) + " = " + stored);  // a copy: OldDelta5 = delta
+    } else if (e.operands.size() == 1) {
+        lines.push_back(first + std::string(e.step->formula) + " = " + WithValues(e, separator) + " = " + stored);
+    } else {
+        lines.push_back(first + std::string(e.step->formula));
+        lines.push_back(indent + "= " + WithValues(e, separator));
+        if (e.step->kind == TraceKind::WeightChange && e.operands.size() == 4) {
+            lines.push_back(indent + "  momentum share " + Number(e.operands[0].value, separator) + " × " +
+                            Number(e.operands[1].value, separator) + ", new delta " +
+                            Number(e.operands[2].value, separator) + ", old value " +
+                            Number(e.operands[3].value, separator));
+        }
+        lines.push_back(indent + "= " + stored);
+    }
+    if (!e.step->note.empty()) lines.push_back(indent + "  (" + std::string(e.step->note) + ")");
+}
+
+std::string CsvCell(std::string_view text) {
+    if (text.find_first_of(",\"\n\r") == std::string_view::npos) return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    return out + "\"";
+}
+
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+            out += escape;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out + "\"";
+}
+
+// The shortest text that reads back as the same single.
+std::string ShortestText(float value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+struct Row {
+    const TracedCommand& command;
+    std::size_t index;  // from 1
+    const TraceEntry& entry;
+};
+
+template <class RowFunction>
+void ForEachRow(const std::vector<TracedCommand>& commands, RowFunction row) {
+    for (const TracedCommand& c : commands) {
+        std::size_t index = 0;
+        for (const TraceEntry& e : c.trace->Entries()) row(Row{c, ++index, e});
+    }
+}
+
+std::string MarkdownCell(std::string text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '|') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> TraceTextLines(const std::vector<TracedCommand>& commands) {
+    const char32_t separator = DecimalSeparator();
+    std::vector<std::string> lines;
+    for (const TracedCommand& c : commands) {
+        if (!lines.empty()) lines.emplace_back();
+        lines.push_back(Title(c));
+        ForEachBlock(*c.trace, [&](const TraceEntry* begin, const TraceEntry* end) {
+            std::size_t labelWidth = 0;
+            for (const TraceEntry* e = begin; e != end; ++e) labelWidth = std::max(labelWidth, Label(*e).size());
+            std::string head(begin->step->block);
+            head.resize(std::max<std::size_t>(head.size() + 3, 9), ' ');
+            lines.emplace_back();
+            for (const TraceEntry* e = begin; e != end; ++e) {
+                AppendEntryLines(*e, e == begin ? head : std::string(head.size(), ' '), labelWidth, separator, lines);
+            }
+        });
+        if (c.trace->Failed()) {
+            lines.emplace_back();
+            lines.push_back(Title(c) + " stopped: " + c.trace->Entries().back().error + ".");
+        }
+    }
+    return lines;
+}
+
+std::string TraceText(const std::vector<TracedCommand>& commands) {
+    std::string text;
+    for (const std::string& line : TraceTextLines(commands)) text += line + "\n";
+    return text;
+}
+
+std::string TraceMarkdown(const std::vector<TracedCommand>& commands) {
+    const char32_t separator = DecimalSeparator();
+    std::string md;
+    for (const TracedCommand& c : commands) {
+        if (!md.empty()) md += "\n";
+        md += "## " + Title(c) + "\n";
+        ForEachBlock(*c.trace, [&](const TraceEntry* begin, const TraceEntry* end) {
+            md += "\n### " + std::string(begin->step->block) +
+                  "\n\n| name | formula | with values | value | note |\n|---|---|---|---|---|\n";
+            for (const TraceEntry* e = begin; e != end; ++e) {
+                md += "| " + MarkdownCell(std::string(e->step->name)) + " | " +
+                      MarkdownCell(std::string(e->step->formula)) + " | " + MarkdownCell(WithValues(*e, separator)) +
+                      " | " + MarkdownCell(StoredText(*e, separator)) + " | " +
+                      MarkdownCell(std::string(e->step->note)) + " |\n";
+            }
+        });
+        if (c.trace->Failed()) md += "\n**" + Title(c) + " stopped: " + c.trace->Entries().back().error + ".**\n";
+    }
+    return md;
+}
+
+std::string TraceCsv(const std::vector<TracedCommand>& commands) {
+    std::string csv = "command,repeat,index,name,formula,value,field_text\n";
+    ForEachRow(commands, [&](const Row& r) {
+        const bool stored = r.entry.error.empty();
+        csv += CsvCell(r.command.command) + "," + std::to_string(r.command.repeat) + "," + std::to_string(r.index) +
+               "," + CsvCell(r.entry.step->name) + "," + CsvCell(r.entry.step->formula) + "," +
+               (stored ? ShortestText(r.entry.value) : "") + "," +
+               (stored ? CsvCell(FormatFieldNumber(r.entry.value, U'.')) : "") + "\n";
+    });
+    return csv;
+}
+
+std::string TraceJson(const std::vector<TracedCommand>& commands) {
+    std::string json = "[";
+    ForEachRow(commands, [&](const Row& r) {
+        const bool stored = r.entry.error.empty();
+        json += json.size() == 1 ? "\n" : ",\n";
+        json += "  {\"command\": " + JsonString(r.command.command) +
+                ", \"repeat\": " + std::to_string(r.command.repeat) + ", \"index\": " + std::to_string(r.index) +
+                ", \"name\": " + JsonString(r.entry.step->name) +
+                ", \"formula\": " + JsonString(r.entry.step->formula) +
+                ", \"value\": " + (stored ? ShortestText(r.entry.value) : "null") +
+                ", \"field_text\": " + (stored ? JsonString(FormatFieldNumber(r.entry.value, U'.')) : "null") + "}";
+    });
+    return json + (json.size() == 1 ? "]\n" : "\n]\n");
+}
+
+}  // namespace korvel
