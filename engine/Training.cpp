@@ -55,11 +55,29 @@ constexpr TraceStep kGraphPoint{"GraphPoint",
                                 "whole part of ErrorPoint",
                                 {"ErrorPoint"},
                                 "the height the error graph draws, before the weights move"};
-constexpr TraceStep kRowInput1{
-    "Input1", "Sample", "", TraceKind::Sample, "Input1 of XOR row r", {"r"}, "r is a 15-bit random number modulo 4"};
-constexpr TraceStep kRowInput2{"Input2", "Sample", "", TraceKind::Sample, "Input2 of XOR row r", {"r"}, ""};
-constexpr TraceStep kRowExpected{
-    "ExpectedOutput", "Sample", "", TraceKind::Sample, "ExpectedOutput of XOR row r", {"r"}, ""};
+// How a sample's row is named: the XOR run's own rows, or a training set's.
+struct RowSteps {
+    TraceStep input1, input2, expected;
+};
+constexpr RowSteps kXorRowSteps{
+    {"Input1", "Sample", "", TraceKind::Sample, "Input1 of XOR row r", {"r"}, "r is a 15-bit random number modulo 4"},
+    {"Input2", "Sample", "", TraceKind::Sample, "Input2 of XOR row r", {"r"}, ""},
+    {"ExpectedOutput", "Sample", "", TraceKind::Sample, "ExpectedOutput of XOR row r", {"r"}, ""}};
+constexpr RowSteps kSetRowSteps{{"Input1",
+                                 "Sample",
+                                 "",
+                                 TraceKind::Sample,
+                                 "Input1 of training row r",
+                                 {"r"},
+                                 "r is a 15-bit random number modulo the number of rows"},
+                                {"Input2", "Sample", "", TraceKind::Sample, "Input2 of training row r", {"r"}, ""},
+                                {"ExpectedOutput",
+                                 "Sample",
+                                 "",
+                                 TraceKind::Sample,
+                                 "ExpectedOutput of training row r",
+                                 {"r"},
+                                 ""}};
 constexpr TraceStep kErrorSum{"ErrorSum",
                               "Sample",
                               "",
@@ -105,18 +123,21 @@ void CycleSteps(NetworkState& net, const std::function<void(int errorPoint)>& li
 
 // Seeds nothing: the rows continue whatever sequence the generator is in. An
 // error in a pass ends the run there, so Finished() only follows a full run.
-template <class Recorder>
-void TrainXorSteps(NetworkState& net, Random& random, TrainingListener& listener, Recorder& record) {
+// Rows is the XOR array, whose size the compiler knows, or a span of a
+// training set's rows; the run is otherwise one and the same.
+template <class Recorder, class Rows>
+void TrainRowsSteps(NetworkState& net, Random& random, TrainingListener& listener, Recorder& record,
+                    const Rows& rows, const RowSteps& steps) {
     float errorSum = 0.0f;
     int samplesSinceReport = 0;
     for (int k = 0; k < kTrainingSamples; ++k) {
         record.BeginSample();
-        const std::uint32_t r = random.Next15() % XorPatterns.size();
-        const XorPattern& row = XorPatterns[r];
+        const auto r = static_cast<std::uint32_t>(random.Next15() % rows.size());
+        const XorPattern& row = rows[r];
         ++samplesSinceReport;
-        net.Input1 = record.Assign(kRowInput1, row.Input1, r);
-        net.Input2 = record.Assign(kRowInput2, row.Input2, r);
-        net.ExpectedOutput = record.Assign(kRowExpected, row.ExpectedOutput, r);
+        net.Input1 = record.Assign(steps.input1, row.Input1, r);
+        net.Input2 = record.Assign(steps.input2, row.Input2, r);
+        net.ExpectedOutput = record.Assign(steps.expected, row.ExpectedOutput, r);
         record.FeedForward(net);
         const long double difference = (long double)net.ExpectedOutput - net.Output5;
         errorSum =
@@ -150,12 +171,34 @@ void Cycle(NetworkState& net, const std::function<void(int errorPoint)>& listene
 
 void TrainXor(NetworkState& net, Random& random, TrainingListener& listener) {
     NoTrace none;
-    TrainXorSteps(net, random, listener, none);
+    TrainRowsSteps(net, random, listener, none, XorPatterns, kXorRowSteps);
 }
 
 void TrainXor(NetworkState& net, Random& random, TrainingListener& listener, Trace& trace) {
     TraceRecorder recorder(trace);
-    TrainXorSteps(net, random, listener, recorder);
+    TrainRowsSteps(net, random, listener, recorder, XorPatterns, kXorRowSteps);
+}
+
+namespace {
+
+void CheckRowCount(std::span<const XorPattern> rows) {
+    // No row to draw from, or more than the draw is meant to choose among.
+    if (rows.empty() || rows.size() > kMaxTrainingRows) throw ERangeError();
+}
+
+}  // namespace
+
+void TrainRows(NetworkState& net, Random& random, TrainingListener& listener, std::span<const XorPattern> rows) {
+    CheckRowCount(rows);
+    NoTrace none;
+    TrainRowsSteps(net, random, listener, none, rows, kSetRowSteps);
+}
+
+void TrainRows(NetworkState& net, Random& random, TrainingListener& listener, std::span<const XorPattern> rows,
+               Trace& trace) {
+    CheckRowCount(rows);
+    TraceRecorder recorder(trace);
+    TrainRowsSteps(net, random, listener, recorder, rows, kSetRowSteps);
 }
 
 void RandomizeWeights(NetworkState& net, Random& random, std::time_t now) {

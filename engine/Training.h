@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 #include <random>
+#include <span>
 
 #include "engine/Network.h"
 
@@ -45,6 +46,14 @@ void TrainXor(NetworkState& net, Random& random, TrainingListener& listener);
 // keeps its last sample only (the sample that raised, after an error).
 void Cycle(NetworkState& net, const std::function<void(int errorPoint)>& listener, Trace& trace);
 void TrainXor(NetworkState& net, Random& random, TrainingListener& listener, Trace& trace);
+// The training run over any training set of 1 to kMaxTrainingRows rows: each
+// sample's row is Next15() modulo the number of rows, everything else is the
+// XOR run's. Over XorPatterns it is TrainXor, bit for bit (only the trace
+// names the rows differently). Raises ERangeError for no rows or too many.
+constexpr std::size_t kMaxTrainingRows = 16;
+void TrainRows(NetworkState& net, Random& random, TrainingListener& listener, std::span<const XorPattern> rows);
+void TrainRows(NetworkState& net, Random& random, TrainingListener& listener, std::span<const XorPattern> rows,
+               Trace& trace);
 void RandomizeWeights(NetworkState& net, Random& random, std::time_t now);
 
 }  // namespace korvel
