@@ -15,7 +15,8 @@ else()
         ${CMAKE_CURRENT_LIST_DIR}/FieldEdit.h ${CMAKE_CURRENT_LIST_DIR}/FieldEdit.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ProgressBar.h ${CMAKE_CURRENT_LIST_DIR}/ProgressBar.cpp
         ${CMAKE_CURRENT_LIST_DIR}/Unit1.h ${CMAKE_CURRENT_LIST_DIR}/Unit1.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/Frame.h ${CMAKE_CURRENT_LIST_DIR}/Frame.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/Frame.h ${CMAKE_CURRENT_LIST_DIR}/Frame.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/TrainingSetDialog.h ${CMAKE_CURRENT_LIST_DIR}/TrainingSetDialog.cpp)
     target_link_libraries(korvel_ui PUBLIC
         korvel_engine korvel_config korvel_fieldnumber korvel_widgets korvel_help Qt6::Widgets)
 
