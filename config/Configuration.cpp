@@ -1,23 +1,18 @@
 #include "config/Configuration.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstdint>
 #include <charconv>
-#include <chrono>
-#include <cstring>
+#include <cstdint>
 #include <istream>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "config/SafeFile.h"
 #include "engine/Errors.h"
 
 namespace korvel {
@@ -155,101 +150,6 @@ void ApplyLine(std::string_view line, NetworkState& net) {
     }
 }
 
-// Messages stay in the program's one language whatever LC_MESSAGES says.
-std::string Reason(int error) {
-    if (const char* text = strerrordesc_np(error)) return text;
-    return "Unknown error " + std::to_string(error);
-}
-
-[[noreturn]] void ThrowSaveError(const std::filesystem::path& path, int error) {
-    throw Error("Cannot save configuration to '" + path.string() + "': " + Reason(error));
-}
-
-[[noreturn]] void ThrowSaveError(const std::filesystem::path& path, const std::string& reason) {
-    throw Error("Cannot save configuration to '" + path.string() + "': " + reason);
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now and reports what close said; a failed close can mean the
-    // data never reached the disk.
-    int Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
-int WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (written == 0) return EIO;
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
-
-std::string TempSuffix(unsigned attempt) {
-    static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    seed ^= static_cast<std::uint64_t>(::getpid()) << 32;
-    seed += attempt * 0x9E3779B97F4A7C15ull;
-    std::string suffix;
-    for (int i = 0; i < 8; ++i) {
-        seed ^= seed >> 33;
-        seed *= 0xFF51AFD7ED558CCDull;
-        seed ^= seed >> 29;
-        suffix.push_back(kChars[seed % 36]);
-    }
-    return suffix;
-}
-
-// A file descriptor streambuf that raises on a read error, so that a line cut
-// short by the error is never taken for a whole line.
-class ReadFailure {
-public:
-    explicit ReadFailure(int error) : error(error) {}
-    int error;
-};
-
-class FileReadBuffer : public std::streambuf {
-public:
-    explicit FileReadBuffer(int fd) : fd_(fd) {}
-
-protected:
-    int_type underflow() override {
-        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-        for (;;) {
-            const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                throw ReadFailure(errno);
-            }
-            if (got == 0) return traits_type::eof();
-            setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
-            return traits_type::to_int_type(*gptr());
-        }
-    }
-
-private:
-    int fd_;
-    std::array<char, 65536> buffer_{};
-};
-
 }  // namespace
 
 void WriteConfiguration(std::ostream& out, const NetworkState& net) {
@@ -258,103 +158,45 @@ void WriteConfiguration(std::ostream& out, const NetworkState& net) {
 }
 
 void ReadConfiguration(std::istream& in, NetworkState& net) {
-    std::string line;
-    // getline fails on a stream gone bad, so a line the error cut short is
-    // dropped; a last line without its end is still a whole line.
-    while (std::getline(in, line)) ApplyLine(line, net);
+    // One line at a time into a bounded buffer: a line longer than any
+    // configuration holds is passed over unread, so a file without line
+    // breaks takes no more memory than this.
+    constexpr std::size_t kLongestLine = 64 * 1024;
+    const auto line = std::make_unique_for_overwrite<char[]>(kLongestLine + 1);
+    for (;;) {
+        in.getline(line.get(), kLongestLine + 1);
+        const auto got = static_cast<std::size_t>(in.gcount());
+        // A stream gone bad cut the line short; a line stopped by the bound
+        // is skipped to its end; the last line may lack its end.
+        if (in.bad() || (in.fail() && in.eof())) return;
+        if (in.fail()) {
+            in.clear();
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            continue;
+        }
+        ApplyLine(std::string_view(line.get(), in.eof() ? got : got - 1), net);
+    }
 }
 
-// Saving goes to a new file beside the target that replaces it only once it
-// is complete and on disk: a failed save leaves the old file as it was. The
-// target is resolved through symbolic links first, so a linked configuration
-// stays linked and its file is the one replaced; a dangling link is replaced
-// by the new file. Only regular files are replaced: a directory or a device
-// (think /dev/full as root) is refused rather than swapped for a file.
+// A configuration is a few hundred bytes; a file many times that is no
+// configuration, whatever it holds.
+constexpr std::uintmax_t kLargestFile = 1 << 20;
+
 void SaveConfigurationFile(const std::filesystem::path& path, const NetworkState& net) {
-    std::filesystem::path target = path;
-    std::error_code ec;
-    if (std::filesystem::path resolved = std::filesystem::canonical(path, ec); !ec) target = resolved;
-
-    struct stat existing {};
-    bool exists = false;
-    if (::stat(target.c_str(), &existing) == 0) {
-        exists = true;
-        if (S_ISDIR(existing.st_mode)) ThrowSaveError(path, EISDIR);
-        if (!S_ISREG(existing.st_mode)) ThrowSaveError(path, "Not a regular file");
-    } else if (errno != ENOENT) {
-        ThrowSaveError(path, errno);
-    }
-
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    // Hidden, and short enough that a long target name still leaves room.
-    const std::string base = target.filename().string().substr(0, 200);
-
-    std::filesystem::path temp;
-    int fd = -1;
-    for (unsigned attempt = 0; fd < 0; ++attempt) {
-        temp = folder / ("." + base + "." + TempSuffix(attempt) + ".tmp");
-        // 0666 lets the umask decide, as for any file the user creates.
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt == 100)) ThrowSaveError(path, errno);
-    }
-    FileDescriptor file(fd);
-
-    const auto fail = [&](int error) {
-        if (file.get() >= 0) file.Close();
-        ::unlink(temp.c_str());
-        ThrowSaveError(path, error);
-    };
-
-    if (exists) {
-        // The replacement keeps the old file's permissions and, where we may,
-        // its owner; saving as another user must not hand the file to us.
-        if (::fchmod(file.get(), existing.st_mode & 0777) != 0) fail(errno);
-        if (::fchown(file.get(), existing.st_uid, existing.st_gid) != 0) {
-            // Not allowed for an ordinary user; the file is then ours, as it
-            // would be had we created it.
-        }
-    }
-    if (const int error = WriteAll(file.get(), ConfigurationText(net))) fail(error);
-    if (::fsync(file.get()) != 0) fail(errno);
-    if (const int error = file.Close()) fail(error);
-    if (::rename(temp.c_str(), target.c_str()) != 0) fail(errno);
-
-    // Make the rename itself durable. The save has happened; a folder that
-    // cannot be synced does not undo it.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    try {
+        WriteWholeFileSafely(path, ConfigurationText(net));
+    } catch (const FileError& error) {
+        throw Error("Cannot save configuration to '" + path.string() + "': " + error.what());
     }
 }
 
 void LoadConfigurationFile(const std::filesystem::path& path, NetworkState& net) {
-    const auto openError = [&](const std::string& reason) {
-        throw Error("Cannot open configuration '" + path.string() + "': " + reason);
-    };
-    // Non-blocking only for the open itself, so that a FIFO without a writer
-    // cannot hang the window.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) openError(Reason(errno));
-    FileDescriptor file(fd);
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) openError(Reason(errno));
-    if (S_ISDIR(status.st_mode)) openError(Reason(EISDIR));
-    // Lines are read whole, so a device that never ends a line (/dev/zero)
-    // would be read until memory runs out. A configuration is a file; a pipe
-    // is still accepted, since something has to write into it.
-    if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode)) openError("Not a regular file");
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) openError(Reason(errno));
-
-    FileReadBuffer buffer(file.get());
-    std::istream in(&buffer);
-    in.exceptions(std::ios::badbit);  // hands the ReadFailure on instead of only marking the stream
     try {
-        ReadConfiguration(in, net);
-    } catch (const ReadFailure& failure) {
-        throw Error("Cannot read configuration '" + path.string() + "': " + Reason(failure.error));
+        ReadBoundedFile(path, kLargestFile, [&net](std::istream& in) { ReadConfiguration(in, net); });
+    } catch (const FileOpenError& error) {
+        throw Error("Cannot open configuration '" + path.string() + "': " + error.what());
+    } catch (const FileReadError& error) {
+        throw Error("Cannot read configuration '" + path.string() + "': " + error.what());
     }
 }
 

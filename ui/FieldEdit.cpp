@@ -4,6 +4,8 @@
 #include <QFocusEvent>
 #include <QPainter>
 
+#include <limits>
+
 namespace korvel {
 
 FieldEdit::FieldEdit(QWidget* parent) : QLineEdit(parent) {
@@ -13,6 +15,9 @@ FieldEdit::FieldEdit(QWidget* parent) : QLineEdit(parent) {
     // paintEvent covers every pixel (panel inside, border around), so what
     // lies below, a circle for some fields, need not be painted first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The toolkit keeps 32,767 characters by default and cuts a longer paste,
+    // which could then read as another number; a field reads what it is given.
+    setMaxLength(std::numeric_limits<int>::max());
 }
 
 bool FieldEdit::IsLeave(Qt::FocusReason reason, const QWidget* newFocus, const QWidget* window) {

@@ -10,6 +10,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <new>
+
+#include "engine/Errors.h"
 #include "help/about.h"
 #include "ui/FieldNumber.h"
 #include "ui/Unit1.h"
@@ -140,6 +143,16 @@ QString ErrorBoxText(const QString& message) {
         return message + u'.';
     }
     return message;
+}
+
+QString ErrorMessage(const std::exception& error) {
+    if (dynamic_cast<const Error*>(&error) != nullptr) {
+        return QString::fromUtf8(error.what());
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+        return QStringLiteral("Not enough memory to finish the command");
+    }
+    return QStringLiteral("The command failed because of an internal error");
 }
 
 void SetErrorDisplay(ErrorDisplay display) { Display() = std::move(display); }

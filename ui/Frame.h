@@ -34,6 +34,11 @@ void SetErrorDisplay(ErrorDisplay display);
 // released first, then the box is shown with the application title.
 void ShowError(const QString& message);
 
+// The box's message for an error: the program's own errors say what they
+// are; the library's words ("std::bad_alloc") mean nothing to a learner, so
+// those get a plain sentence instead.
+QString ErrorMessage(const std::exception& error);
+
 // Every handler runs through this: Qt must never see an exception leave an
 // event handler, and every error that ends a handler is shown exactly once.
 template <typename Handler>
@@ -41,7 +46,7 @@ void Guarded(Handler&& handler) noexcept {
     try {
         handler();
     } catch (const std::exception& error) {
-        ShowError(QString::fromUtf8(error.what()));
+        ShowError(ErrorMessage(error));
     } catch (...) {
         ShowError(QStringLiteral("External exception"));
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <ctime>
 #include <exception>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QWindow>
 
 #include "config/Configuration.h"
@@ -87,6 +89,55 @@ QString ThresholdText(float value) {
     return QStringLiteral("--");
 }
 
+namespace {
+
+using Row = TForm1::FieldRow;
+using N = NetworkState;
+
+// In the order UpdateDisplay writes them; a repaint at once ends each group.
+constexpr Row kFields[] = {
+    {&TForm1::W13, "W13", &N::Weight1, false, &TForm1::W13Exit, 224, 72, 73, "0", "Weight on link from Input 1",
+     "Weight W1 (input 1 to hidden node 3)", false},
+    {&TForm1::W23, "W23", &N::Weight2, false, &TForm1::W23Exit, 224, 96, 73, "0", "Weight on link from Input 2",
+     "Weight W2 (input 2 to hidden node 3)", false},
+    {&TForm1::W14, "W14", &N::Weight3, false, &TForm1::W14Exit, 208, 320, 81, "0", "Weight on link from Input 1",
+     "Weight W3 (input 1 to hidden node 4)", false},
+    {&TForm1::W24, "W24", &N::Weight4, false, &TForm1::W24Exit, 208, 344, 81, "0", "Weight on link from Input 2",
+     "Weight W4 (input 2 to hidden node 4)", false},
+    {&TForm1::W35, "W35", &N::Weight5, false, &TForm1::W35Exit, 424, 168, 81, "0", "Weight on link from Hidden Node 3",
+     "Weight W5 (hidden node 3 to output node 5)", false},
+    {&TForm1::W45, "W45", &N::Weight6, false, &TForm1::W45Exit, 424, 192, 81, "0", "Weight on link from Hidden Node 4",
+     "Weight W6 (hidden node 4 to output node 5)", false},
+    {&TForm1::IN1, "IN1", &N::Input1, false, &TForm1::IN1Exit, 96, 96, 65, "0", nullptr, "Input 1", false},
+    {&TForm1::IN2, "IN2", &N::Input2, false, &TForm1::IN2Exit, 104, 344, 65, "0", nullptr, "Input 2", false},
+    {&TForm1::OUT3, "OUT3", &N::Output3, false, nullptr, 392, 104, 73, "0", nullptr, "Output of hidden node 3", false},
+    {&TForm1::OUT4, "OUT4", &N::Output4, false, nullptr, 384, 344, 73, "0", nullptr, "Output of hidden node 4", false},
+    {&TForm1::OUT5, "OUT5", &N::Output5, false, nullptr, 600, 208, 73, "0",
+     "This is the actual output produced by feeding the inputs through the ANN.", "Actual output", true},
+    {&TForm1::BW3EB, "BW3EB", &N::BiasWeight3, false, &TForm1::BW3EBExit, 224, 128, 73, "0",
+     "Weight on link from Bias Input", "Bias weight BW3 (bias input to hidden node 3)", false},
+    {&TForm1::BW4EB, "BW4EB", &N::BiasWeight4, false, &TForm1::BW4EBExit, 208, 376, 81, "0",
+     "Weight on link from Bias Input", "Bias weight BW4 (bias input to hidden node 4)", false},
+    {&TForm1::BW5EB, "BW5EB", &N::BiasWeight5, false, &TForm1::BW5EBExit, 424, 232, 81, "0",
+     "Weight on link from Bias Input", "Bias weight BW5 (bias input to output node 5)", true},
+    {&TForm1::LearningRateEB, "LearningRateEB", &N::LearningRate, false, &TForm1::LearningRateEBExit, 344, 4, 33, "0.1",
+     "Determines how much the weights are adjusted each cycle, larger values usually mean faster "
+     "training times, but if the value is too large problems can result.",
+     "Learning rate", false},
+    {&TForm1::ExpectedOutputEB, "ExpectedOutputEB", &N::ExpectedOutput, false, &TForm1::ExpectedOutputEBExit, 600, 88,
+     73, "", "The output you would like as a result of the two inputs.", "Expected output", true},
+    {&TForm1::MomentumEB, "MomentumEB", &N::Momentum, false, &TForm1::MomentumEBExit, 345, 29, 32, "0.3",
+     "How much of the weight deltas from the last cycle are included in this cycle.", "Momentum", false},
+    {&TForm1::BiasInputEB, "BiasInputEB", &N::BiasInput, false, &TForm1::BiasInputEBExit, 456, 8, 33, "1.0",
+     "The input value introduced to all nodes through their respective Bias Weights.", "Bias input", false},
+    {&TForm1::ThresOutEB, "ThresOutEB", &N::Output5, true, nullptr, 648, 152, 25, " ", nullptr, "Thresholded output",
+     true},
+};
+
+}  // namespace
+
+std::span<const TForm1::FieldRow> TForm1::Fields() { return kFields; }
+
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     Form1 = this;
     setObjectName(QStringLiteral("Form1"));
@@ -96,10 +147,23 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     resize(kOuterWidth, kOuterHeight);
 
     BuildMenu();
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("ClientArea"));
-    setCentralWidget(client);
-    BuildControls(client);
+    // A window made smaller than its controls scrolls them, as every form of
+    // the platform does; at the designed size the scroll area shows nothing
+    // of its own: no frame, and no bars while the controls fit.
+    ScrollBox = new QScrollArea(this);
+    ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    ScrollBox->setWidgetResizable(true);
+    ScrollBox->setFocusPolicy(Qt::NoFocus);  // the keyboard walks the controls, not the area
+    ClientArea = new QWidget;
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    ScrollBox->setWidget(ClientArea);
+    setCentralWidget(ScrollBox);
+    BuildControls(ClientArea);
+    // The client grows with the window and shrinks down to its controls, with
+    // the margin at the right and bottom that they have at the left and top.
+    const QRect controls = ClientArea->childrenRect();
+    ClientArea->setMinimumSize(controls.right() + 1 + controls.left(), controls.bottom() + 1 + controls.top());
     ConnectHandlers();
 
     // Start-up: seed, start values, the graph's hint, the first display.
@@ -225,69 +289,23 @@ void TForm1::BuildControls(QWidget* client) {
         SetHint(b, hint);
         return b;
     };
-    struct EditPlace {
-        FieldEdit* TForm1::*member;
-        const char* name;
-        int left, top, width;
-        const char* text;
-        const char* hint;  // nullptr: shows no hint
-        bool readOnly;
-        const char* accessibleName;
-    };
-    const EditPlace edits[] = {
-        {&TForm1::W13, "W13", 224, 72, 73, "0", "Weight on link from Input 1", false,
-         "Weight W1 (input 1 to hidden node 3)"},
-        {&TForm1::W23, "W23", 224, 96, 73, "0", "Weight on link from Input 2", false,
-         "Weight W2 (input 2 to hidden node 3)"},
-        {&TForm1::W14, "W14", 208, 320, 81, "0", "Weight on link from Input 1", false,
-         "Weight W3 (input 1 to hidden node 4)"},
-        {&TForm1::W24, "W24", 208, 344, 81, "0", "Weight on link from Input 2", false,
-         "Weight W4 (input 2 to hidden node 4)"},
-        {&TForm1::W35, "W35", 424, 168, 81, "0", "Weight on link from Hidden Node 3", false,
-         "Weight W5 (hidden node 3 to output node 5)"},
-        {&TForm1::W45, "W45", 424, 192, 81, "0", "Weight on link from Hidden Node 4", false,
-         "Weight W6 (hidden node 4 to output node 5)"},
-        {&TForm1::IN1, "IN1", 96, 96, 65, "0", nullptr, false, "Input 1"},
-        {&TForm1::IN2, "IN2", 104, 344, 65, "0", nullptr, false, "Input 2"},
-        {&TForm1::OUT3, "OUT3", 392, 104, 73, "0", nullptr, true, "Output of hidden node 3"},
-        {&TForm1::OUT4, "OUT4", 384, 344, 73, "0", nullptr, true, "Output of hidden node 4"},
-        {&TForm1::OUT5, "OUT5", 600, 208, 73, "0",
-         "This is the actual output produced by feeding the inputs through the ANN.", true, "Actual output"},
-        {&TForm1::LearningRateEB, "LearningRateEB", 344, 4, 33, "0.1",
-         "Determines how much the weights are adjusted each cycle, larger values usually mean faster "
-         "training times, but if the value is too large problems can result.",
-         false, "Learning rate"},
-        {&TForm1::ExpectedOutputEB, "ExpectedOutputEB", 600, 88, 73, "",
-         "The output you would like as a result of the two inputs.", false, "Expected output"},
-        {&TForm1::MomentumEB, "MomentumEB", 345, 29, 32, "0.3",
-         "How much of the weight deltas from the last cycle are included in this cycle.", false, "Momentum"},
-        {&TForm1::ThresOutEB, "ThresOutEB", 648, 152, 25, " ", nullptr, true, "Thresholded output"},
-        {&TForm1::BW3EB, "BW3EB", 224, 128, 73, "0", "Weight on link from Bias Input", false,
-         "Bias weight BW3 (bias input to hidden node 3)"},
-        {&TForm1::BW4EB, "BW4EB", 208, 376, 81, "0", "Weight on link from Bias Input", false,
-         "Bias weight BW4 (bias input to hidden node 4)"},
-        {&TForm1::BW5EB, "BW5EB", 424, 232, 81, "0", "Weight on link from Bias Input", false,
-         "Bias weight BW5 (bias input to output node 5)"},
-        {&TForm1::BiasInputEB, "BiasInputEB", 456, 8, 33, "1.0",
-         "The input value introduced to all nodes through their respective Bias Weights.", false, "Bias input"},
-    };
     QPalette grey = client->palette();
     grey.setColor(QPalette::Base, clInactiveBorder);
-    for (const EditPlace& e : edits) {
+    for (const FieldRow& row : Fields()) {
         auto* edit = new FieldEdit(client);
-        edit->setObjectName(QString::fromLatin1(e.name));
-        edit->setGeometry(e.left, e.top, e.width, 21);
-        edit->setText(QString::fromUtf8(e.text));
+        edit->setObjectName(QString::fromLatin1(row.name));
+        edit->setGeometry(row.left, row.top, row.width, 21);
+        edit->setText(QString::fromUtf8(row.text));
         edit->setCursorPosition(0);
-        edit->setAccessibleName(QString::fromUtf8(e.accessibleName));
-        if (e.hint != nullptr) {
-            SetHint(edit, e.hint);
+        edit->setAccessibleName(QString::fromUtf8(row.accessibleName));
+        if (row.hint != nullptr) {
+            SetHint(edit, row.hint);
         }
-        if (e.readOnly) {
+        if (row.ReadOnly()) {
             edit->setReadOnly(true);
             edit->setPalette(grey);
         }
-        this->*e.member = edit;
+        this->*row.control = edit;
     }
 
     Forward = button("Forward", 8, 8, 73, "Forward", "Feed the inputs through the network to produce an output.");
@@ -352,57 +370,26 @@ void TForm1::ConnectHandlers() {
     connect(Exit1, &QAction::triggered, this, guard(&TForm1::Exit1Click));
     connect(Help1, &QAction::triggered, this, guard(&TForm1::Help1Click));
 
-    const std::pair<FieldEdit*, void (TForm1::*)()> leaves[] = {
-        {W13, &TForm1::W13Exit},
-        {W23, &TForm1::W23Exit},
-        {W14, &TForm1::W14Exit},
-        {W24, &TForm1::W24Exit},
-        {W35, &TForm1::W35Exit},
-        {W45, &TForm1::W45Exit},
-        {BW3EB, &TForm1::BW3EBExit},
-        {BW4EB, &TForm1::BW4EBExit},
-        {BW5EB, &TForm1::BW5EBExit},
-        {IN1, &TForm1::IN1Exit},
-        {IN2, &TForm1::IN2Exit},
-        {ExpectedOutputEB, &TForm1::ExpectedOutputEBExit},
-        {LearningRateEB, &TForm1::LearningRateEBExit},
-        {MomentumEB, &TForm1::MomentumEBExit},
-        {BiasInputEB, &TForm1::BiasInputEBExit},
-    };
-    for (const auto& [edit, handler] : leaves) {
-        connect(edit, &FieldEdit::Exit, this, guard(handler));
+    for (const FieldRow& row : Fields()) {
+        if (!row.ReadOnly()) {
+            connect(this->*row.control, &FieldEdit::Exit, this, guard(row.leave));
+        }
     }
 }
 
 void TForm1::UpdateDisplay() {
-    WriteField(W13, Network.Weight1);
-    WriteField(W23, Network.Weight2);
-    WriteField(W14, Network.Weight3);
-    WriteField(W24, Network.Weight4);
-    WriteField(W35, Network.Weight5);
-    WriteField(W45, Network.Weight6);
-    WriteField(IN1, Network.Input1);
-    WriteField(IN2, Network.Input2);
-    WriteField(OUT3, Network.Output3);
-    WriteField(OUT4, Network.Output4);
-    WriteField(OUT5, Network.Output5);
-    RepaintNow();  // the eleven fields written above
-
-    WriteField(BW3EB, Network.BiasWeight3);
-    WriteField(BW4EB, Network.BiasWeight4);
-    WriteField(BW5EB, Network.BiasWeight5);
-    RepaintNow();
-
-    WriteField(LearningRateEB, Network.LearningRate);
-
-    WriteField(ExpectedOutputEB, Network.ExpectedOutput);
-    RepaintNow();
-
-    WriteField(MomentumEB, Network.Momentum);
-    WriteField(BiasInputEB, Network.BiasInput);
-
-    WriteText(ThresOutEB, ThresholdText(Network.Output5));
-    RepaintNow();
+    for (const FieldRow& row : Fields()) {
+        FieldEdit* edit = this->*row.control;
+        const float value = Network.*row.value;
+        if (row.thresholded) {
+            WriteText(edit, ThresholdText(value));
+        } else {
+            WriteField(edit, value);
+        }
+        if (row.repaintAfter) {
+            RepaintNow();  // the fields written since the last repaint
+        }
+    }
 
     // Each assignment redraws the graph's picture; the six pictures reach
     // the screen as one, since the five in between would be replaced within
@@ -427,7 +414,18 @@ void TForm1::RepaintNow() {
 
 void TForm1::SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
-void TForm1::CommitField(FieldEdit* edit, float& field) {
+void TForm1::CommitField(FieldEdit* TForm1::*control) {
+    for (const FieldRow& row : Fields()) {
+        if (row.control == control) {
+            CommitField(row);
+            return;
+        }
+    }
+}
+
+void TForm1::CommitField(const FieldRow& row) {
+    FieldEdit* edit = this->*row.control;
+    float& field = Network.*row.value;
     double value = 0.0;
     try {
         value = ParseFieldNumber(edit->text().toStdString());
@@ -446,21 +444,21 @@ void TForm1::CommitField(FieldEdit* edit, float& field) {
     field = stored;
 }
 
-void TForm1::W13Exit() { CommitField(W13, Network.Weight1); }
-void TForm1::W23Exit() { CommitField(W23, Network.Weight2); }
-void TForm1::W14Exit() { CommitField(W14, Network.Weight3); }
-void TForm1::W24Exit() { CommitField(W24, Network.Weight4); }
-void TForm1::W35Exit() { CommitField(W35, Network.Weight5); }
-void TForm1::W45Exit() { CommitField(W45, Network.Weight6); }
-void TForm1::BW3EBExit() { CommitField(BW3EB, Network.BiasWeight3); }
-void TForm1::BW4EBExit() { CommitField(BW4EB, Network.BiasWeight4); }
-void TForm1::BW5EBExit() { CommitField(BW5EB, Network.BiasWeight5); }
-void TForm1::IN1Exit() { CommitField(IN1, Network.Input1); }
-void TForm1::IN2Exit() { CommitField(IN2, Network.Input2); }
-void TForm1::ExpectedOutputEBExit() { CommitField(ExpectedOutputEB, Network.ExpectedOutput); }
-void TForm1::LearningRateEBExit() { CommitField(LearningRateEB, Network.LearningRate); }
-void TForm1::MomentumEBExit() { CommitField(MomentumEB, Network.Momentum); }
-void TForm1::BiasInputEBExit() { CommitField(BiasInputEB, Network.BiasInput); }
+void TForm1::W13Exit() { CommitField(&TForm1::W13); }
+void TForm1::W23Exit() { CommitField(&TForm1::W23); }
+void TForm1::W14Exit() { CommitField(&TForm1::W14); }
+void TForm1::W24Exit() { CommitField(&TForm1::W24); }
+void TForm1::W35Exit() { CommitField(&TForm1::W35); }
+void TForm1::W45Exit() { CommitField(&TForm1::W45); }
+void TForm1::BW3EBExit() { CommitField(&TForm1::BW3EB); }
+void TForm1::BW4EBExit() { CommitField(&TForm1::BW4EB); }
+void TForm1::BW5EBExit() { CommitField(&TForm1::BW5EB); }
+void TForm1::IN1Exit() { CommitField(&TForm1::IN1); }
+void TForm1::IN2Exit() { CommitField(&TForm1::IN2); }
+void TForm1::ExpectedOutputEBExit() { CommitField(&TForm1::ExpectedOutputEB); }
+void TForm1::LearningRateEBExit() { CommitField(&TForm1::LearningRateEB); }
+void TForm1::MomentumEBExit() { CommitField(&TForm1::MomentumEB); }
+void TForm1::BiasInputEBExit() { CommitField(&TForm1::BiasInputEB); }
 
 void TForm1::ForwardClick() {
     FeedForward(Network);
@@ -560,6 +558,19 @@ void TForm1::Exit1Click() { close(); }
 
 void TForm1::Help1Click() { Form2->setVisible(true); }
 
+std::optional<QSize> ClientSizeForOuterSize(QSize outer, QMargins frame) {
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) {
+        return std::nullopt;
+    }
+    // wide, so that no margin a platform reports can overflow
+    const std::int64_t width = std::int64_t(outer.width()) - frame.left() - frame.right();
+    const std::int64_t height = std::int64_t(outer.height()) - frame.top() - frame.bottom();
+    if (width <= 0 || height <= 0) {
+        return std::nullopt;
+    }
+    return QSize(static_cast<int>(width), static_cast<int>(height));
+}
+
 void TForm1::FitOuterSize() {
     // The designed size is the outer one, frame included. The frame is known
     // only once the window manager has framed the window, which may be after
@@ -572,7 +583,9 @@ void TForm1::FitOuterSize() {
         return;
     }
     outerSizeSet_ = true;
-    resize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
+    if (const std::optional<QSize> client = ClientSizeForOuterSize(QSize(kOuterWidth, kOuterHeight), frame)) {
+        resize(*client);
+    }
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <span>
 
 #include <QMainWindow>
+#include <QMargins>
+#include <QSize>
 #include <QString>
 
+#include "engine/Network.h"
 #include "engine/Training.h"
 
 class QAction;
@@ -12,6 +17,7 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 
 namespace korvel {
 
@@ -30,6 +36,12 @@ enum class FileDialogKind { Save, Load };
 // Asks for the file of a save or a load; an empty name means cancelled.
 using FileChooser = std::function<QString(QWidget* parent, FileDialogKind kind)>;
 
+// The size to give a window's client so that, with the frame the window
+// manager reports, the whole window has the outer size. Nothing when the
+// frame is no real one (a margin below zero, or margins that leave no client),
+// as a broken scale factor reports; the window then keeps the size it has.
+std::optional<QSize> ClientSizeForOuterSize(QSize outer, QMargins frame);
+
 // The trainer window: the network drawn as five circles with a field beside
 // every value, the four command buttons, the File and Help menus, both bars
 // and both graphs. It is the listener of the training run.
@@ -39,6 +51,31 @@ class TForm1 : public QMainWindow, private TrainingListener {
 public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
+
+    // One field of the window: its control, where it stands and what it
+    // says, the value of the network it shows, and the handler that commits
+    // it on leaving. Building the window, UpdateDisplay and the commit all
+    // work from the one table of these.
+    struct FieldRow {
+        FieldEdit* TForm1::*control;
+        const char* name;
+        // The value shown; the thresholded output shows ThresholdText of it.
+        float NetworkState::*value;
+        bool thresholded;
+        // Its leave handler; read-only fields have none and are written only.
+        void (TForm1::*leave)();
+        int left, top, width;
+        const char* text;  // before the first UpdateDisplay
+        const char* hint;  // nullptr: shows no hint
+        const char* accessibleName;
+        // UpdateDisplay repaints the fields written so far at once after this
+        // one, since it also runs inside a training run, when no event loop does.
+        bool repaintAfter;
+
+        bool ReadOnly() const { return leave == nullptr; }
+    };
+    // Every field, in the order UpdateDisplay writes them.
+    static std::span<const FieldRow> Fields();
 
     // Writes the whole network into the window; the fields that change during
     // a training run are repainted at once, since no event loop runs then.
@@ -79,6 +116,11 @@ public:
     QAction* RandomizeWeights1 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* Help1 = nullptr;
+
+    // The controls stand on ClientArea at their designed places; ScrollBox
+    // scrolls it when the window is made smaller than they need.
+    QScrollArea* ScrollBox = nullptr;
+    QWidget* ClientArea = nullptr;
 
     TShape* InputShape1 = nullptr;
     TShape* InputShape2 = nullptr;
@@ -159,7 +201,8 @@ private:
     void BuildMenu();
     void BuildControls(QWidget* client);
     void ConnectHandlers();
-    void CommitField(FieldEdit* edit, float& field);
+    void CommitField(FieldEdit* TForm1::*control);
+    void CommitField(const FieldRow& row);
     void RepaintNow();
     void FitOuterSize();
     QString ChooseFile(FileDialogKind kind);

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     try {
         korvel::CreateWindows();
     } catch (const std::exception& error) {
-        korvel::ShowError(QString::fromUtf8(error.what()));
+        korvel::ShowError(korvel::ErrorMessage(error));
         return 0;
     }
     if (qEnvironmentVariableIsSet("KORVEL_QUIT_AFTER_FIRST_PAINT")) {

@@ -5,17 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-#include <cstdint>
-
 namespace korvel {
-
-// Writes a one-pixel solid line into an RGB32 image: the start point and the
-// pixels towards the end point, but not the end point itself, so a polyline
-// drawn segment by segment covers every vertex exactly once. Only pixels that
-// lie inside the image are written, and the line is clipped before it is
-// stepped, so end points far outside the image cost no more than near ones.
-// Coordinates must lie within +-2^60.
-void RasterLine(QImage& image, QRgb colour, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
 
 // Plots the decision lines A*x + B*y + C = 0 of the two hidden nodes over the
 // unit square of inputs: line 1 red, line 2 yellow, over green axes and labels

@@ -1,7 +1,7 @@
 #include "widgets/PerformanceGraph.h"
 
 #include "engine/Errors.h"
-#include "widgets/Nngraph.h"
+#include "widgets/RasterLine.h"
 
 #include <QPainter>
 
@@ -28,10 +28,12 @@ constexpr std::int64_t kLargestScale = 2147483600;
 //   equal to the scale lies just above the top row.
 // - A point's vertex is the rightmost column of its band. Its line runs from
 //   its own vertex back to the vertex of the previous step (one column left of
-//   the band), covering its own vertex but not the previous one, which that
-//   step's line already covers. A steep line may thus touch the column left of
-//   its band, which holds the previous step, already drawn; it never reaches
-//   to the right, so a newly completed step is finished as soon as it is drawn.
+//   the band) and covers both. The previous vertex is often that step's own
+//   already, but not where the previous step had no point to draw: then the
+//   line starts on the bottom row, and that pixel is this line's. A line thus
+//   touches the column left of its band, which holds the previous step,
+//   already drawn; it never reaches to the right, so a newly completed step
+//   is finished as soon as it is drawn.
 // Drawing the steps from the oldest to the newest after the grid therefore
 // gives the same pixels as scrolling in one step at a time.
 
@@ -235,7 +237,7 @@ void TPerformanceGraph::DrawStep(int age) {
                 break;
             }
         }
-        RasterLine(image_, step.colours[i], own, Row(step.values[i]), previous, Row(startValue));
+        RasterLine(image_, step.colours[i], own, Row(step.values[i]), previous, Row(startValue), LineEnd::Closed);
     }
 }
 

@@ -5,14 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <array>
 #include <bit>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -112,6 +118,37 @@ struct TempFolder {
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     std::filesystem::path path;
+};
+
+// Holds a named pipe open for writing and never writes, for two seconds at
+// most: a reader that waits for it then fails its test instead of hanging it.
+class SilentWriter {
+public:
+    explicit SilentWriter(const std::filesystem::path& pipe) : fd_(::open(pipe.c_str(), O_RDWR | O_CLOEXEC)) {
+        EXPECT_GE(fd_, 0) << pipe;
+        release_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            done_.wait_for(lock, std::chrono::seconds(2), [this] { return finished_; });
+            ::close(fd_);
+        });
+    }
+    ~SilentWriter() {
+        {
+            const std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_one();
+        release_.join();
+    }
+    SilentWriter(const SilentWriter&) = delete;
+    SilentWriter& operator=(const SilentWriter&) = delete;
+
+private:
+    int fd_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread release_;
 };
 
 }  // namespace korvel::test

@@ -1,11 +1,15 @@
 // Saving and loading when the system call under them fails: a full disk, an
 // I/O error at fsync or close, a failed rename, a read error halfway through
-// a file. This binary defines read, write, fsync, close and rename itself, so
-// the library's calls come here; they pass straight to the kernel until a test
-// arms one of them to fail.
+// a file, a folder that takes no new file. This binary defines read, write,
+// fsync, close, rename, mkostemp and fallocate itself, so the library's calls
+// come here; they pass straight to the system until a test arms one of them
+// to fail.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -22,7 +26,7 @@
 
 namespace {
 
-enum class Call { None, Write, Fsync, Close, Rename, Read };
+enum class Call { None, Write, Fsync, Close, Rename, Read, Mkostemp, Fallocate };
 
 struct Fault {
     Call call = Call::None;
@@ -30,13 +34,20 @@ struct Fault {
     long passBytes = 0;  // read/write: bytes let through before the failure, -1 for no failure
     long chunk = 0;      // read/write: most bytes per call, 0 for no limit
 };
-Fault fault;
+// At most one armed fault for each call.
+std::vector<Fault> faults;
 
 // Only descriptors above the standard three, so the test's own output is safe.
-bool Armed(Call call, int fd) { return fault.call == call && fd > 2; }
+Fault* Armed(Call call, int fd = 3) {
+    if (fd <= 2) return nullptr;
+    for (Fault& f : faults) {
+        if (f.call == call) return &f;
+    }
+    return nullptr;
+}
 
 // Cuts a read or write to what the fault lets through; false when it fails.
-bool Limit(size_t& size) {
+bool Limit(Fault& fault, size_t& size) {
     if (fault.chunk > 0 && static_cast<long>(size) > fault.chunk) size = static_cast<size_t>(fault.chunk);
     if (fault.passBytes < 0) return true;
     if (fault.passBytes == 0) {
@@ -48,42 +59,54 @@ bool Limit(size_t& size) {
     return true;
 }
 
+bool Fails(Call call, int fd = 3) {
+    if (Fault* f = Armed(call, fd)) {
+        errno = f->error;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
-    if (Armed(Call::Write, fd) && !Limit(size)) return -1;
+    if (Fault* f = Armed(Call::Write, fd); f && !Limit(*f, size)) return -1;
     return syscall(SYS_write, fd, data, size);
 }
 
 extern "C" ssize_t read(int fd, void* data, size_t size) {
-    if (Armed(Call::Read, fd) && !Limit(size)) return -1;
+    if (Fault* f = Armed(Call::Read, fd); f && !Limit(*f, size)) return -1;
     return syscall(SYS_read, fd, data, size);
 }
 
 extern "C" int fsync(int fd) {
-    if (Armed(Call::Fsync, fd)) {
-        errno = fault.error;
-        return -1;
-    }
+    if (Fails(Call::Fsync, fd)) return -1;
     return static_cast<int>(syscall(SYS_fsync, fd));
 }
 
 // A failing close still closes, as the kernel's does.
 extern "C" int close(int fd) {
     const int result = static_cast<int>(syscall(SYS_close, fd));
-    if (Armed(Call::Close, fd)) {
-        errno = fault.error;
-        return -1;
-    }
+    if (Fails(Call::Close, fd)) return -1;
     return result;
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {
-    if (fault.call == Call::Rename) {
-        errno = fault.error;
-        return -1;
-    }
+    if (Fails(Call::Rename)) return -1;
     return static_cast<int>(syscall(SYS_rename, from, to));
+}
+
+extern "C" int fallocate(int fd, int mode, off_t offset, off_t length) {
+    if (Fails(Call::Fallocate, fd)) return -1;
+    return static_cast<int>(syscall(SYS_fallocate, fd, mode, offset, length));
+}
+
+// The system's own makes the name; only its failure is ours.
+extern "C" int mkostemp(char* pattern, int flags) {
+    if (Fails(Call::Mkostemp)) return -1;
+    using Real = int (*)(char*, int);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "mkostemp"));
+    return real(pattern, flags);
 }
 
 namespace korvel {
@@ -122,16 +145,84 @@ TEST(SaveFaults, FailedSaveKeepsTheOldFileAndRemovesItsTemporary) {
         const auto path = dir.path / "net.kvl";
         std::ofstream(path) << "Momentum=0.5\n";
         std::string message = "no error";
-        fault = c.inject;
+        faults = {c.inject};
         try {
             SaveConfigurationFile(path, NetworkState{});
         } catch (const Error& e) {
             message = e.what();
         }
-        fault = {};
+        faults = {};
         EXPECT_EQ(message, "Cannot save configuration to '" + path.string() + "': " + c.reason) << c.name;
         EXPECT_EQ(Slurp(path), "Momentum=0.5\n") << c.name;
         EXPECT_EQ(Entries(dir.path), std::vector<std::string>{"net.kvl"}) << c.name;
+    }
+}
+
+struct InPlaceCase {
+    const char* name;
+    std::vector<Fault> inject;
+    bool existing;        // the target holds "Momentum=0.5\n" before the save
+    const char* message;  // empty: the save works; else the reason after the file's name
+    bool oldKept;         // a failed save left the old file as it was
+};
+
+// When the folder takes no temporary file, the file itself is written: in
+// place when it exists, created when it does not. Only the message then tells
+// the folder's failure from the file's.
+TEST(SaveFaults, WhenTheFolderTakesNoTemporaryTheFileItselfIsWritten) {
+    const InPlaceCase cases[] = {
+        {"in place", {{Call::Mkostemp, EACCES}}, true, "", false},
+        {"created where the temporary name is too long", {{Call::Mkostemp, ENAMETOOLONG}}, false, "", false},
+        {"no room reserved: the old file stays",
+         {{Call::Mkostemp, EACCES}, {Call::Fallocate, ENOSPC}},
+         true,
+         "its folder takes no new file: Permission denied; writing the file itself failed: No space left on device",
+         true},
+        {"reserving unsupported is no failure",
+         {{Call::Mkostemp, EACCES}, {Call::Fallocate, EOPNOTSUPP}},
+         true,
+         "",
+         false},
+        {"in-place write fails at once",
+         {{Call::Mkostemp, EDQUOT}, {Call::Write, EIO, 0}},
+         true,
+         "its folder takes no new file: Disk quota exceeded; writing the file itself failed: Input/output error",
+         true},
+        {"in-place fsync fails",
+         {{Call::Mkostemp, EACCES}, {Call::Fsync, EIO}},
+         true,
+         "its folder takes no new file: Permission denied; writing the file itself failed: Input/output error",
+         false},
+        {"a created file that fails is removed",
+         {{Call::Mkostemp, ENAMETOOLONG}, {Call::Write, ENOSPC, 20}},
+         false,
+         "its folder takes no new file: File name too long; writing the file itself failed: No space left on device",
+         false},
+    };
+    for (const InPlaceCase& c : cases) {
+        TempFolder dir;
+        const auto path = dir.path / "net.kvl";
+        if (c.existing) std::ofstream(path) << "Momentum=0.5\n";
+        std::string message = "no error";
+        faults = c.inject;
+        try {
+            SaveConfigurationFile(path, NetworkState{});
+        } catch (const Error& e) {
+            message = e.what();
+        }
+        faults = {};
+        if (*c.message) {
+            EXPECT_EQ(message, "Cannot save configuration to '" + path.string() + "': " + c.message) << c.name;
+        } else {
+            EXPECT_EQ(message, "no error") << c.name;
+            EXPECT_EQ(Slurp(path), test::WrittenText(NetworkState{})) << c.name;
+        }
+        if (c.oldKept) {
+            EXPECT_EQ(Slurp(path), "Momentum=0.5\n") << c.name;
+        }
+        const bool fileLeft = c.existing || !*c.message;
+        EXPECT_EQ(Entries(dir.path), fileLeft ? std::vector<std::string>{"net.kvl"} : std::vector<std::string>{})
+            << c.name;
     }
 }
 
@@ -141,15 +232,15 @@ TEST(SaveFaults, ShortWritesAndReadsStillCarryEverything) {
     const auto path = dir.path / "net.kvl";
     NetworkState saved;
     saved.Weight5 = -3.25f;
-    fault = {Call::Write, 0, -1, 7};
+    faults = {{Call::Write, 0, -1, 7}};
     SaveConfigurationFile(path, saved);
-    fault = {};
+    faults = {};
     EXPECT_EQ(Slurp(path), test::WrittenText(saved));
 
     NetworkState loaded;
-    fault = {Call::Read, 0, -1, 5};
+    faults = {{Call::Read, 0, -1, 5}};
     LoadConfigurationFile(path, loaded);
-    fault = {};
+    faults = {};
     test::ExpectState(loaded, {{&NetworkState::Weight5, -3.25f}}, "read five bytes at a time");
 }
 
@@ -161,13 +252,13 @@ TEST(LoadFaults, ReadErrorKeepsTheLinesReadAndNamesTheFile) {
     NetworkState net;
     std::string message = "no error";
     // The error strikes in the middle of "Bias5=0.25": 0.2 must not be stored.
-    fault = {Call::Read, EIO, static_cast<long>(text.find("0.25") + 3)};
+    faults = {{Call::Read, EIO, static_cast<long>(text.find("0.25") + 3)}};
     try {
         LoadConfigurationFile(path, net);
     } catch (const Error& e) {
         message = e.what();
     }
-    fault = {};
+    faults = {};
     EXPECT_EQ(message, "Cannot read configuration '" + path.string() + "': Input/output error");
     test::ExpectState(net, {{&NetworkState::Momentum, 0.9f}, {&NetworkState::Weight1, 0.5f}}, "read error");
 }

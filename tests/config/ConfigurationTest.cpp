@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -181,10 +183,22 @@ std::vector<ReadCase> ReadCases() {
         {"negative hexadecimal", "Momentum=-0X10\n", {}},
         {"a decimal followed by x is still a decimal", "Momentum=0.5x\n", {{&N::Momentum, 0.5f}}},
 
-        // Lines are read whole: no 79-character pieces.
+        // Lines are read whole up to 64 KiB: no 79-character pieces.
         {"a long value is one value", "Momentum=" + std::string(100, '0') + "1\n", {{&N::Momentum, 1.0f}}},
         {"the tail of a long comment is no assignment", "# a=b" + std::string(200, ' ') + "Momentum=0.9\n", {}},
         {"a long name still names its key", std::string(300, '#') + "Weight6=0.5\n", {{&N::Weight6, 0.5f}}},
+        {"a line of exactly 64 KiB is read", std::string(65536 - 11, '#') + "Weight6=0.5\n", {{&N::Weight6, 0.5f}}},
+        {"a last line of exactly 64 KiB is read", std::string(65536 - 11, '#') + "Weight6=0.5", {{&N::Weight6, 0.5f}}},
+        // Longer lines are passed over whole, the lines after them still read.
+        {"a line one byte past 64 KiB changes nothing",
+         std::string(65537 - 11, '#') + "Weight6=0.5\nMomentum=0.75\n",
+         {{&N::Momentum, 0.75f}}},
+        {"a long line's key at its start changes nothing either",
+         "Weight6=0.5" + std::string(200'000, ' ') + "\r\nBias4=2\n",
+         {{&N::BiasWeight4, 2.0f}}},
+        {"a last line past 64 KiB without its end",
+         "Momentum=0.75\nWeight6=0.5" + std::string(65536, ' '),
+         {{&N::Momentum, 0.75f}}},
     };
 }
 
@@ -389,19 +403,6 @@ TEST(ConfigurationFile, SaveErrorsNameTheFileAndTheReason) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path / "full.kvl"));
 }
 
-TEST(ConfigurationFile, SaveIntoAReadOnlyFolderFailsAndKeepsTheOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-    TempFolder dir;
-    const auto path = dir.path / "net.kvl";
-    Spit(path, "Momentum=0.5\n");
-    ASSERT_EQ(::chmod(dir.path.c_str(), 0555), 0);
-    const std::string message = SaveError(path);
-    ::chmod(dir.path.c_str(), 0755);
-    EXPECT_EQ(message, "Cannot save configuration to '" + path.string() + "': Permission denied");
-    EXPECT_EQ(Slurp(path), "Momentum=0.5\n");
-    EXPECT_EQ(Entries(dir.path), std::vector<std::string>{"net.kvl"});
-}
-
 TEST(ConfigurationFile, LoadErrorsNameTheFileAndTheReason) {
     TempFolder dir;
     Spit(dir.path / "plain", "x\n");
@@ -420,7 +421,7 @@ TEST(ConfigurationFile, LoadErrorsNameTheFileAndTheReason) {
 }
 
 TEST(ConfigurationFile, LoadOfAnUnreadableFileFails) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    if (::geteuid() == 0) GTEST_SKIP() << "needs a non-root user: permission bits do not stop root";
     TempFolder dir;
     const auto path = dir.path / "secret.kvl";
     Spit(path, "Momentum=0.5\n");
@@ -428,28 +429,171 @@ TEST(ConfigurationFile, LoadOfAnUnreadableFileFails) {
     EXPECT_EQ(LoadError(path), "Cannot open configuration '" + path.string() + "': Permission denied");
 }
 
-TEST(ConfigurationFile, LoadOfAPipeWithoutWriterReadsNothingInsteadOfWaiting) {
+TEST(ConfigurationFile, LoadOfAnythingButARegularFileIsRefused) {
     TempFolder dir;
-    const auto path = dir.path / "pipe.kvl";
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    NetworkState net;
-    LoadConfigurationFile(path, net);
-    ExpectState(net, {}, "empty pipe");
-}
-
-TEST(ConfigurationFile, LoadOfADeviceIsRefusedInsteadOfReadForever) {
-    for (const std::string device : {"/dev/zero", "/dev/null"}) {
-        EXPECT_EQ(LoadError(device), "Cannot open configuration '" + device + "': Not a regular file");
+    const auto silent = dir.path / "silent.kvl";
+    const auto unwritten = dir.path / "unwritten.kvl";
+    ASSERT_EQ(::mkfifo(silent.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(unwritten.c_str(), 0600), 0);
+    const test::SilentWriter writer(silent);
+    for (const std::filesystem::path& path :
+         {std::filesystem::path("/dev/zero"), std::filesystem::path("/dev/null"), unwritten, silent}) {
+        EXPECT_EQ(LoadError(path), "Cannot open configuration '" + path.string() + "': Not a regular file");
     }
 }
 
-TEST(ConfigurationFile, TenMegabyteLineIsReadWhole) {
+TEST(ConfigurationFile, LoadOfAFileOverOneMebibyteIsRefusedNamingItsSize) {
     TempFolder dir;
-    const auto path = dir.path / "long.kvl";
-    Spit(path, "Momentum=0.5 " + std::string(10'000'000, 'x') + "Weight1=9\nBias5=0.25\n");
+    // Exactly the limit loads; the line too long to read is passed over.
+    const std::string head = "Momentum=0.5\n";
+    const std::string tail = "\nBias5=0.25\n";
+    const auto largest = dir.path / "largest.kvl";
+    Spit(largest, head + "Weight1=9" + std::string((1 << 20) - head.size() - tail.size() - 9, 'x') + tail);
+    ASSERT_EQ(std::filesystem::file_size(largest), 1u << 20);
     NetworkState net;
-    LoadConfigurationFile(path, net);
-    ExpectState(net, {{&NetworkState::Momentum, 0.5f}, {&NetworkState::BiasWeight5, 0.25f}}, "long line");
+    LoadConfigurationFile(largest, net);
+    ExpectState(net, {{&NetworkState::Momentum, 0.5f}, {&NetworkState::BiasWeight5, 0.25f}}, "largest file");
+
+    const auto larger = dir.path / "larger.kvl";
+    Spit(larger, "Momentum=0.5\n" + std::string(1 << 20, '#'));
+    EXPECT_EQ(LoadError(larger), "Cannot open configuration '" + larger.string() +
+                                     "': File too large: 1048589 bytes, the limit is 1048576");
+}
+
+// ---------------------------------------------------------------- who may save
+
+// Permission bits do not stop root, and CI runs as root: there the save runs
+// in a child that has become nobody, in a folder that belongs to nobody. An
+// ordinary user saves in this process.
+constexpr uid_t kNobody = 65534;
+
+bool Root() { return ::geteuid() == 0; }
+
+// Hands a file or folder to whoever saves in these tests.
+void GiveToSaver(const std::filesystem::path& path) {
+    if (Root()) {
+        ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0) << path;
+    }
+}
+
+std::string SaveErrorAsSaver(const std::filesystem::path& path) {
+    if (!Root()) return SaveError(path);
+    int channel[2];
+    if (::pipe(channel) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string result = "cannot become nobody";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+            result = SaveError(path);
+        }
+        [[maybe_unused]] const ssize_t written = ::write(channel[1], result.data(), result.size());
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string result;
+    char chunk[512];
+    for (ssize_t got; (got = ::read(channel[0], chunk, sizeof chunk)) > 0;) result.append(chunk, got);
+    ::close(channel[0]);
+    ::waitpid(child, nullptr, 0);
+    return result;
+}
+
+uid_t OwnerOf(const std::filesystem::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_uid;
+}
+
+struct PermissionCase {
+    const char* name;
+    mode_t folderMode;
+    bool folderOfAnother;  // the folder belongs to root, the saver being nobody
+    mode_t fileMode;       // 0: there is no file yet
+    bool fileOfAnother;
+    const char* reason;  // empty: the save works
+};
+
+void PrintTo(const PermissionCase& c, std::ostream* out) { *out << c.name; }
+
+class SaveByPermission : public ::testing::TestWithParam<PermissionCase> {};
+
+// A save does what opening the file for writing would do: it is refused where
+// that open would be refused, before anything is written, and it works where
+// that open would work, even when no new file can be made beside it.
+TEST_P(SaveByPermission, DoesWhatOpeningTheFileForWritingWouldDo) {
+    const PermissionCase& c = GetParam();
+    if ((c.folderOfAnother || c.fileOfAnother) && !Root()) {
+        GTEST_SKIP() << "needs root: the file or folder must belong to another user than the one saving";
+    }
+    TempFolder dir;
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
+    const auto folder = dir.path / "folder";
+    const auto path = folder / "net.kvl";
+    std::filesystem::create_directory(folder);
+    if (!c.folderOfAnother) GiveToSaver(folder);
+    const std::string old = "Momentum=0.5\n";
+    if (c.fileMode != 0) {
+        Spit(path, old);
+        if (!c.fileOfAnother) GiveToSaver(path);
+        ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
+    }
+    const uid_t owner = c.fileMode != 0 ? OwnerOf(path) : 0;
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+
+    const std::string message = SaveErrorAsSaver(path);
+
+    ::chmod(folder.c_str(), 0755);
+    if (*c.reason) {
+        EXPECT_EQ(message, "Cannot save configuration to '" + path.string() + "': " + c.reason);
+        if (c.fileMode != 0) {
+            EXPECT_EQ(Slurp(path), old);
+        }
+    } else {
+        EXPECT_EQ(message, "no error");
+        EXPECT_EQ(Slurp(path), kStartText);
+    }
+    const std::vector<std::string> onlyTheFile{"net.kvl"};
+    EXPECT_EQ(Entries(folder), c.fileMode != 0 ? onlyTheFile : std::vector<std::string>{});
+    if (c.fileMode != 0) {
+        EXPECT_EQ(Permissions(path), c.fileMode);
+        EXPECT_EQ(OwnerOf(path), owner);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saver, SaveByPermission,
+    ::testing::Values(PermissionCase{"ReadOnlyFile", 0755, false, 0444, false, "Permission denied"},
+                      PermissionCase{"AnotherUsersFileInTheSaversFolder", 0755, false, 0644, true, "Permission denied"},
+                      PermissionCase{"NewFileInAReadOnlyFolder", 0555, false, 0, false, "Permission denied"},
+                      PermissionCase{"WritableFileInAReadOnlyFolder", 0555, false, 0644, false, ""},
+                      PermissionCase{"AnotherUsersWritableFileInAnotherUsersStickyFolder", 01777, true, 0666, true,
+                                     ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The longest path the system takes, 4,095 bytes, leaves no room for a
+// temporary name longer than the file's own beside it.
+TEST(ConfigurationFile, TheLongestPathSavesAsNewFileAndOverItself) {
+    TempFolder dir;
+    const std::string name = "net.kvl";
+    std::string folder = dir.path.string();
+    for (std::size_t left = 4095 - 1 - name.size() - folder.size(); left > 0;) {
+        std::size_t part = std::min<std::size_t>(left, 201);  // "/" and a name of at most 200
+        if (left - part == 1) --part;
+        folder += "/" + std::string(part - 1, 'd');
+        left -= part;
+    }
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder + "/" + name;
+    ASSERT_EQ(path.string().size(), 4095u);
+
+    EXPECT_EQ(SaveError(path), "no error") << "as a new file";
+    EXPECT_EQ(Slurp(path), kStartText);
+    NetworkState changed;
+    changed.Weight5 = -2.5f;
+    SaveConfigurationFile(path, changed);
+    EXPECT_EQ(Slurp(path), WrittenText(changed)) << "over itself";
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{name});
 }
 
 }  // namespace

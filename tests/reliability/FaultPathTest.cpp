@@ -15,6 +15,7 @@
 
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -23,13 +24,17 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/Errors.h"
 #include "engine/Network.h"
 #include "engine/Training.h"
+#include "tests/config/ConfigTestSupport.h"
 #include "ui/FieldEdit.h"
 #include "ui/FieldNumber.h"
 #include "ui/Frame.h"
@@ -183,6 +188,9 @@ NetworkState Replayed(NetworkState net, QPushButton* TForm1::*button, std::uint3
     return net;
 }
 
+// Names the case in test names and failures instead of dumping its bytes.
+void PrintTo(const CommandFault& c, std::ostream* out) { *out << c.name; }
+
 class CommandFaults : public FaultPath, public ::testing::WithParamInterface<CommandFault> {};
 
 TEST_P(CommandFaults, StopWhereTheyFailAndLeaveTheFieldsAsTheyWere) {
@@ -267,6 +275,8 @@ struct FieldFault {
     const char* message;  // empty: reverts silently
 };
 
+void PrintTo(const FieldFault& c, std::ostream* out) { *out << c.name; }
+
 class FieldFaults : public FaultPath, public ::testing::WithParamInterface<FieldFault> {};
 
 TEST_P(FieldFaults, BeyondDoubleShowTheOverflowBeyondSingleRevert) {
@@ -342,6 +352,8 @@ struct SaveFault {
     const char* reason;
     bool existing;  // the target holds kExisting before the save
 };
+
+void PrintTo(const SaveFault& c, std::ostream* out) { *out << c.name; }
 
 class SaveFaults : public FaultPath, public ::testing::WithParamInterface<SaveFault> {};
 
@@ -442,20 +454,80 @@ TEST_F(FaultPath, ASaveOntoAFullDiskLeavesTheExistingFileByteForByte) {
     ExpectTakesInput();
 }
 
-TEST_F(FaultPath, SavingIntoAFolderWithoutWritePermissionNamesTheFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+// Permission bits do not stop root: as root, the save runs with nobody as the
+// effective user, which root can take back afterwards.
+class AsSaver {
+public:
+    AsSaver() {
+        if (::geteuid() == 0) {
+            EXPECT_EQ(::setegid(kNobody), 0);
+            EXPECT_EQ(::seteuid(kNobody), 0);
+            active_ = true;
+        }
+    }
+    ~AsSaver() {
+        if (active_) {
+            EXPECT_EQ(::seteuid(0), 0);
+            EXPECT_EQ(::setegid(0), 0);
+        }
+    }
+    AsSaver(const AsSaver&) = delete;
+    AsSaver& operator=(const AsSaver&) = delete;
+
+    static constexpr uid_t kNobody = 65534;
+
+    // Hands a file or folder to whoever saves.
+    static void Give(const fs::path& path) {
+        if (::geteuid() == 0) {
+            EXPECT_EQ(::chown(path.c_str(), kNobody, kNobody), 0) << path;
+        }
+    }
+
+private:
+    bool active_ = false;
+};
+
+// A file holding kExisting in a folder of its own, both the saver's, chosen
+// for the next save.
+fs::path SaversFile(const fs::path& folder, QString& chosen) {
+    fs::create_directory(folder);
+    const fs::path target = folder / "net.kvl";
+    WriteBytes(target, kExisting);
+    AsSaver::Give(folder);
+    AsSaver::Give(target);
+    chosen = QString::fromStdString(target.string());
+    return target;
+}
+
+TEST_F(FaultPath, ASaveIntoAFolderThatTakesNoNewFileWritesTheFileInPlace) {
     const fs::path locked = folder_ / "locked";
-    fs::create_directory(locked);
-    WriteBytes(locked / "net.kvl", kExisting);
+    const fs::path target = SaversFile(locked, chosen_);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    chosen_ = QString::fromStdString((locked / "net.kvl").string());
-    Shortcut(Qt::Key_S);
+    {
+        const AsSaver saver;
+        Shortcut(Qt::Key_S);
+    }
     fs::permissions(locked, fs::perms::owner_all);
 
-    ASSERT_EQ(errors_.size(), 1u) << "the failed save was not reported";
-    EXPECT_TRUE(errors_.front().contains(chosen_)) << errors_.front().toStdString();
-    EXPECT_TRUE(errors_.front().contains("Permission denied")) << errors_.front().toStdString();
-    EXPECT_EQ(ReadBytes(locked / "net.kvl"), kExisting);
+    EXPECT_TRUE(errors_.empty()) << errors_.join(" | ").toStdString();
+    EXPECT_EQ(ReadBytes(target).substr(0, 22), "LearningRate=0.100000\n");
+    EXPECT_EQ(Listing(locked), std::set<std::string>{"net.kvl"});
+    ExpectTakesInput();
+}
+
+TEST_F(FaultPath, ASaveOverAReadOnlyFileIsRefusedBeforeAnythingIsWritten) {
+    const fs::path mine = folder_ / "mine";
+    const fs::path target = SaversFile(mine, chosen_);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    {
+        const AsSaver saver;
+        Shortcut(Qt::Key_S);
+    }
+    ExpectOneError("Cannot save configuration to '" + chosen_ + "': Permission denied.");
+    EXPECT_EQ(ReadBytes(target), kExisting);
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(Listing(mine), std::set<std::string>{"net.kvl"});
+    ExpectTakesInput();
 }
 
 // --- A file that cannot be loaded --------------------------------------------
@@ -466,6 +538,8 @@ struct LoadCase {
     const char* reason;  // empty: the file loads without an error
     std::function<void(TForm1&)> check;
 };
+
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.name; }
 
 class LoadCases : public FaultPath, public ::testing::WithParamInterface<LoadCase> {};
 
@@ -525,6 +599,50 @@ TEST_F(FaultPath, LoadingAnEndlessDeviceGivesAClearError) {
     ExpectTakesInput();
 }
 
+// A file far larger than any configuration, under a memory limit: the box
+// names the file and its size, and never the library's "std::bad_alloc".
+TEST_F(FaultPath, LoadingAHugeFileUnderAMemoryLimitNamesItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address-space cap and sanitizer shadow memory do not mix";
+#endif
+    const fs::path huge = folder_ / "huge.kvl";
+    WriteBytes(huge, "");
+    fs::resize_file(huge, std::uintmax_t{2} << 30);  // sparse: no disk taken
+    chosen_ = QString::fromStdString(huge.string());
+    {
+        const AddressSpaceLimit limit(rlim_t{512} << 20);
+        Shortcut(Qt::Key_L);
+    }
+    ExpectOneError("Cannot open configuration '" + chosen_ +
+                   "': File too large: 2147483648 bytes, the limit is 1048576.");
+    ExpectTakesInput();
+}
+
+// A pipe whose writer never writes would hold the window until the writer
+// lets go; it is refused at once.
+TEST_F(FaultPath, LoadingAPipeWithASilentWriterIsRefusedAtOnce) {
+    const fs::path pipe = folder_ / "pipe.kvl";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const test::SilentWriter writer(pipe);
+    chosen_ = QString::fromStdString(pipe.string());
+    Shortcut(Qt::Key_L);
+    ExpectOneError("Cannot open configuration '" + chosen_ + "': Not a regular file.");
+    ExpectTakesInput();
+}
+
+// What a handler raises that is not one of the program's own errors is told in
+// a plain sentence, not in the library's words.
+TEST_F(FaultPath, AnErrorFromTheLibraryIsToldInPlainWords) {
+    Guarded([] { throw std::bad_alloc(); });
+    Guarded([] { throw std::out_of_range("vector::_M_range_check: __n (which is 3) >= this->size() (which is 3)"); });
+    Guarded([] { throw 42; });
+    ASSERT_EQ(errors_.size(), 3u) << errors_.join(" | ").toStdString();
+    EXPECT_EQ(errors_[0], QStringLiteral("Not enough memory to finish the command."));
+    EXPECT_EQ(errors_[1], QStringLiteral("The command failed because of an internal error."));
+    EXPECT_EQ(errors_[2], QStringLiteral("External exception."));
+    ExpectTakesInput();
+}
+
 void Unchanged(TForm1&) {
     const NetworkState start;
     EXPECT_EQ(Network.Weight1, start.Weight1);
@@ -563,17 +681,19 @@ INSTANTIATE_TEST_SUITE_P(
                                    WriteBytes(f / "long.kvl", "Weight1=0.25" + std::string(10 << 20, 'x'));
                                    return f / "long.kvl";
                                },
+                               "File too large: 10485772 bytes, the limit is 1048576", Unchanged},
+                      LoadCase{"ALineTooLongToRead",
+                               [](const fs::path& f) {
+                                   WriteBytes(f / "line.kvl",
+                                              "Weight1=0.25" + std::string(100 << 10, 'x') + "\nMomentum=0.75\n");
+                                   return f / "line.kvl";
+                               },
                                "",
                                [](TForm1& w) {
-                                   EXPECT_EQ(Network.Weight1, 0.25f);
-                                   EXPECT_EQ(w.W13->text(), QStringLiteral("0.25"));
-                               }},
-                      LoadCase{"TenMegabytesOfOneLineWithoutAKey",
-                               [](const fs::path& f) {
-                                   WriteBytes(f / "noise.kvl", std::string(10 << 20, '=') + "Weight1=0.25");
-                                   return f / "noise.kvl";
-                               },
-                               "", Unchanged}),
+                                   EXPECT_EQ(Network.Weight1, NetworkState{}.Weight1);
+                                   EXPECT_EQ(Network.Momentum, 0.75f);
+                                   EXPECT_EQ(w.MomentumEB->text(), QStringLiteral("0.75"));
+                               }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -65,31 +65,17 @@ protected:
                           widget->mapTo(window_, widget->rect().center()));
     }
 
-    std::vector<FieldEdit*> Editable() const {
-        TForm1& w = *window_;
-        return {w.W13,
-                w.W23,
-                w.W14,
-                w.W24,
-                w.W35,
-                w.W45,
-                w.BW3EB,
-                w.BW4EB,
-                w.BW5EB,
-                w.IN1,
-                w.IN2,
-                w.ExpectedOutputEB,
-                w.LearningRateEB,
-                w.MomentumEB,
-                w.BiasInputEB};
+    std::vector<FieldEdit*> Fields(bool editableOnly) const {
+        std::vector<FieldEdit*> fields;
+        for (const TForm1::FieldRow& row : TForm1::Fields()) {
+            if (!editableOnly || !row.ReadOnly()) {
+                fields.push_back(window_->*row.control);
+            }
+        }
+        return fields;
     }
-
-    std::vector<FieldEdit*> Shown() const {
-        TForm1& w = *window_;
-        std::vector<FieldEdit*> all = Editable();
-        all.insert(all.end(), {w.OUT3, w.OUT4, w.OUT5, w.ThresOutEB});
-        return all;
-    }
+    std::vector<FieldEdit*> Editable() const { return Fields(true); }
+    std::vector<FieldEdit*> Shown() const { return Fields(false); }
 
     QString RandomText(std::mt19937& random) {
         switch (random() % 3) {

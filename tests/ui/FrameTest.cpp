@@ -106,7 +106,7 @@ TEST(Guarded, ShowsAnEscapingErrorOnceWithTheTitleAsCaption) {
         throw EOverflow();
         after = true;
     });
-    Guarded([] { throw std::runtime_error("Disk full!"); });
+    Guarded([] { throw Error("Disk full!"); });
     Guarded([] {});
     ASSERT_EQ(capture.errors.size(), 2u);
     EXPECT_EQ(capture.errors[0].caption, QStringLiteral("korvel"));

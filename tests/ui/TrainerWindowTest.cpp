@@ -1,5 +1,6 @@
 // The trainer window driven as a person does: clicks, typing, Tab and the
 // menu shortcuts, then reading what the fields, bars and graphs show.
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -7,19 +8,28 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <array>
 #include <cfloat>
+#include <climits>
+#include <cstring>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <span>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 #include "engine/Network.h"
 #include "engine/Training.h"
@@ -165,7 +175,7 @@ TEST_F(TrainerWindow, OnlyTheControlsThatShowHintsHaveTooltips) {
 // The node captions must be readable: inside their circle, above it, in
 // black, and no caption or start text cut off by its control.
 TEST_F(TrainerWindow, CaptionsAreReadableAndFitTheirControls) {
-    const QWidget* client = form->centralWidget();
+    const QWidget* client = form->ClientArea;
     const QObjectList stacking = client->children();  // bottom first
     for (const QLabel* label : client->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         const std::string name = label->objectName().toStdString();
@@ -292,6 +302,124 @@ TEST_F(TrainerWindow, ASuccessfulLeaveKeepsTheTextAsTypedAndRecomputesNothing) {
     EXPECT_EQ(QApplication::focusWidget(), form->W23);
     EXPECT_EQ(Text(form->OUT3), "0.5572479");
     EXPECT_EQ(form->NNGraph1->Line1A(), 0.6038f);
+}
+
+// What each field is bound to, as the window is described, written out here
+// on its own so that a binding mixed up in the window's table shows.
+struct Binding {
+    const char* field;
+    const char* valueName;
+    float NetworkState::*value;
+    bool editable;
+};
+
+const Binding kBindings[] = {
+    {"W13", "Weight1", &NetworkState::Weight1, true},
+    {"W23", "Weight2", &NetworkState::Weight2, true},
+    {"W14", "Weight3", &NetworkState::Weight3, true},
+    {"W24", "Weight4", &NetworkState::Weight4, true},
+    {"W35", "Weight5", &NetworkState::Weight5, true},
+    {"W45", "Weight6", &NetworkState::Weight6, true},
+    {"BW3EB", "BiasWeight3", &NetworkState::BiasWeight3, true},
+    {"BW4EB", "BiasWeight4", &NetworkState::BiasWeight4, true},
+    {"BW5EB", "BiasWeight5", &NetworkState::BiasWeight5, true},
+    {"IN1", "Input1", &NetworkState::Input1, true},
+    {"IN2", "Input2", &NetworkState::Input2, true},
+    {"OUT3", "Output3", &NetworkState::Output3, false},
+    {"OUT4", "Output4", &NetworkState::Output4, false},
+    {"OUT5", "Output5", &NetworkState::Output5, false},
+    {"ExpectedOutputEB", "ExpectedOutput", &NetworkState::ExpectedOutput, true},
+    {"LearningRateEB", "LearningRate", &NetworkState::LearningRate, true},
+    {"MomentumEB", "Momentum", &NetworkState::Momentum, true},
+    {"BiasInputEB", "BiasInput", &NetworkState::BiasInput, true},
+};
+
+const Binding& BindingOf(const std::string& field) {
+    for (const Binding& b : kBindings) {
+        if (field == b.field) {
+            return b;
+        }
+    }
+    throw std::out_of_range("no binding for " + field);
+}
+
+constexpr std::size_t kRecordValues = sizeof(NetworkState) / sizeof(float);
+
+std::array<float, kRecordValues> Values(const NetworkState& net) {
+    std::array<float, kRecordValues> values;
+    std::memcpy(values.data(), &net, sizeof(NetworkState));
+    return values;
+}
+
+// The name of a value of the record, by its place; the unbound ones by number.
+std::string ValueName(std::size_t index) {
+    const NetworkState probe;
+    for (const Binding& b : kBindings) {
+        if (reinterpret_cast<const float*>(&probe) + index == &(probe.*b.value)) {
+            return b.valueName;
+        }
+    }
+    return "value #" + std::to_string(index);
+}
+
+TEST_F(TrainerWindow, TheFieldTableHoldsEveryFieldOnce) {
+    std::set<std::string> names;
+    for (const TForm1::FieldRow& row : TForm1::Fields()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(names.insert(row.name).second) << "listed twice";
+        EXPECT_EQ(form->findChild<FieldEdit*>(QString::fromLatin1(row.name)), form.get()->*row.control);
+        if (row.thresholded) {
+            EXPECT_STREQ(row.name, "ThresOutEB");
+            continue;
+        }
+        EXPECT_EQ(row.ReadOnly(), !BindingOf(row.name).editable);
+    }
+    EXPECT_EQ(names.size(), std::size(kBindings) + 1);  // and the thresholded output
+    EXPECT_EQ(names.size(), form->findChildren<FieldEdit*>().size());
+}
+
+// Typing into a field, as a person does, and leaving it with Tab changes the
+// one value the field is bound to, and nothing else of the network.
+TEST_F(TrainerWindow, TypingIntoEachFieldChangesItsOwnValueAndNoOther) {
+    float typed = 1.125f;  // exact in a single and unlike every start value
+    for (const TForm1::FieldRow& row : TForm1::Fields()) {
+        if (row.ReadOnly()) {
+            continue;
+        }
+        SCOPED_TRACE(row.name);
+        const Binding& binding = BindingOf(row.name);
+        form->Forward->setFocus();
+        NetworkState expected = Network;
+        expected.*binding.value = typed;
+        TypeInto(form.get()->*row.control, QString::number(typed));
+        PressKey(form.get(), Qt::Key_Tab);
+
+        const auto want = Values(expected);
+        const auto got = Values(Network);
+        for (std::size_t i = 0; i < kRecordValues; ++i) {
+            EXPECT_EQ(got[i], want[i]) << "typing " << typed << " into " << row.name << " left " << ValueName(i)
+                                       << " at " << got[i] << ", expected " << want[i] << " (" << binding.valueName
+                                       << " is the field's own)";
+        }
+        typed += 1.0f;
+    }
+    EXPECT_EQ(typed, 16.125f);  // all fifteen were typed into
+    EXPECT_TRUE(capture.errors.empty());
+}
+
+// UpdateDisplay writes each value into its own field, read-only ones included.
+TEST_F(TrainerWindow, EachFieldShowsItsOwnValue) {
+    float value = 0.5f;
+    for (const Binding& b : kBindings) {
+        Network.*b.value = value;
+        value += 1.0f;
+    }
+    form->UpdateDisplay();
+    for (const Binding& b : kBindings) {
+        EXPECT_EQ(Text(form->findChild<FieldEdit*>(QString::fromLatin1(b.field))), Format(Network.*b.value))
+            << b.field << " should show " << b.valueName;
+    }
+    EXPECT_EQ(Text(form->ThresOutEB), "1");  // Output5 is far above 0.8
 }
 
 TEST_F(TrainerWindow, PassingThroughAFieldStoresTheValueItShows) {
@@ -461,14 +589,10 @@ TEST_F(TrainerWindow, TheFileDialogsOfferKvlFilesAndSaveAddsTheSuffix) {
 
 TEST_F(TrainerWindow, CtrlRDrawsNewWeightsAndShowsThem) {
     PressKey(form.get(), Qt::Key_R, Qt::ControlModifier);
-    const float weights[] = {Network.Weight1,     Network.Weight2,     Network.Weight3,
-                             Network.Weight4,     Network.Weight5,     Network.Weight6,
-                             Network.BiasWeight3, Network.BiasWeight4, Network.BiasWeight5};
-    const FieldEdit* fields[] = {form->W13, form->W23,   form->W14,   form->W24,  form->W35,
-                                 form->W45, form->BW3EB, form->BW4EB, form->BW5EB};
-    for (std::size_t i = 0; i < std::size(fields); ++i) {
-        EXPECT_EQ(Text(fields[i]), Format(weights[i])) << fields[i]->objectName().toStdString();
-        EXPECT_LE(std::fabs(weights[i]), 0.9982f);
+    // The nine weights lead the list of bindings.
+    for (const Binding& b : std::span(kBindings).first(9)) {
+        EXPECT_EQ(Text(form->findChild<FieldEdit*>(QString::fromLatin1(b.field))), Format(Network.*b.value)) << b.field;
+        EXPECT_LE(std::fabs(Network.*b.value), 0.9982f) << b.valueName;
     }
     EXPECT_EQ(form->NNGraph1->Line2C(), Network.BiasWeight4);
 }
@@ -623,6 +747,120 @@ TEST_F(TrainerWindow, AnOverflowInCycleIsShownAndTheFieldsStayAsTheyWere) {
     EXPECT_EQ(Network.LearningRate, 0.1f);
     EXPECT_EQ(Text(form->W35), Format(Network.Weight5));
     EXPECT_EQ(Text(form->OUT3), "0.5572479");
+}
+
+// A paste longer than the toolkit's default field limit is read whole: cut
+// at 32,767 characters, these leading zeros would read as 0.
+TEST_F(TrainerWindow, AFieldReadsAPasteLongerThanTheToolkitsLimit) {
+    const QString text = QString(39998, QLatin1Char('0')) + QStringLiteral(".5");
+    ASSERT_EQ(text.size(), 40000);
+    QApplication::clipboard()->setText(text);
+    TypeInto(form->W13, QString());
+    PressKey(form.get(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(form->W13->text().size(), 40000);
+    PressKey(form.get(), Qt::Key_Tab);
+    EXPECT_EQ(Network.Weight1, 0.5f);
+    EXPECT_TRUE(capture.errors.empty());
+}
+
+// At its designed size the window shows its controls exactly as they stood
+// on the window itself, before they could scroll: no bars, no frame, no shift.
+TEST_F(TrainerWindow, AtFullSizeNothingScrollsAndThePixelsAreThoseOfTheBareClient) {
+    ASSERT_EQ(form->frameGeometry().size(), QSize(733, 514));
+    EXPECT_FALSE(form->ScrollBox->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(form->ScrollBox->verticalScrollBar()->isVisible());
+    EXPECT_EQ(form->ClientArea->geometry(), form->ScrollBox->viewport()->rect());
+    EXPECT_EQ(form->ScrollBox->geometry(), form->centralWidget()->geometry());
+
+    // The same window with its client put straight on it, as it was built
+    // before it scrolled.
+    TForm1 bare;
+    QWidget* client = bare.ScrollBox->takeWidget();
+    ASSERT_NE(client, nullptr);
+    client->setAutoFillBackground(false);
+    bare.setCentralWidget(client);
+    testing::ShowAndActivate(&bare);
+    bare.Forward->setFocus();  // taken out, the client lost the window's focus
+    ASSERT_EQ(bare.size(), form->size());
+    const QImage expected = bare.grab().toImage();
+    bare.close();
+    testing::ShowAndActivate(form.get());
+    const QImage shown = form->grab().toImage();
+    ASSERT_EQ(shown.size(), expected.size());
+    EXPECT_EQ(shown, expected);
+    Form1 = form.get();
+}
+
+// Whether a control can be seen in the scroll area: all of it when it fits,
+// a part when it does not, and for a field the text cursor, which is where
+// the area scrolls to for a field.
+bool InView(const QScrollArea* area, const QWidget* control) {
+    const QRect view = area->viewport()->rect();
+    if (const auto* field = qobject_cast<const QLineEdit*>(control)) {
+        const QRect cursor = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        return view.contains(QRect(field->mapTo(area->viewport(), cursor.topLeft()), cursor.size()));
+    }
+    const QRect place(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+    if (place.width() <= view.width() && place.height() <= view.height()) {
+        return view.contains(place);
+    }
+    return view.intersects(place);
+}
+
+// Made smaller than its controls, the window scrolls them: the far corner
+// comes into view, every control can be brought into view, and Tab brings
+// each one it reaches.
+TEST_F(TrainerWindow, ASmallWindowScrollsToEveryControl) {
+    form->resize(300, 200);
+    QApplication::processEvents();
+    QScrollBar* across = form->ScrollBox->horizontalScrollBar();
+    QScrollBar* down = form->ScrollBox->verticalScrollBar();
+    ASSERT_TRUE(across->isVisible());
+    ASSERT_TRUE(down->isVisible());
+
+    across->setValue(across->maximum());
+    down->setValue(down->maximum());
+    QApplication::processEvents();
+    // ProgressBar1 is the last control down; its right end is the last across.
+    const QWidget* last = form->ProgressBar1;
+    const QPoint corner = last->mapTo(form->ScrollBox->viewport(), QPoint(last->width() - 1, last->height() - 1));
+    EXPECT_TRUE(form->ScrollBox->viewport()->rect().contains(corner)) << corner.x() << "," << corner.y();
+    EXPECT_FALSE(last->visibleRegion().isEmpty());
+
+    for (QWidget* control : form->ClientArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        form->ScrollBox->ensureWidgetVisible(control, 0, 0);
+        QApplication::processEvents();
+        EXPECT_TRUE(InView(form->ScrollBox, control)) << control->objectName().toStdString();
+    }
+
+    across->setValue(0);
+    down->setValue(0);
+    form->Forward->setFocus();
+    for (int i = 0; i < 23; ++i) {
+        PressKey(form.get(), Qt::Key_Tab);
+        const QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(InView(form->ScrollBox, focus)) << focus->objectName().toStdString();
+    }
+}
+
+TEST(ClientSizeForOuterSize, SubtractsARealFrameAndRefusesAnAbsurdOne) {
+    struct Case {
+        const char* name;
+        QMargins frame;
+        std::optional<QSize> client;
+    };
+    const Case cases[] = {
+        {"a usual frame", QMargins(4, 30, 4, 4), QSize(725, 480)},
+        {"no frame", QMargins(0, 0, 0, 0), QSize(733, 514)},
+        {"a frame that leaves one pixel", QMargins(0, 513, 732, 0), QSize(1, 1)},
+        {"a frame that leaves nothing", QMargins(0, 514, 0, 0), std::nullopt},
+        {"a negative margin", QMargins(-1, 0, 0, 0), std::nullopt},
+        {"a broken scale factor's margins", QMargins(INT_MIN, INT_MIN, INT_MIN, INT_MIN), std::nullopt},
+        {"margins far beyond the window", QMargins(INT_MAX, INT_MAX, INT_MAX, INT_MAX), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ClientSizeForOuterSize(QSize(733, 514), c.frame), c.client) << c.name;
+    }
 }
 
 TEST(ThresholdText, ComparesTheSingleWithTheDoubleConstants) {

@@ -185,16 +185,68 @@ TEST(PerformanceGraph, PolylineRestartsFromTheBottomAfterAZero) {
     // The 0's own band shows no line down to the bottom...
     EXPECT_TRUE(RowsOf(image, 340, Aqua).empty());
     EXPECT_TRUE(RowsOf(image, 341, Aqua).empty());
-    // ... and the new line climbs from just above the 0's vertex at the
-    // bottom of column 342 to the top of column 345.
+    // ... and the new line climbs from the 0's vertex on the bottom row of
+    // column 342 to the top of column 345.
     const std::vector<int> start = RowsOf(image, 342, Aqua);
     ASSERT_FALSE(start.empty());
-    EXPECT_EQ(start.back(), 134);
+    EXPECT_EQ(start.back(), 135);
     EXPECT_EQ(RowsOf(image, 345, Aqua).front(), row300);
     for (int x = 342; x <= 345; ++x) {
         EXPECT_FALSE(RowsOf(image, x, Aqua).empty()) << "gap at column " << x;
     }
 }
+
+// Where a curve has no point before it, at its very first point and after a
+// skipped 0, it starts on the bottom row, in the column of the step before:
+// drawn step by step, rebuilt from the history, and scrolled on.
+struct CurveStartCase {
+    const char* name;
+    bool scaleSetFirst;  // so the first point is drawn step by step, not by a rebuild
+    std::vector<int> values;
+    int startColumn;
+};
+
+void PrintTo(const CurveStartCase& c, std::ostream* os) { *os << c.name; }
+
+class CurveStart : public testing::TestWithParam<CurveStartCase> {};
+
+TEST_P(CurveStart, IsOnTheBottomRow) {
+    const CurveStartCase& c = GetParam();
+    TPerformanceGraph scrolled;
+    TPerformanceGraph rebuilt;
+    for (TPerformanceGraph* graph : {&scrolled, &rebuilt}) {
+        graph->resize(346, 136);
+        if (c.scaleSetFirst) {
+            graph->SetScale(500);
+        }
+    }
+    for (int value : c.values) {
+        for (TPerformanceGraph* graph : {&scrolled, &rebuilt}) {
+            graph->DataPoint(Aqua, value);
+            graph->Update();
+        }
+        rebuilt.SetScale(rebuilt.Scale());
+    }
+    ASSERT_EQ(scrolled.Scale(), 500);
+    for (const TPerformanceGraph* graph : {&scrolled, &rebuilt}) {
+        SCOPED_TRACE(graph == &scrolled ? "scrolled" : "rebuilt");
+        const std::vector<int> rows = RowsOf(graph->Image(), c.startColumn, Aqua);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.back(), 135);
+        // Nothing of the curve lies before its start.
+        EXPECT_TRUE(RowsOf(graph->Image(), c.startColumn - 1, Aqua).empty());
+    }
+    EXPECT_EQ(scrolled.Image(), rebuilt.Image());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurveStart,
+    testing::Values(CurveStartCase{"first_point_drawn_alone", true, {500}, 342},
+                    CurveStartCase{"first_point_with_a_new_scale", false, {500}, 342},
+                    CurveStartCase{"first_point_scrolled_on", true, {500, 500, 500}, 336},
+                    CurveStartCase{"after_a_skipped_zero", false, {500, 300, 0, 300}, 342},
+                    CurveStartCase{"after_a_skipped_zero_scrolled_on", false, {500, 300, 0, 300, 300, 300}, 336}),
+    [](const testing::TestParamInfo<CurveStartCase>& info) { return std::string(info.param.name); });
 
 TEST(PerformanceGraph, ColoursFollowTheirOwnPolylines) {
     TPerformanceGraph graph;
@@ -208,8 +260,8 @@ TEST(PerformanceGraph, ColoursFollowTheirOwnPolylines) {
     ASSERT_EQ(graph.Scale(), 500);
     EXPECT_EQ(RowsOf(graph.Image(), 344, Aqua), std::vector<int>{135 - 81});
     EXPECT_EQ(RowsOf(graph.Image(), 344, Orange), std::vector<int>{135 - 40});
-    // Orange had no point in the step before its first: it rose from the bottom.
-    EXPECT_EQ(RowsOf(graph.Image(), 336, Orange).back(), 134);
+    // Orange had no point in the step before its first: it rose from the bottom row.
+    EXPECT_EQ(RowsOf(graph.Image(), 336, Orange).back(), 135);
 }
 
 // Points are never drawn while the scale is 0, whatever their value.
