@@ -1,12 +1,8 @@
-# Install rules and the Debian package. Icons and desktop files install even
-# before the korvel executable exists, so their rules can be checked on their own.
+# Install rules and the Debian package.
 
 include(GNUInstallDirs)
 
-if(TARGET korvel)
-    install(TARGETS korvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-install(TARGETS korvel-lab RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS korvel korvel-lab RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES ${CMAKE_SOURCE_DIR}/data/korvel.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -19,6 +15,42 @@ foreach(size 48 128 256)
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/data/icons/korvel.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# Manual pages and the package's documents, compressed as Debian ships them
+# (gzip -9n: no name or time stamp inside, so the bytes do not change from
+# build to build). korvel reads no options of its own, so its page is written
+# by hand; korvel-lab's is made from its own --help and --version, so it
+# cannot fall behind the program.
+find_program(KORVEL_HELP2MAN help2man REQUIRED)
+find_program(KORVEL_GZIP gzip REQUIRED)
+set(korvel_doc_build ${CMAKE_BINARY_DIR}/doc)
+add_custom_command(OUTPUT ${korvel_doc_build}/korvel-lab.1
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${korvel_doc_build}
+    COMMAND ${KORVEL_HELP2MAN} --no-info --no-discard-stderr --section=1
+        "--name=the network of the Korvel trainer, on the command line"
+        --output=${korvel_doc_build}/korvel-lab.1 $<TARGET_FILE:korvel-lab>
+    DEPENDS korvel-lab
+    COMMENT "Writing the korvel-lab manual page with help2man"
+    VERBATIM)
+set(korvel_docs korvel.1:${CMAKE_SOURCE_DIR}/data/doc/korvel.1
+                korvel-lab.1:${korvel_doc_build}/korvel-lab.1
+                changelog:${CMAKE_SOURCE_DIR}/data/doc/changelog)
+set(korvel_doc_outputs)
+foreach(entry ${korvel_docs})
+    string(REGEX REPLACE ":.*" "" name ${entry})
+    string(REGEX REPLACE "^[^:]*:" "" source ${entry})
+    add_custom_command(OUTPUT ${korvel_doc_build}/${name}.gz
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${korvel_doc_build}
+        COMMAND sh -c "${KORVEL_GZIP} -9n -c \"$1\" > \"$2\"" sh ${source} ${korvel_doc_build}/${name}.gz
+        DEPENDS ${source}
+        VERBATIM)
+    list(APPEND korvel_doc_outputs ${korvel_doc_build}/${name}.gz)
+endforeach()
+add_custom_target(korvel_docs ALL DEPENDS ${korvel_doc_outputs})
+install(FILES ${korvel_doc_build}/korvel.1.gz ${korvel_doc_build}/korvel-lab.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/data/doc/copyright ${korvel_doc_build}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvel)
@@ -33,6 +65,9 @@ every value. Feed the inputs forward, back-propagate the error and train
 the network on the XOR problem while bars and graphs show its progress.]=])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# Folders as Debian expects them, whatever the umask of the build.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Korvel developers <korvel@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)

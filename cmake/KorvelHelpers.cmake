@@ -1,9 +1,28 @@
-# One way to add a test executable and one way to add a benchmark, so every
-# one of them is built and registered alike.
+# How a target sees headers, and one way to add a test executable and one way
+# to add a benchmark, so every one of them is built and registered alike.
+
+# korvel_headers(target PUBLIC|PRIVATE|INTERFACE path ...)
+# Headers are included by their folder ("engine/Network.h"). Each path (a
+# folder or a single header, relative to the source root) is linked into an
+# include folder of the target's own, so a target sees another library's
+# headers only by linking that library, and an include of a library it does
+# not link fails to compile.
+function(korvel_headers target scope)
+    set(root ${CMAKE_BINARY_DIR}/include/${target})
+    foreach(path ${ARGN})
+        if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${path})
+            message(FATAL_ERROR "korvel_headers(${target}): ${path} does not exist")
+        endif()
+        get_filename_component(parent ${root}/${path} DIRECTORY)
+        file(MAKE_DIRECTORY ${parent})
+        file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${path} ${root}/${path} SYMBOLIC)
+    endforeach()
+    target_include_directories(${target} ${scope} ${root})
+endfunction()
 
 # korvel_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [QT])
 # QT: links the shared Qt test main (offscreen platform, pinned locale)
-# instead of gtest_main.
+# instead of gtest_main. Every test sees the shared test headers (tests/...).
 function(korvel_add_test)
     cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
@@ -12,6 +31,7 @@ function(korvel_add_test)
     else()
         target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main)
     endif()
+    target_link_libraries(${T_NAME} PRIVATE korvel_test_headers)
     target_compile_definitions(${T_NAME} PRIVATE KORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     gtest_discover_tests(${T_NAME}
         DISCOVERY_TIMEOUT 60

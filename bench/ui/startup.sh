@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Start-up to the first painted window, korvel against an empty Qt main window
-# with a menu bar, each timed as a whole process. Both end themselves after
-# their first paint. Usage: bench/ui/startup.sh BUILD_DIR [RUNS]
+# with a menu bar, each timed as a whole process. Both programs timed here end
+# themselves after their first paint: StartupToFirstPaint is korvel's own start
+# with that one hook added, which the shipped korvel does not have.
+# Usage: bench/ui/startup.sh BUILD_DIR [RUNS]
 # Runs on the platform in QT_QPA_PLATFORM (offscreen if unset), or on xcb
 # when DISPLAY is set and QT_QPA_PLATFORM=xcb.
 set -euo pipefail
 build="${1:?build folder}"
 runs="${2:-15}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-export KORVEL_QUIT_AFTER_FIRST_PAINT=1
 
 measure() {  # prints "<median wall ms> <median peak RSS kB>" of $runs runs
     local exe="$1" walls=() rsss=() start end
@@ -29,10 +30,12 @@ measure() {  # prints "<median wall ms> <median peak RSS kB>" of $runs runs
 }
 
 # Alternate, so both see the same machine state; warm the caches first.
-"$build/korvel" >/dev/null 2>&1 || true
-"$build/bench/ui/EmptyWindowStartup" >/dev/null 2>&1 || true
-read -r kw km <<<"$(measure "$build/korvel")"
-read -r ew em <<<"$(measure "$build/bench/ui/EmptyWindowStartup")"
+korvel="$build/bench/ui/StartupToFirstPaint"
+empty="$build/bench/ui/EmptyWindowStartup"
+"$korvel" >/dev/null 2>&1 || true
+"$empty" >/dev/null 2>&1 || true
+read -r kw km <<<"$(measure "$korvel")"
+read -r ew em <<<"$(measure "$empty")"
 echo "platform $QT_QPA_PLATFORM, median of $runs runs"
 echo "korvel:       ${kw} ms, ${km} kB peak"
 echo "empty window: ${ew} ms, ${em} kB peak"

@@ -580,7 +580,8 @@ TEST(ConfigurationFile, TheLongestPathSavesAsNewFileAndOverItself) {
     for (std::size_t left = 4095 - 1 - name.size() - folder.size(); left > 0;) {
         std::size_t part = std::min<std::size_t>(left, 201);  // "/" and a name of at most 200
         if (left - part == 1) --part;
-        folder += "/" + std::string(part - 1, 'd');
+        folder.push_back('/');
+        folder.append(part - 1, 'd');
         left -= part;
     }
     std::filesystem::create_directories(folder);

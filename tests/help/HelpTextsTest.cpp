@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -291,12 +292,16 @@ struct Routine {
     HelpText listing;
 };
 
+void PrintTo(const Routine& routine, std::ostream* out) { *out << routine.name; }
+
 class ListingAgreesWithEngine : public ::testing::TestWithParam<Routine> {};
 
 TEST_P(ListingAgreesWithEngine, SameStepsInTheSameOrder) {
     const Routine& r = GetParam();
     const QString engineSource = ReadSource(QStringLiteral(KORVEL_SOURCE_DIR "/engine/Network.cpp"));
-    if (engineSource.isEmpty()) GTEST_SKIP() << "engine/Network.cpp is not there yet";
+    // The listing is checked against the engine's own source; without it the
+    // check would pass by checking nothing.
+    ASSERT_FALSE(engineSource.isEmpty()) << "cannot read " << KORVEL_SOURCE_DIR "/engine/Network.cpp";
     const QString engineBody = RoutineBody(engineSource, r.name);
     ASSERT_FALSE(engineBody.isEmpty()) << "no void " << r.name << "(...) in engine/Network.cpp";
     const QString listingBody = RoutineBody(HelpTextBody(r.listing), r.name);

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,9 @@ struct ShapeClick {
     ReleaseAt release;
 };
 
+// Names the case in test names instead of dumping its bytes.
+void PrintTo(const ShapeClick& click, std::ostream* out) { *out << click.name; }
+
 class ShapeClickTest : public HelpWindowTest, public ::testing::WithParamInterface<ShapeClick> {};
 
 TEST_P(ShapeClickTest, PressShowsTheLabelAndTheReleaseHidesIt) {
@@ -218,6 +222,9 @@ struct TypingCase {
     std::function<QWidget*(TForm2&)> box;
     bool editable;
 };
+
+// Names the case in test names instead of dumping its bytes.
+void PrintTo(const TypingCase& typing, std::ostream* out) { *out << typing.name; }
 
 class TypingTest : public HelpWindowTest, public ::testing::WithParamInterface<TypingCase> {};
 
@@ -290,6 +297,9 @@ struct WindowSize {
     bool horizontalBar;
     bool verticalBar;
 };
+
+// Names the case in test names instead of dumping its bytes.
+void PrintTo(const WindowSize& size, std::ostream* out) { *out << size.name; }
 
 class ResizeTest : public HelpWindowTest, public ::testing::WithParamInterface<WindowSize> {};
 

@@ -1,8 +1,9 @@
 # Installs the build folder into a scratch prefix and checks that what the
 # desktop finds there fits together: the entry's Exec and Icon name installed
-# files, and the metainfo launches the installed entry.
+# files, and the metainfo launches the installed entry. Both programs have
+# their manual page, and the package documents are there.
 #
-# cmake -DBUILD_DIR=... -DPREFIX=... -DEXPECT_BINARY=ON|OFF -P InstallLayout.cmake
+# cmake -DBUILD_DIR=... -DPREFIX=... -P InstallLayout.cmake
 
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -26,16 +27,19 @@ foreach(size 48 128 256)
     expect_file(share/icons/hicolor/${size}x${size}/apps/korvel.png)
 endforeach()
 expect_file(share/icons/hicolor/scalable/apps/korvel.svg)
-if(EXPECT_BINARY)
-    expect_file(bin/korvel)
-endif()
+expect_file(bin/korvel)
+expect_file(bin/korvel-lab)
+expect_file(share/man/man1/korvel.1.gz)
+expect_file(share/man/man1/korvel-lab.1.gz)
+expect_file(share/doc/korvel/copyright)
+expect_file(share/doc/korvel/changelog.gz)
 
 if(EXISTS ${PREFIX}/${desktop})
     file(STRINGS ${PREFIX}/${desktop} exec REGEX "^Exec=")
     file(STRINGS ${PREFIX}/${desktop} icon REGEX "^Icon=")
     string(REGEX REPLACE "^Exec=([^ ]*).*" "\\1" exec "${exec}")
     string(REGEX REPLACE "^Icon=" "" icon "${icon}")
-    if(EXPECT_BINARY AND NOT EXISTS ${PREFIX}/bin/${exec})
+    if(NOT EXISTS ${PREFIX}/bin/${exec})
         list(APPEND failures "Exec=${exec} is not an installed program")
     endif()
     if(NOT EXISTS ${PREFIX}/share/icons/hicolor/scalable/apps/${icon}.svg)

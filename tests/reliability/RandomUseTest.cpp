@@ -176,7 +176,8 @@ TEST_P(RandomUse, KeepsWorkingWithOnlyFiniteValuesShown) {
     EXPECT_EQ(Network.Input2, 0.75f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomUse, ::testing::Values(1u, 2u, 3u));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomUse, ::testing::Values(1u, 2u, 3u),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace korvel

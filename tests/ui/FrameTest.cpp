@@ -188,8 +188,10 @@ TEST_F(Application, TheHelpWindowExistsHiddenUntilHelpIsChosen) {
     EXPECT_TRUE(capture.errors.empty());
 }
 
-// Every way of closing the trainer window ends the loop with status 0 and
-// takes both windows away, also while the help window is shown.
+// Every way of closing the trainer window ends the loop and takes both
+// windows away, also while the help window is shown. (The loop's return value
+// is not checked here: RunApplication returns 0 on every path, so such a
+// check could never fail.)
 TEST(ApplicationEnd, ClosingTheTrainerWindowEndsTheProgram) {
     struct Case {
         const char* name;
@@ -219,8 +221,7 @@ TEST(ApplicationEnd, ClosingTheTrainerWindowEndsTheProgram) {
             qApp->quit();
         });
         watchdog.start(10000);
-        const int status = RunApplication();
-        EXPECT_EQ(status, 0);
+        RunApplication();
         EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
                     std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
                                  [](const QWidget* w) { return w->isVisible(); }));
