@@ -8,6 +8,7 @@
 #include <exception>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -23,11 +24,13 @@
 #include "config/Configuration.h"
 #include "engine/Checked.h"
 #include "engine/Errors.h"
+#include "engine/TruthTables.h"
 #include "help/about.h"
 #include "ui/FieldEdit.h"
 #include "ui/FieldNumber.h"
 #include "ui/ProgressBar.h"
 #include "ui/Frame.h"
+#include "ui/TrainingSetDialog.h"
 #include "widgets/Nngraph.h"
 #include "widgets/PerformanceGraph.h"
 #include "widgets/Shape.h"
@@ -195,9 +198,40 @@ void TForm1::BuildMenu() {
     RandomizeWeights1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     Exit1 = File1->addAction(QStringLiteral("Exit"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
+    // Everything beyond the trainer's own commands lives here, so that the
+    // rest of the window stays as it always was.
+    View1 = menuBar()->addMenu(QStringLiteral("View"));
+    View1->setObjectName(QStringLiteral("View1"));
+    BuildTrainingSetMenu();
     // Help is a command of its own on the bar, with no submenu.
     Help1 = menuBar()->addAction(QStringLiteral("Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
+}
+
+void TForm1::BuildTrainingSetMenu() {
+    TrainingSet1 = View1->addMenu(QStringLiteral("Training Set"));
+    TrainingSet1->setObjectName(QStringLiteral("TrainingSet1"));
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    for (const TruthTable& table : TruthTables()) {
+        QAction* item = TrainingSet1->addAction(QString::fromUtf8(table.caption.data(), table.caption.size()));
+        item->setObjectName(QStringLiteral("TrainingSet") + item->text());
+        item->setCheckable(true);
+        group->addAction(item);
+        TrainingSetItems.push_back(item);
+    }
+    TrainingSet1->addSeparator();
+    CustomSet1 = TrainingSet1->addAction(QStringLiteral("Custom..."));
+    CustomSet1->setObjectName(QStringLiteral("CustomSet1"));
+    CustomSet1->setCheckable(true);
+    group->addAction(CustomSet1);
+
+    // XOR, as the training button says from the start.
+    const TruthTable& standard = TruthTables().front();
+    customRows_.assign(standard.rows.begin(), standard.rows.end());
+    trainingRows_ = customRows_;
+    trainingCaption_ = QString::fromUtf8(standard.caption.data(), standard.caption.size());
+    TrainingSetItems.front()->setChecked(true);
 }
 
 void TForm1::BuildControls(QWidget* client) {
@@ -369,6 +403,10 @@ void TForm1::ConnectHandlers() {
     connect(RandomizeWeights1, &QAction::triggered, this, guard(&TForm1::RandomizeWeights1Click));
     connect(Exit1, &QAction::triggered, this, guard(&TForm1::Exit1Click));
     connect(Help1, &QAction::triggered, this, guard(&TForm1::Help1Click));
+    for (std::size_t i = 0; i < TrainingSetItems.size(); ++i) {
+        connect(TrainingSetItems[i], &QAction::triggered, this, [this, i] { Guarded([this, i] { TrainingSetClick(i); }); });
+    }
+    connect(CustomSet1, &QAction::triggered, this, guard(&TForm1::CustomSet1Click));
 
     for (const FieldRow& row : Fields()) {
         if (!row.ReadOnly()) {
@@ -478,7 +516,47 @@ void TForm1::CycleClick() {
     UpdateDisplay();
 }
 
-void TForm1::DoItClick() { TrainXor(Network, RandomGenerator, *this); }
+void TForm1::DoItClick() { TrainRows(Network, RandomGenerator, *this, trainingRows_); }
+
+void TForm1::ChooseTrainingSet(std::vector<XorPattern> rows, const QString& caption, QAction* item) {
+    trainingRows_ = std::move(rows);
+    trainingCaption_ = caption;
+    item->setChecked(true);
+    // The trailing space is the button's own, kept for every set.
+    DoIt->setText(QStringLiteral("Train %1 - 25K ").arg(caption));
+    if (standardTrainingHint_.isEmpty()) standardTrainingHint_ = DoIt->toolTip();
+    DoIt->setToolTip(item == TrainingSetItems.front()
+                         ? standardTrainingHint_
+                         : QStringLiteral("Trains the ANN with the %1 rows of View > Training Set, using 25,000 cycles.")
+                               .arg(caption));
+}
+
+void TForm1::TrainingSetClick(std::size_t table) {
+    const TruthTable& chosen = TruthTables()[table];
+    ChooseTrainingSet({chosen.rows.begin(), chosen.rows.end()},
+                      QString::fromUtf8(chosen.caption.data(), chosen.caption.size()), TrainingSetItems[table]);
+}
+
+void TForm1::CustomSet1Click() {
+    const std::optional<std::vector<XorPattern>> rows =
+        rowsEditor_ ? rowsEditor_(this, customRows_) : [this]() -> std::optional<std::vector<XorPattern>> {
+            TrainingSetDialog dialog(customRows_, this);
+            if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+            return dialog.Rows();
+        }();
+    if (!rows) {
+        // Cancelled: the set chosen before stays chosen, and its item checked.
+        for (std::size_t i = 0; i < TrainingSetItems.size(); ++i) {
+            if (trainingCaption_ == TrainingSetItems[i]->text()) TrainingSetItems[i]->setChecked(true);
+        }
+        if (trainingCaption_ == QStringLiteral("Custom")) CustomSet1->setChecked(true);
+        return;
+    }
+    customRows_ = *rows;
+    ChooseTrainingSet(customRows_, QStringLiteral("Custom"), CustomSet1);
+}
+
+void TForm1::SetRowsEditor(RowsEditor editor) { rowsEditor_ = std::move(editor); }
 
 void TForm1::Report(const TrainingReport& report) {
     ProgressBar1->SetPosition(report.SampleIndex);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include <QMainWindow>
 #include <QMargins>
@@ -35,6 +36,10 @@ enum class FileDialogKind { Save, Load };
 
 // Asks for the file of a save or a load; an empty name means cancelled.
 using FileChooser = std::function<QString(QWidget* parent, FileDialogKind kind)>;
+
+// Edits a training set of one's own; nothing means cancelled.
+using RowsEditor = std::function<std::optional<std::vector<XorPattern>>(QWidget* parent,
+                                                                         const std::vector<XorPattern>& rows)>;
 
 // The size to give a window's client so that, with the frame the window
 // manager reports, the whole window has the outer size. Nothing when the
@@ -93,6 +98,17 @@ public:
     void RandomizeWeights1Click();
     void Exit1Click();
     void Help1Click();
+    // View > Training Set: one of the named tables (by its index in
+    // TruthTables()), or rows of one's own.
+    void TrainingSetClick(std::size_t table);
+    void CustomSet1Click();
+
+    // Tests replace the custom rows' dialog with this; an empty function restores it.
+    void SetRowsEditor(RowsEditor editor);
+
+    // The rows the training button trains on, and their name on the button.
+    std::span<const XorPattern> TrainingRows() const { return trainingRows_; }
+    QString TrainingSetCaption() const { return trainingCaption_; }
 
     void W13Exit();
     void W23Exit();
@@ -116,6 +132,10 @@ public:
     QAction* RandomizeWeights1 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* Help1 = nullptr;
+    QMenu* View1 = nullptr;
+    QMenu* TrainingSet1 = nullptr;
+    std::vector<QAction*> TrainingSetItems;  // one per named table, in TruthTables() order
+    QAction* CustomSet1 = nullptr;
 
     // The controls stand on ClientArea at their designed places; ScrollBox
     // scrolls it when the window is made smaller than they need.
@@ -199,6 +219,8 @@ protected:
 
 private:
     void BuildMenu();
+    void BuildTrainingSetMenu();
+    void ChooseTrainingSet(std::vector<XorPattern> rows, const QString& caption, QAction* item);
     void BuildControls(QWidget* client);
     void ConnectHandlers();
     void CommitField(FieldEdit* TForm1::*control);
@@ -211,6 +233,11 @@ private:
     void Finished() override;
 
     FileChooser chooser_;
+    RowsEditor rowsEditor_;
+    std::vector<XorPattern> trainingRows_;
+    QString trainingCaption_;
+    QString standardTrainingHint_;
+    std::vector<XorPattern> customRows_;  // kept while another set is chosen
     bool outerSizeSet_ = false;
 };
 

@@ -1,0 +1,115 @@
+// View > Training Set in the trainer window: the button says which set it
+// trains on, and the run trains on exactly those rows.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Network.h"
+#include "engine/Training.h"
+#include "engine/TruthTables.h"
+#include "ui/FieldNumber.h"
+#include "ui/Frame.h"
+#include "ui/Unit1.h"
+#include "tests/ui/WindowDriver.h"
+
+namespace korvel {
+namespace {
+
+class SilentListener final : public TrainingListener {
+public:
+    void Report(const TrainingReport&) override {}
+    void Finished() override {}
+};
+
+class TrainingSet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetDecimalSeparator(U'.');
+        form = std::make_unique<TForm1>();
+        testing::ShowAndActivate(form.get());
+    }
+    void TearDown() override { form.reset(); }
+
+    std::string Caption() const { return form->DoIt->text().toStdString(); }
+
+    testing::ErrorCapture capture;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(TrainingSet, TheViewMenuStandsBetweenFileAndHelpAndStartsOnXor) {
+    const QList<QAction*> bar = form->menuBar()->actions();
+    ASSERT_EQ(bar.size(), 3);
+    EXPECT_EQ(bar[0]->text().toStdString(), "File");
+    EXPECT_EQ(bar[1]->text().toStdString(), "View");
+    EXPECT_EQ(bar[2]->text().toStdString(), "Help");
+    EXPECT_EQ(Caption(), "Train XOR - 25K ");
+    EXPECT_TRUE(form->TrainingSetItems.front()->isChecked());
+    const std::string hint = form->DoIt->toolTip().toStdString();
+    EXPECT_EQ(hint, "Trains the ANN with the standard XOR problem, using 25,000 cycles.");
+}
+
+TEST_F(TrainingSet, TheCaptionAndTheRowsFollowTheChoice) {
+    for (std::size_t i = 0; i < TruthTables().size(); ++i) {
+        const TruthTable& table = TruthTables()[i];
+        form->TrainingSetItems[i]->trigger();
+        EXPECT_EQ(Caption(), "Train " + std::string(table.caption) + " - 25K ");
+        EXPECT_TRUE(form->TrainingSetItems[i]->isChecked()) << table.name;
+        ASSERT_EQ(form->TrainingRows().size(), 4u);
+        EXPECT_EQ(std::memcmp(form->TrainingRows().data(), table.rows.data(), sizeof table.rows), 0) << table.name;
+    }
+    form->TrainingSetItems.front()->trigger();
+    EXPECT_EQ(form->DoIt->toolTip().toStdString(),
+              "Trains the ANN with the standard XOR problem, using 25,000 cycles.");
+}
+
+TEST_F(TrainingSet, CustomRowsAreKeptAndCancelKeepsTheSetBefore) {
+    const std::vector<XorPattern> mine = {{0.5f, 0.25f, 1.0f}, {1.0f, 1.0f, 0.0f}};
+    form->SetRowsEditor([&](QWidget*, const std::vector<XorPattern>&) { return std::optional{mine}; });
+    form->CustomSet1->trigger();
+    EXPECT_EQ(Caption(), "Train Custom - 25K ");
+    EXPECT_TRUE(form->CustomSet1->isChecked());
+    ASSERT_EQ(form->TrainingRows().size(), 2u);
+    EXPECT_EQ(form->TrainingRows()[0].Input1, 0.5f);
+
+    form->TrainingSetItems[1]->trigger();  // AND
+    std::vector<XorPattern> offered;
+    form->SetRowsEditor([&](QWidget*, const std::vector<XorPattern>& rows) {
+        offered = rows;
+        return std::optional<std::vector<XorPattern>>{};
+    });
+    form->CustomSet1->trigger();
+    EXPECT_EQ(offered.size(), 2u) << "the dialog opens on the rows of one's own, not on AND";
+    EXPECT_EQ(Caption(), "Train AND - 25K ");
+    EXPECT_TRUE(form->TrainingSetItems[1]->isChecked());
+    EXPECT_FALSE(form->CustomSet1->isChecked());
+}
+
+// The button trains on the chosen rows: the same record and seed give the
+// run that TrainRows makes on them directly.
+TEST_F(TrainingSet, TheTrainingButtonTrainsOnTheChosenRows) {
+    const std::vector<XorPattern> mine = {{0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+    form->SetRowsEditor([&](QWidget*, const std::vector<XorPattern>&) { return std::optional{mine}; });
+    form->CustomSet1->trigger();
+    RandomGenerator.Seed(7);
+    NetworkState expected = Network;
+    Random random;
+    random.Seed(7);
+    SilentListener silent;
+    TrainRows(expected, random, silent, mine);
+
+    testing::Click(form->DoIt);
+    EXPECT_TRUE(capture.errors.empty());
+    EXPECT_EQ(std::memcmp(&Network, &expected, sizeof expected), 0);
+}
+
+}  // namespace
+}  // namespace korvel
