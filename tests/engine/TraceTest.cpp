@@ -79,6 +79,9 @@ std::string RunCommand(Command command, NetworkState& net, Trace* trace, std::ve
 
 class TraceOfCommand : public ::testing::TestWithParam<Case> {};
 
+// CTest names the cases by this, so each can be rerun by name.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 TEST_P(TraceOfCommand, StoresWhatTheCommandLeavesAndReadsWhatWasThere) {
     const Case& c = GetParam();
     NetworkState traced = c.start;

@@ -96,6 +96,9 @@ struct Good {
 
 class GoodArguments : public ::testing::TestWithParam<Good> {};
 
+// CTest names the cases by this, so each can be rerun by name.
+void PrintTo(const Good& c, std::ostream* out) { *out << c.name; }
+
 TEST_P(GoodArguments, RunAndPrint) {
     const Good& g = GetParam();
     const Result r = RunTrace(g.args);
@@ -164,6 +167,8 @@ struct Bad {
 };
 
 class UsageErrors : public ::testing::TestWithParam<Bad> {};
+
+void PrintTo(const Bad& c, std::ostream* out) { *out << c.name; }
 
 TEST_P(UsageErrors, OneClearLineThenTheUsage) {
     const Bad& b = GetParam();

@@ -58,6 +58,9 @@ struct BadCell {
 
 class RefusesABadCell : public ::testing::TestWithParam<BadCell> {};
 
+// CTest names the cases by this, so each can be rerun by name.
+void PrintTo(const BadCell& c, std::ostream* out) { *out << c.name; }
+
 TEST_P(RefusesABadCell, StaysOpenNamesTheCellAndKeepsTheOldRows) {
     const BadCell& c = GetParam();
     TrainingSetDialog dialog(Xor());
