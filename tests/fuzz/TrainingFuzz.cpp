@@ -9,9 +9,13 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <string>
+#include <tuple>
+#include <type_traits>
 
 #include "engine/Errors.h"
 #include "engine/Network.h"
+#include "engine/NetworkFields.h"
 #include "engine/Training.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -20,27 +24,9 @@ using korvel::fuzz::Fail;
 
 namespace {
 
-using Field = float NetworkState::*;
-
-struct Named {
-    const char* name;
-    Field field;
-};
-
-#define KORVEL_FIELD(f) \
-    { #f, &NetworkState::f }
-const Named fields[] = {
-    KORVEL_FIELD(Weight1),        KORVEL_FIELD(Weight2),     KORVEL_FIELD(Weight3),     KORVEL_FIELD(Weight4),
-    KORVEL_FIELD(Weight5),        KORVEL_FIELD(Weight6),     KORVEL_FIELD(BiasWeight3), KORVEL_FIELD(BiasWeight4),
-    KORVEL_FIELD(BiasWeight5),    KORVEL_FIELD(Output3),     KORVEL_FIELD(Output4),     KORVEL_FIELD(Output5),
-    KORVEL_FIELD(Input1),         KORVEL_FIELD(Input2),      KORVEL_FIELD(BiasInput),   KORVEL_FIELD(LearningRate),
-    KORVEL_FIELD(ExpectedOutput), KORVEL_FIELD(OutError),    KORVEL_FIELD(Momentum),    KORVEL_FIELD(OldDelta1),
-    KORVEL_FIELD(OldDelta2),      KORVEL_FIELD(OldDelta3),   KORVEL_FIELD(OldDelta4),   KORVEL_FIELD(OldDelta5),
-    KORVEL_FIELD(OldDelta6),      KORVEL_FIELD(OldDeltaBW3), KORVEL_FIELD(OldDeltaBW4), KORVEL_FIELD(OldDeltaBW5),
-};
-#undef KORVEL_FIELD
-
-constexpr std::size_t kFields = sizeof fields / sizeof fields[0];
+// The record's values in its own order: the index ranges below rely on it.
+const auto& fields = kNetworkFields;
+constexpr std::size_t kFields = std::tuple_size_v<std::remove_cvref_t<decltype(kNetworkFields)>>;
 
 // Which fields each routine may write, by index into fields[].
 bool ForwardWrites(std::size_t i) { return i >= 9 && i <= 11; }
@@ -92,9 +78,9 @@ void Run(Op op, NetworkState& net) {
                          : op == Op::Back  ? BackWrites(i)
                          : op == Op::Cycle ? ForwardWrites(i) || BackWrites(i)
                                            : false;
-        if (!own) Fail("%s changed %s from %g to %g", opNames[static_cast<int>(op)], fields[i].name, was, now);
+        if (!own) Fail("%s changed %s from %g to %g", opNames[static_cast<int>(op)], std::string(fields[i].name).c_str(), was, now);
         if (!std::isfinite(now))
-            Fail("%s stored %g into %s%s%s", opNames[static_cast<int>(op)], now, fields[i].name,
+            Fail("%s stored %g into %s%s%s", opNames[static_cast<int>(op)], now, std::string(fields[i].name).c_str(),
                  error ? " before raising " : "", error ? error : "");
     }
 }
@@ -107,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A leading flag keeps the start values, so mutations near a sane state
     // are reached as easily as arbitrary bit patterns.
     const std::uint8_t mode = bytes.Byte();
-    for (const Named& f : fields) {
+    for (const NetworkField& f : fields) {
         const std::uint32_t bits = bytes.Word();
         if (mode & 1) {
             net.*f.field = std::bit_cast<float>(bits);
