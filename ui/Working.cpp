@@ -24,7 +24,7 @@ namespace korvel {
 
 namespace {
 
-constexpr int kStartWidth = 660;
+constexpr int kStartWidth = 680;
 constexpr int kStartHeight = 560;
 constexpr int kGapToTrainer = 8;
 
@@ -45,7 +45,7 @@ TWorkingForm::TWorkingForm(QWidget* parent)
     // The columns of a block line up only in a fixed-width face, and a
     // wrapped line would break them.
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPixelSize(13);
+    fixed.setPixelSize(12);
     TraceView->setFont(fixed);
     TraceView->setLineWrapMode(QPlainTextEdit::NoWrap);
     TraceView->setReadOnly(true);
@@ -183,6 +183,8 @@ void TWorkingForm::PlaceBesideParent() {
     const QRect beside = trainer->frameGeometry();
     const QScreen* screen = trainer->screen();
     const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
+    // As tall as the trainer, so the two read as a pair.
+    resize(width(), std::max(trainer->height(), minimumSizeHint().height()));
     QPoint place(beside.right() + 1 + kGapToTrainer, beside.top());
     if (available.isValid() && place.x() + frameGeometry().width() > available.right() + 1) {
         place.setX(std::max(available.left(), available.right() + 1 - frameGeometry().width()));

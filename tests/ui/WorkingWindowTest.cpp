@@ -40,14 +40,10 @@ namespace {
 using testing::Click;
 using testing::ErrorCapture;
 using testing::PressKey;
+using testing::SilentListener;
 using testing::TypeInto;
 
 using Clock = std::chrono::steady_clock;
-
-class NoListener : public TrainingListener {
-    void Report(const TrainingReport&) override {}
-    void Finished() override {}
-};
 
 std::string Rendered(std::string_view command, const Trace& trace) {
     return TraceText({TracedCommand{command, 0, &trace}});
@@ -61,16 +57,9 @@ void ExpectSameRecord(const NetworkState& expected, const NetworkState& actual) 
     }
 }
 
-class WorkingWindow : public ::testing::Test {
+// Torn down with the Working window still open in most tests.
+class WorkingWindow : public testing::ShownTrainer {
 protected:
-    void SetUp() override {
-        SetDecimalSeparator(U'.');
-        SetApplicationTitle(QStringLiteral("korvel"));
-        form = std::make_unique<TForm1>();
-        testing::ShowAndActivate(form.get());
-    }
-    void TearDown() override { form.reset(); }  // with the Working window still open in most tests
-
     TWorkingForm* Open() {
         form->Working1->trigger();
         TWorkingForm* working = form->WorkingForm();
@@ -86,8 +75,6 @@ protected:
     }
 
     std::string Shown() const { return form->WorkingForm()->Text().toStdString(); }
-
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(WorkingWindow, ViewMenuHasWorkingAndSlowTrainingAboveTheTrainingSet) {
@@ -231,7 +218,7 @@ TEST_F(WorkingWindow, TrainingRunIsTracedOnlyWhileTheWindowIsOpen) {
     NetworkState bare = Network;
     Random bareRandom;
     bareRandom.Seed(11);
-    NoListener none;
+    SilentListener none;
     TrainRows(bare, bareRandom, none, XorPatterns);
     Click(form->DoIt);
     ExpectSameRecord(bare, Network);
