@@ -42,8 +42,8 @@ enum class FileDialogKind { Save, Load };
 using FileChooser = std::function<QString(QWidget* parent, FileDialogKind kind)>;
 
 // Edits a training set of one's own; nothing means cancelled.
-using RowsEditor =
-    std::function<std::optional<std::vector<XorPattern>>(QWidget* parent, const std::vector<XorPattern>& rows)>;
+using RowsEditor = std::function<std::optional<std::vector<XorPattern>>(QWidget* parent,
+                                                                         const std::vector<XorPattern>& rows)>;
 
 // The size to give a window's client so that, with the frame the window
 // manager reports, the whole window has the outer size. Nothing when the
