@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ctime>
 #include <exception>
+#include <thread>
 
 #include <QAction>
 #include <QActionGroup>
@@ -31,6 +32,7 @@
 #include "ui/ProgressBar.h"
 #include "ui/Frame.h"
 #include "ui/TrainingSetDialog.h"
+#include "ui/Working.h"
 #include "widgets/Nngraph.h"
 #include "widgets/PerformanceGraph.h"
 #include "widgets/Shape.h"
@@ -44,6 +46,8 @@ namespace {
 constexpr int kOuterWidth = 733;
 constexpr int kOuterHeight = 514;
 constexpr int kHintDisplayMs = 2500;
+// A report every 101 of the run's 25,000 samples.
+constexpr int kReportsPerRun = 247;
 
 const QColor clAqua(0, 255, 255);
 // The read-only fields' grey of the standard scheme.
@@ -179,6 +183,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
+    // Before anything of this window goes: the Working window is its child.
+    delete working_;
+    working_ = nullptr;
     if (Form1 == this) {
         Form1 = nullptr;
     }
@@ -203,6 +210,7 @@ void TForm1::BuildMenu() {
     View1 = menuBar()->addMenu(QStringLiteral("View"));
     View1->setObjectName(QStringLiteral("View1"));
     BuildTrainingSetMenu();
+    BuildWorkingItems();
     // Help is a command of its own on the bar, with no submenu.
     Help1 = menuBar()->addAction(QStringLiteral("Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
@@ -232,6 +240,22 @@ void TForm1::BuildTrainingSetMenu() {
     trainingRows_ = customRows_;
     trainingCaption_ = QString::fromUtf8(standard.caption.data(), standard.caption.size());
     TrainingSetItems.front()->setChecked(true);
+}
+
+void TForm1::BuildWorkingItems() {
+    QAction* const below = TrainingSet1->menuAction();
+    Working1 = new QAction(QStringLiteral("Working"), this);
+    Working1->setObjectName(QStringLiteral("Working1"));
+    // Clashes with neither the File menu's keys nor any standard key.
+    Working1->setShortcut(QKeySequence(Qt::Key_F9));
+    View1->insertAction(below, Working1);
+    // Off at every start; it is not part of the configuration.
+    SlowTraining1 = new QAction(QStringLiteral("Slow Training"), this);
+    SlowTraining1->setObjectName(QStringLiteral("SlowTraining1"));
+    SlowTraining1->setCheckable(true);
+    SlowTraining1->setChecked(false);
+    View1->insertAction(below, SlowTraining1);
+    View1->insertSeparator(below);
 }
 
 void TForm1::BuildControls(QWidget* client) {
@@ -407,6 +431,7 @@ void TForm1::ConnectHandlers() {
         connect(TrainingSetItems[i], &QAction::triggered, this, [this, i] { Guarded([this, i] { TrainingSetClick(i); }); });
     }
     connect(CustomSet1, &QAction::triggered, this, guard(&TForm1::CustomSet1Click));
+    connect(Working1, &QAction::triggered, this, guard(&TForm1::Working1Click));
 
     for (const FieldRow& row : Fields()) {
         if (!row.ReadOnly()) {
@@ -499,24 +524,97 @@ void TForm1::MomentumEBExit() { CommitField(&TForm1::MomentumEB); }
 void TForm1::BiasInputEBExit() { CommitField(&TForm1::BiasInputEB); }
 
 void TForm1::ForwardClick() {
-    FeedForward(Network);
-    UpdateDisplay();
+    RunTraced("forward", [this](Trace& trace) {
+        FeedForward(Network, trace);
+        UpdateDisplay();
+    });
 }
 
 void TForm1::BackClick() {
-    BackProp(Network);
-    UpdateDisplay();
+    RunTraced("backprop", [this](Trace& trace) {
+        BackProp(Network, trace);
+        UpdateDisplay();
+    });
 }
 
 void TForm1::CycleClick() {
-    korvel::Cycle(Network, [this](int errorPoint) {
-        PerformanceGraph1->DataPoint(clAqua, errorPoint);
-        PerformanceGraph1->Update();
+    RunTraced("cycle", [this](Trace& trace) {
+        korvel::Cycle(
+            Network,
+            [this](int errorPoint) {
+                PerformanceGraph1->DataPoint(clAqua, errorPoint);
+                PerformanceGraph1->Update();
+            },
+            trace);
+        UpdateDisplay();
     });
-    UpdateDisplay();
 }
 
-void TForm1::DoItClick() { TrainRows(Network, RandomGenerator, *this, trainingRows_); }
+void TForm1::DoItClick() {
+    runStart_ = std::chrono::steady_clock::now();
+    reportsInRun_ = 0;
+    if (working_ != nullptr && working_->isVisible()) {
+        RunTraced("train", [this](Trace& trace) { TrainRows(Network, RandomGenerator, *this, trainingRows_, trace); });
+        return;
+    }
+    // Nobody is looking, so nothing is recorded: the run is the bare one.
+    traceCommand_ = "train";
+    traceRecorded_ = false;
+    trace_.Clear();
+    traceError_.clear();
+    TrainRows(Network, RandomGenerator, *this, trainingRows_);
+}
+
+void TForm1::RunTraced(std::string_view command, const std::function<void(Trace&)>& run) {
+    traceCommand_ = command;
+    traceRecorded_ = true;
+    trace_.Clear();
+    traceError_.clear();
+    try {
+        run(trace_);
+    } catch (const std::exception& error) {
+        traceError_ = ErrorMessage(error);
+        RefreshWorking();
+        throw;
+    } catch (...) {
+        traceError_ = QStringLiteral("External exception");
+        RefreshWorking();
+        throw;
+    }
+    RefreshWorking();
+}
+
+void TForm1::RefreshWorking() {
+    // A closed window is brought up to date when it is opened again.
+    if (working_ == nullptr || !working_->isVisible()) {
+        return;
+    }
+    if (traceRecorded_) {
+        working_->ShowTrace(traceCommand_, trace_, traceError_);
+    } else if (!traceCommand_.empty()) {
+        working_->ShowNothing(
+            QStringLiteral("The last training run was made while this window was closed, so its working was not "
+                           "recorded.\nKeep the window open during a run to see the run's last sample."));
+    }
+}
+
+void TForm1::Working1Click() {
+    if (working_ == nullptr) {
+        working_ = new TWorkingForm(this);
+    }
+    working_->Open();
+    RefreshWorking();
+}
+
+void TForm1::SetSlowTrainingDuration(std::chrono::steady_clock::duration duration) { slowDuration_ = duration; }
+
+void TForm1::PaceSlowTraining() {
+    // Against the run's start, not the last report, so the reports stay
+    // evenly spread however long each one took to draw. Sleeping, not
+    // running the event loop: input waits as in a normal run.
+    ++reportsInRun_;
+    std::this_thread::sleep_until(runStart_ + slowDuration_ * reportsInRun_ / kReportsPerRun);
+}
 
 void TForm1::ChooseTrainingSet(std::vector<XorPattern> rows, const QString& caption, QAction* item) {
     trainingRows_ = std::move(rows);
@@ -576,6 +674,9 @@ void TForm1::Report(const TrainingReport& report) {
     ProgressBar2->SetPosition(static_cast<int>(std::clamp<std::int64_t>(level, 0, 100)));
 
     UpdateDisplay();
+    if (SlowTraining1->isChecked()) {
+        PaceSlowTraining();
+    }
 }
 
 void TForm1::Finished() { ProgressBar1->SetPosition(0); }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include <QMainWindow>
@@ -11,6 +13,7 @@
 #include <QString>
 
 #include "engine/Network.h"
+#include "engine/Trace.h"
 #include "engine/Training.h"
 
 class QAction;
@@ -27,6 +30,7 @@ class ProgressBar;
 class TNNGraph;
 class TPerformanceGraph;
 class TShape;
+class TWorkingForm;
 
 // "0" below 0.2, "1" above 0.8, "--" between; the single is compared with the
 // double constants, and a NaN reads as "0".
@@ -98,10 +102,17 @@ public:
     void RandomizeWeights1Click();
     void Exit1Click();
     void Help1Click();
+    // View > Working: opens the Working window, created the first time.
+    void Working1Click();
+    // The Working window, or null until it was first opened.
+    TWorkingForm* WorkingForm() const { return working_; }
     // View > Training Set: one of the named tables (by its index in
     // TruthTables()), or rows of one's own.
     void TrainingSetClick(std::size_t table);
     void CustomSet1Click();
+
+    // How long a slow training run's reports are spread over; tests shorten it.
+    void SetSlowTrainingDuration(std::chrono::steady_clock::duration duration);
 
     // Tests replace the custom rows' dialog with this; an empty function restores it.
     void SetRowsEditor(RowsEditor editor);
@@ -136,6 +147,8 @@ public:
     QMenu* TrainingSet1 = nullptr;
     std::vector<QAction*> TrainingSetItems;  // one per named table, in TruthTables() order
     QAction* CustomSet1 = nullptr;
+    QAction* Working1 = nullptr;
+    QAction* SlowTraining1 = nullptr;
 
     // The controls stand on ClientArea at their designed places; ScrollBox
     // scrolls it when the window is made smaller than they need.
@@ -220,6 +233,7 @@ protected:
 private:
     void BuildMenu();
     void BuildTrainingSetMenu();
+    void BuildWorkingItems();
     void ChooseTrainingSet(std::vector<XorPattern> rows, const QString& caption, QAction* item);
     void BuildControls(QWidget* client);
     void ConnectHandlers();
@@ -228,6 +242,11 @@ private:
     void RepaintNow();
     void FitOuterSize();
     QString ChooseFile(FileDialogKind kind);
+    // Runs a command that records its trace, then shows the trace in the
+    // Working window if that is open, also when the command raised.
+    void RunTraced(std::string_view command, const std::function<void(Trace&)>& run);
+    void RefreshWorking();
+    void PaceSlowTraining();
 
     void Report(const TrainingReport& report) override;
     void Finished() override;
@@ -239,6 +258,16 @@ private:
     QString standardTrainingHint_;
     std::vector<XorPattern> customRows_;  // kept while another set is chosen
     bool outerSizeSet_ = false;
+
+    TWorkingForm* working_ = nullptr;  // a child window, deleted first of all
+    Trace trace_;                      // of the last traced command
+    std::string_view traceCommand_;    // empty before the first command
+    bool traceRecorded_ = false;       // false for a training run made while the Working window was closed
+    QString traceError_;               // the message of the error that ended it
+
+    std::chrono::steady_clock::duration slowDuration_ = std::chrono::seconds(5);
+    std::chrono::steady_clock::time_point runStart_;
+    int reportsInRun_ = 0;
 };
 
 extern TForm1* Form1;

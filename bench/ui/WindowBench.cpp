@@ -18,12 +18,16 @@ namespace {
 
 constexpr int kReportsPerRun = 247;
 
-void TrainingRunInWindow(benchmark::State& state) {
+// With the Working window open the run also records each sample's trace.
+void RunInWindow(benchmark::State& state, bool workingOpen) {
     TForm1 form;
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) {
         state.SkipWithError("window not exposed");
         return;
+    }
+    if (workingOpen) {
+        form.Working1Click();
     }
     QApplication::processEvents();
     double totalMs = 0;
@@ -39,7 +43,12 @@ void TrainingRunInWindow(benchmark::State& state) {
     state.counters["ms_per_run"] = totalMs / static_cast<double>(state.iterations());
     state.counters["ms_per_report"] = totalMs / static_cast<double>(state.iterations() * kReportsPerRun);
 }
+
+void TrainingRunInWindow(benchmark::State& state) { RunInWindow(state, false); }
 BENCHMARK(TrainingRunInWindow)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void TrainingRunWithWorkingOpen(benchmark::State& state) { RunInWindow(state, true); }
+BENCHMARK(TrainingRunWithWorkingOpen)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // One UpdateDisplay alone, the largest part of a report.
 void UpdateDisplayInWindow(benchmark::State& state) {

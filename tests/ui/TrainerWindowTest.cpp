@@ -53,17 +53,8 @@ using testing::TypeInto;
 
 std::string Format(float value) { return FormatFieldNumber(value); }
 
-class TrainerWindow : public ::testing::Test {
+class TrainerWindow : public testing::ShownTrainer {
 protected:
-    void SetUp() override {
-        SetDecimalSeparator(U'.');
-        SetApplicationTitle(QStringLiteral("korvel"));
-        form = std::make_unique<TForm1>();
-        testing::ShowAndActivate(form.get());
-    }
-
-    void TearDown() override { form.reset(); }
-
     // Every field's text, by field name, to compare the whole window at once.
     std::map<std::string, std::string> FieldTexts() const {
         std::map<std::string, std::string> texts;
@@ -88,7 +79,6 @@ protected:
 
     ErrorCapture capture;
     QTemporaryDir dir;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(TrainerWindow, StartsWithTheStartValuesAndTheFocusOnForward) {

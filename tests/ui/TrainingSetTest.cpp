@@ -24,25 +24,13 @@
 namespace korvel {
 namespace {
 
-class SilentListener final : public TrainingListener {
-public:
-    void Report(const TrainingReport&) override {}
-    void Finished() override {}
-};
+using testing::SilentListener;
 
-class TrainingSet : public ::testing::Test {
+class TrainingSet : public testing::ShownTrainer {
 protected:
-    void SetUp() override {
-        SetDecimalSeparator(U'.');
-        form = std::make_unique<TForm1>();
-        testing::ShowAndActivate(form.get());
-    }
-    void TearDown() override { form.reset(); }
-
     std::string Caption() const { return form->DoIt->text().toStdString(); }
 
     testing::ErrorCapture capture;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(TrainingSet, TheViewMenuStandsBetweenFileAndHelpAndStartsOnXor) {

@@ -11,10 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/Training.h"
+#include "ui/FieldNumber.h"
 #include "ui/Frame.h"
+#include "ui/Unit1.h"
 
 namespace korvel::testing {
 
@@ -71,5 +75,26 @@ inline void TypeInto(QLineEdit* field, const QString& text) {
 }
 
 inline std::string Text(const QLineEdit* field) { return field->text().toStdString(); }
+
+// A training run's listener that only listens, for the run a test makes itself.
+class SilentListener final : public TrainingListener {
+public:
+    void Report(const TrainingReport&) override {}
+    void Finished() override {}
+};
+
+// A fresh trainer window, shown and active, with "." as the separator.
+class ShownTrainer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetDecimalSeparator(U'.');
+        SetApplicationTitle(QStringLiteral("korvel"));
+        form = std::make_unique<TForm1>();
+        ShowAndActivate(form.get());
+    }
+    void TearDown() override { form.reset(); }
+
+    std::unique_ptr<TForm1> form;
+};
 
 }  // namespace korvel::testing

@@ -1,0 +1,375 @@
+// The Working window beside the trainer, driven as a person does, and the
+// slow training run. What the window shows is compared with the renderer's
+// text of the same command run again on a copy of the record.
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QImage>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMetaEnum>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBlock>
+
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/Network.h"
+#include "engine/NetworkFields.h"
+#include "engine/Trace.h"
+#include "engine/Training.h"
+#include "tests/ui/WindowDriver.h"
+#include "ui/FieldEdit.h"
+#include "ui/FieldNumber.h"
+#include "ui/TraceText.h"
+#include "ui/Unit1.h"
+#include "ui/Working.h"
+#include "widgets/PerformanceGraph.h"
+
+namespace korvel {
+namespace {
+
+using testing::Click;
+using testing::ErrorCapture;
+using testing::PressKey;
+using testing::SilentListener;
+using testing::TypeInto;
+
+using Clock = std::chrono::steady_clock;
+
+std::string Rendered(std::string_view command, const Trace& trace) {
+    return TraceText({TracedCommand{command, 0, &trace}});
+}
+
+// Field by field and bit by bit: a NaN equals itself, -0 differs from 0.
+void ExpectSameRecord(const NetworkState& expected, const NetworkState& actual) {
+    for (const NetworkField& f : kNetworkFields) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(expected.*f.field), std::bit_cast<std::uint32_t>(actual.*f.field))
+            << f.name;
+    }
+}
+
+// Torn down with the Working window still open in most tests.
+class WorkingWindow : public testing::ShownTrainer {
+protected:
+    TWorkingForm* Open() {
+        form->Working1->trigger();
+        TWorkingForm* working = form->WorkingForm();
+        EXPECT_NE(working, nullptr);
+        EXPECT_TRUE(working != nullptr && working->isVisible());
+        return working;
+    }
+
+    // As a click on the trainer would, under a window manager.
+    void BackToTrainer() {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form.get(); }, 1000));
+    }
+
+    std::string Shown() const { return form->WorkingForm()->Text().toStdString(); }
+};
+
+TEST_F(WorkingWindow, ViewMenuHasWorkingAndSlowTrainingAboveTheTrainingSet) {
+    const QList<QAction*> items = form->View1->actions();
+    const qsizetype working = items.indexOf(form->Working1);
+    const qsizetype slow = items.indexOf(form->SlowTraining1);
+    const qsizetype sets = items.indexOf(form->TrainingSet1->menuAction());
+    ASSERT_GE(working, 0);
+    EXPECT_LT(working, slow);
+    EXPECT_LT(slow, sets);
+    EXPECT_EQ(form->Working1->text(), QStringLiteral("Working"));
+    EXPECT_EQ(form->SlowTraining1->text(), QStringLiteral("Slow Training"));
+    EXPECT_TRUE(form->SlowTraining1->isCheckable());
+    EXPECT_FALSE(form->SlowTraining1->isChecked());  // off at every start
+    EXPECT_EQ(form->WorkingForm(), nullptr);         // made when first asked for
+}
+
+TEST_F(WorkingWindow, ShortcutClashesWithNoOtherKeyOfTheWindowNorAnyStandardKey) {
+    const QKeySequence key = form->Working1->shortcut();
+    ASSERT_FALSE(key.isEmpty());
+    for (const QAction* other : form->findChildren<QAction*>()) {
+        if (other != form->Working1) {
+            EXPECT_NE(other->shortcut(), key) << other->objectName().toStdString();
+        }
+    }
+    const QMetaEnum standard = QMetaEnum::fromType<QKeySequence::StandardKey>();
+    for (int i = 0; i < standard.keyCount(); ++i) {
+        const auto which = static_cast<QKeySequence::StandardKey>(standard.value(i));
+        EXPECT_FALSE(QKeySequence::keyBindings(which).contains(key)) << standard.key(i);
+    }
+
+    PressKey(form.get(), Qt::Key_F9);
+    ASSERT_NE(form->WorkingForm(), nullptr);
+    EXPECT_TRUE(form->WorkingForm()->isVisible());
+}
+
+TEST_F(WorkingWindow, IsAToolWindowThatComesBackWhereItWasLeft) {
+    TWorkingForm* working = Open();
+    EXPECT_EQ(working->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_FALSE(working->testAttribute(Qt::WA_QuitOnClose));
+    working->move(40, 30);
+    const QPoint place = working->pos();
+    working->close();
+    EXPECT_FALSE(working->isVisible());
+    Open();
+    EXPECT_EQ(working->pos(), place);
+    EXPECT_EQ(form->WorkingForm(), working);
+}
+
+TEST_F(WorkingWindow, ShowsEachCommandsTraceAfterItRuns) {
+    TWorkingForm* working = Open();
+    EXPECT_FALSE(working->CopyButton->isEnabled());  // nothing to copy yet
+    struct Case {
+        const char* name;
+        QPushButton* button;
+        std::function<void(NetworkState&, Trace&)> run;
+    };
+    const Case cases[] = {
+        {"forward", form->Forward, [](NetworkState& n, Trace& t) { FeedForward(n, t); }},
+        {"backprop", form->Back, [](NetworkState& n, Trace& t) { BackProp(n, t); }},
+        {"cycle", form->Cycle,
+         [](NetworkState& n, Trace& t) {
+             Cycle(
+                 n, [](int) {}, t);
+         }},
+    };
+    Network.Input1 = 1.0f;
+    Network.ExpectedOutput = 1.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetworkState copy = Network;
+        Trace expected;
+        c.run(copy, expected);
+        Click(c.button);
+        EXPECT_EQ(Shown(), Rendered(c.name, expected));
+        ExpectSameRecord(copy, Network);
+    }
+    EXPECT_TRUE(working->CopyButton->isEnabled());
+}
+
+TEST_F(WorkingWindow, FollowsTheTrainerAndCatchesUpWhenOpenedAgain) {
+    TWorkingForm* working = Open();
+    BackToTrainer();
+    Network.Input1 = 1.0f;  // so that Weight1 counts
+    Click(form->Forward);
+    const std::string first = Shown();
+
+    // Forward, edit a weight, Forward again: the second pass.
+    TypeInto(form->W13, QStringLiteral("0.5"));
+    NetworkState copy = Network;
+    copy.Weight1 = 0.5f;
+    Trace second;
+    FeedForward(copy, second);
+    Click(form->Forward);
+    EXPECT_EQ(Shown(), Rendered("forward", second));
+    EXPECT_NE(Shown(), first);
+
+    // Commands while it is closed are shown once it is opened.
+    working->close();
+    copy = Network;
+    Trace back;
+    BackProp(copy, back);
+    Click(form->Back);
+    Open();
+    EXPECT_EQ(Shown(), Rendered("backprop", back));
+}
+
+TEST_F(WorkingWindow, ACommandThatRaisesShowsTheTraceUpToTheFailingStoreAndTheError) {
+    ErrorCapture errors;
+    Open();
+    BackToTrainer();
+    TypeInto(form->LearningRateEB, QStringLiteral("1e30"));
+    NetworkState copy = Network;
+    copy.LearningRate = 1e30f;
+    Trace expected;
+    EXPECT_ANY_THROW(Cycle(
+        copy, [](int) {}, expected));
+    ASSERT_TRUE(expected.Failed());
+
+    Click(form->Cycle);
+    ASSERT_EQ(errors.Texts(), std::vector<QString>{QStringLiteral("Floating point overflow.")});  // the box, as ever
+    EXPECT_EQ(Shown(), Rendered("cycle", expected));
+    EXPECT_NE(Shown().find("Cycle stopped: Floating point overflow."), std::string::npos) << Shown();
+    // The trace's own message is not repeated.
+    EXPECT_EQ(Shown().find("Stopped:"), std::string::npos);
+}
+
+TEST_F(WorkingWindow, AnErrorNotOfAStoreIsAddedAfterTheTrace) {
+    TWorkingForm* working = Open();
+    NetworkState net;
+    Trace trace;
+    FeedForward(net, trace);
+    working->ShowTrace("train", trace, QStringLiteral("Range check error"));
+    EXPECT_EQ(Shown(), Rendered("train", trace) + "\nStopped: Range check error.\n");
+}
+
+TEST_F(WorkingWindow, TrainingRunIsTracedOnlyWhileTheWindowIsOpen) {
+    // Closed: the bare run, and the window says it has nothing of it.
+    Network = NetworkState{};
+    RandomGenerator.Seed(11);
+    NetworkState bare = Network;
+    Random bareRandom;
+    bareRandom.Seed(11);
+    SilentListener none;
+    TrainRows(bare, bareRandom, none, XorPatterns);
+    Click(form->DoIt);
+    ExpectSameRecord(bare, Network);
+    Open();
+    EXPECT_NE(Shown().find("not recorded"), std::string::npos) << Shown();
+    EXPECT_FALSE(form->WorkingForm()->SaveButton->isEnabled());
+
+    // Open: its last sample, and the same results as without a trace.
+    NetworkState copy = Network;
+    Random random;
+    random.Seed(12);
+    RandomGenerator.Seed(12);
+    Trace expected;
+    TrainRows(copy, random, none, XorPatterns, expected);
+    Click(form->DoIt);
+    EXPECT_EQ(Shown(), Rendered("train", expected));
+    ExpectSameRecord(copy, Network);
+}
+
+TEST_F(WorkingWindow, CopyPutsTheWholeTraceOnTheClipboard) {
+    TWorkingForm* working = Open();
+    NetworkState copy = Network;
+    Trace expected;
+    BackProp(copy, expected);
+    Click(form->Back);
+    QApplication::clipboard()->clear();
+    Click(working->CopyButton);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Rendered("backprop", expected));
+}
+
+TEST_F(WorkingWindow, SaveWritesMarkdownOrCsvByTheNamesSuffix) {
+    ErrorCapture errors;
+    QTemporaryDir dir;
+    TWorkingForm* working = Open();
+    NetworkState copy = Network;
+    Trace expected;
+    Cycle(
+        copy, [](int) {}, expected);
+    Click(form->Cycle);
+    const std::vector<TracedCommand> commands{TracedCommand{"cycle", 0, &expected}};
+
+    struct Case {
+        const char* file;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"cycle.md", TraceMarkdown(commands)},
+        {"cycle.csv", TraceCsv(commands)},
+        {"CYCLE.CSV", TraceCsv(commands)},
+        {"cycle.txt", TraceMarkdown(commands)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        working->SetFileChooser([path](QWidget*) { return path; });
+        Click(working->SaveButton);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), c.content);
+    }
+    EXPECT_TRUE(errors.errors.empty());
+
+    // Cancelled: nothing written, nothing said.
+    working->SetFileChooser([](QWidget*) { return QString(); });
+    Click(working->SaveButton);
+    EXPECT_TRUE(errors.errors.empty());
+
+    // A failed save is reported as the configuration's is: the name and the reason.
+    const QString missing = dir.filePath(QStringLiteral("no such folder/cycle.md"));
+    working->SetFileChooser([missing](QWidget*) { return missing; });
+    Click(working->SaveButton);
+    ASSERT_EQ(errors.errors.size(), 1u);
+    EXPECT_TRUE(errors.errors[0].text.startsWith(QStringLiteral("Cannot save working to '") + missing + "': "))
+        << errors.errors[0].text.toStdString();
+    EXPECT_TRUE(errors.errors[0].text.endsWith(u'.'));
+}
+
+TEST_F(WorkingWindow, IsUsedByKeyboardAloneAndReadLineByLine) {
+    Click(form->Forward);
+    TWorkingForm* working = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(working));
+    EXPECT_TRUE(QTest::qWaitFor([working] { return QApplication::activeWindow() == working; }, 1000));
+    QPlainTextEdit* view = working->TraceView;
+    EXPECT_EQ(QApplication::focusWidget(), view);
+
+    // Arrows move the caret through the read-only text.
+    EXPECT_EQ(view->textCursor().blockNumber(), 0);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(view->textCursor().blockNumber(), 2);
+    EXPECT_EQ(Shown(), Rendered("forward", [] {
+                  NetworkState net;  // the keys changed nothing
+                  Trace t;
+                  FeedForward(net, t);
+                  return t;
+              }()));
+
+    // Every line reaches a screen reader as a line of its own.
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_NE(reader->textInterface(), nullptr);
+    EXPECT_TRUE(reader->state().readOnly);
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        int start = 0;
+        int end = 0;
+        const QString line =
+            reader->textInterface()->textAtOffset(block.position(), QAccessible::LineBoundary, &start, &end);
+        EXPECT_EQ(line.chopped(line.endsWith(u'\n') ? 1 : 0), block.text());
+    }
+
+    // Tab walks Copy, Save..., Close; Escape closes.
+    const QWidget* order[] = {working->CopyButton, working->SaveButton, working->CloseButton};
+    for (const QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(working->isVisible());
+}
+
+// A fresh window for each run, so the error graphs start alike.
+struct RunResult {
+    NetworkState record;
+    QImage graph;
+    Clock::duration took;
+};
+
+RunResult TrainInNewWindow(bool slow, Clock::duration duration) {
+    TForm1 form;
+    testing::ShowAndActivate(&form);
+    form.SlowTraining1->setChecked(slow);
+    form.SetSlowTrainingDuration(duration);
+    Network = NetworkState{};
+    RandomGenerator.Seed(5);
+    const Clock::time_point start = Clock::now();
+    form.DoItClick();
+    const Clock::duration took = Clock::now() - start;
+    return {Network, form.PerformanceGraph1->grab().toImage(), took};
+}
+
+TEST(SlowTraining, GivesTheSameRecordAndErrorGraphAsANormalRunOverTheDurationAsked) {
+    using namespace std::chrono_literals;
+    const RunResult normal = TrainInNewWindow(false, 10s);  // off: the duration plays no part
+    const RunResult slow = TrainInNewWindow(true, 300ms);
+    ExpectSameRecord(normal.record, slow.record);
+    EXPECT_EQ(normal.graph, slow.graph);
+    EXPECT_LT(normal.took, 10s);
+    // The last report waits for the run's start plus the duration.
+    EXPECT_GE(slow.took, 300ms);
+    EXPECT_LT(slow.took, 300ms + normal.took + 2s);
+}
+
+}  // namespace
+}  // namespace korvel
