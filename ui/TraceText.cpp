@@ -15,7 +15,7 @@ std::string Title(const TracedCommand& c) {
     std::string title = c.command == "forward"    ? "Forward"
                         : c.command == "backprop" ? "BackProp"
                         : c.command == "cycle"    ? "Cycle"
-                        : c.command == "train"    ? "Train XOR, last sample"
+                        : c.command == "train"    ? "Train " + std::string(c.trainingSet) + ", last sample"
                                                   : std::string(c.command);
     if (c.repeat > 0) title += ", run " + std::to_string(c.repeat);
     return title;
@@ -55,7 +55,9 @@ std::string WithValues(const TraceEntry& e, char32_t separator) {
             continue;
         }
         const std::string text = Number(found->value, separator);
-        out += text.front() == '-' && i > 0 ? "(" + text + ")" : text;
+        // Already inside brackets of its own, as in sigmoid(sum), it needs none.
+        const bool bracketed = i > 0 && formula[i - 1] == '(';
+        out += text.front() == '-' && i > 0 && !bracketed ? "(" + text + ")" : text;
         i += found->name.size();
     }
     return out;

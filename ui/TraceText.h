@@ -13,6 +13,7 @@ struct TracedCommand {
     std::string_view command;  // "forward", "backprop", "cycle" or "train"
     int repeat;                // counts the runs from 1; 0 for a command shown on its own (no run number)
     const Trace* trace;
+    std::string_view trainingSet = "XOR";  // a training run's set, as its button names it
 };
 
 // The trace laid out for reading: per command a heading, then one block per

@@ -567,6 +567,7 @@ void TForm1::DoItClick() {
 
 void TForm1::RunTraced(std::string_view command, const std::function<void(Trace&)>& run) {
     traceCommand_ = command;
+    traceSet_ = trainingCaption_.toStdString();
     traceRecorded_ = true;
     trace_.Clear();
     traceError_.clear();
@@ -590,7 +591,7 @@ void TForm1::RefreshWorking() {
         return;
     }
     if (traceRecorded_) {
-        working_->ShowTrace(traceCommand_, trace_, traceError_);
+        working_->ShowTrace(traceCommand_, trace_, traceError_, traceSet_);
     } else if (!traceCommand_.empty()) {
         working_->ShowNothing(
             QStringLiteral("The last training run was made while this window was closed, so its working was not "

@@ -262,6 +262,7 @@ private:
     TWorkingForm* working_ = nullptr;  // a child window, deleted first of all
     Trace trace_;                      // of the last traced command
     std::string_view traceCommand_;    // empty before the first command
+    std::string traceSet_;             // the training set the traced command ran on
     bool traceRecorded_ = false;       // false for a training run made while the Working window was closed
     QString traceError_;               // the message of the error that ended it
 

@@ -86,12 +86,14 @@ TWorkingForm::TWorkingForm(QWidget* parent)
     ShowNothing(QStringLiteral("Forward, BackProp, Cycle or a training run shows here every value it stores."));
 }
 
-void TWorkingForm::ShowTrace(std::string_view command, const Trace& trace, const QString& error) {
+void TWorkingForm::ShowTrace(std::string_view command, const Trace& trace, const QString& error,
+                             std::string_view trainingSet) {
     command_ = command;
+    trainingSet_ = trainingSet;
     trace_ = trace;
     error_ = trace.Failed() ? QString() : error;
     hasTrace_ = true;
-    std::string text = TraceText({TracedCommand{command_, 0, &trace_}});
+    std::string text = TraceText({TracedCommand{command_, 0, &trace_, trainingSet_}});
     if (!error_.isEmpty()) {
         text += "\nStopped: " + ErrorBoxText(error_).toStdString() + "\n";
     }
@@ -123,7 +125,7 @@ void TWorkingForm::SaveClick() {
     if (name.isEmpty()) {
         return;
     }
-    const std::vector<TracedCommand> commands{TracedCommand{command_, 0, &trace_}};
+    const std::vector<TracedCommand> commands{TracedCommand{command_, 0, &trace_, trainingSet_}};
     std::string content;
     if (IsCsvName(name)) {
         content = TraceCsv(commands);

@@ -37,7 +37,9 @@ public:
     // `error` is the message of the error that ended the command, empty when
     // it ran to its end; the trace names an error raised by one of its own
     // stores already, so the message is added only when it does not.
-    void ShowTrace(std::string_view command, const Trace& trace, const QString& error);
+    // trainingSet names a training run's rows, as the training button does.
+    void ShowTrace(std::string_view command, const Trace& trace, const QString& error,
+                   std::string_view trainingSet = "XOR");
     // No trace to show, and why.
     void ShowNothing(const QString& why);
 
@@ -61,6 +63,7 @@ private:
 
     WorkingFileChooser chooser_;
     std::string command_;
+    std::string trainingSet_;
     Trace trace_;
     QString text_;
     QString error_;  // when the trace does not name it itself

@@ -121,3 +121,21 @@ TEST(TraceText, MarkdownHasAHeadingPerCommandAndATablePerBlock) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// A negative net input reads as sigmoid(-0.75), not sigmoid((-0.75)), and a
+// training run's heading names the set it trained on.
+TEST(TraceText, NegativeArgumentOfTheSigmoidAndTheTrainingSetInTheHeading) {
+    SetDecimalSeparator(U'.');
+    Trace t;
+    t.Append({&kOut, {{"sum", -0.75f}}, 0.3208213f, {}});
+    const std::string text = TraceText({TracedCommand{"train", 0, &t, "AND"}});
+    EXPECT_NE(text.find("Train AND, last sample"), std::string::npos) << text;
+    EXPECT_NE(text.find("sigmoid(-0.75) = 1 / (1 + e^0.75)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("(("), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace korvel
