@@ -15,7 +15,7 @@ std::string Title(const TracedCommand& c) {
     std::string title = c.command == "forward"    ? "Forward"
                         : c.command == "backprop" ? "BackProp"
                         : c.command == "cycle"    ? "Cycle"
-                        : c.command == "train"    ? "Train XOR, last sample"
+                        : c.command == "train"    ? "Train " + std::string(c.set) + ", last sample"
                                                   : std::string(c.command);
     if (c.repeat > 0) title += ", run " + std::to_string(c.repeat);
     return title;

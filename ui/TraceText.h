@@ -13,6 +13,7 @@ struct TracedCommand {
     std::string_view command;  // "forward", "backprop", "cycle" or "train"
     int repeat;                // counts the runs from 1; 0 for a command shown on its own (no run number)
     const Trace* trace;
+    std::string_view set = "XOR";  // for "train": the training set as its button names it ("AND", "Custom")
 };
 
 // The trace laid out for reading: per command a heading, then one block per

@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"UnknownOption", {"--colour"}, "Unknown option 'colour'."},
         Bad{"MissingValue", {"--config"}, "Missing value after '--config'."},
         Bad{"Positional", {"cycle"}, "unexpected argument 'cycle'"},
-        Bad{"UnknownCommand", {"--command", "train"}, "--command 'train' is not forward, backprop or cycle"},
+        Bad{"UnknownCommand", {"--command", "fit"}, "--command 'fit' is not forward, backprop, cycle or train"},
         Bad{"UnknownFormat", {"--format", "xml"}, "--format 'xml' is not text, markdown, csv or json"},
         Bad{"RepeatZero", {"--repeat", "0"}, "--repeat '0' is not a whole number from 1 to 100000"},
         Bad{"RepeatText", {"--repeat", "two"}, "--repeat 'two' is not a whole number from 1 to 100000"},
