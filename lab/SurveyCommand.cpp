@@ -15,8 +15,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "config/Configuration.h"
+#include "config/PatternsFile.h"
 #include "config/SafeFile.h"
 #include "engine/Errors.h"
 #include "lab/Subcommands.h"
@@ -98,6 +100,14 @@ Options ReadOptions(const QCommandLineParser& parser) {
         } catch (const Error& error) {
             throw UsageError(error.what());
         }
+    }
+    // A training set that cannot be had is the caller's mistake, like a wrong option.
+    try {
+        PatternSet patterns = ChoosePatterns(parser.value("patterns").toStdString());
+        settings.PatternsName = std::move(patterns.Name);
+        settings.Rows = std::move(patterns.Rows);
+    } catch (const PatternsError& error) {
+        throw UsageError(error.what());
     }
     options.Csv = parser.value("csv");
     options.Png = parser.value("png");
@@ -184,14 +194,18 @@ int RunSurvey(int argc, char** argv) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Trains the XOR network once for every learning rate, momentum and seed of a grid, on every core,\n"
-        "exactly as the trainer's Train XOR - 25K would from the same record and seed.");
+        "Trains the network once for every learning rate, momentum and seed of a grid, on every core,\n"
+        "exactly as the trainer's Train XOR - 25K (or AND, ..., Custom) would from the same record and seed.\n"
+        "A training-set CSV has the header Input1,Input2,ExpectedOutput and 1 to 16 rows of three values,\n"
+        "read as the .kvl file reads its values.");
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({
         {"config", "Start every run from this configuration (default: the start values).", "FILE.kvl"},
         {"rates", "Learning rates: COUNT values from FROM to TO.", "FROM:TO:COUNT"},
         {"momenta", "Momenta: COUNT values from FROM to TO.", "FROM:TO:COUNT"},
+        {"patterns", "Train on a truth table (xor, and, or, nand, nor, xnor; default xor) or the rows of FILE.csv.",
+         "NAME|FILE.csv", "xor"},
         {"seeds", "Seeds per cell (default 1).", "N", "1"},
         {"first-seed", "The first seed (default 1).", "S", "1"},
         {"threads", "Threads (default: one per core, here " + QString::number(QThread::idealThreadCount()) + ").", "N"},

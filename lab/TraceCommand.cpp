@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <exception>
@@ -13,11 +15,13 @@
 #include <vector>
 
 #include "config/Configuration.h"
+#include "config/PatternsFile.h"
 #include "engine/Errors.h"
 #include "engine/Network.h"
 #include "engine/NetworkFields.h"
 #include "engine/Trace.h"
 #include "engine/Training.h"
+#include "engine/TruthTables.h"
 #include "lab/Subcommands.h"
 #include "ui/TraceText.h"
 
@@ -53,8 +57,34 @@ void ApplySet(const std::string& assignment, NetworkState& net) {
     net.*field->field = *value;
 }
 
-void RunCommand(const std::string& command, NetworkState& net, Trace& trace) {
-    if (command == "forward") {
+// What --command train runs on: the training set, the button's name for it,
+// and one generator that later repeats continue, as pressing the button again does.
+struct Training {
+    PatternSet set;
+    std::string caption;
+    Random random;
+};
+
+class Unheard final : public TrainingListener {
+public:
+    void Report(const TrainingReport&) override {}
+    void Finished() override {}
+};
+
+std::uint32_t ReadSeed(const std::string& text) {
+    std::uint32_t seed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        throw UsageError{"--seed '" + text + "' is not a whole number from 0 to 4294967295"};
+    }
+    return seed;
+}
+
+void RunCommand(const std::string& command, NetworkState& net, Training& training, Trace& trace) {
+    if (command == "train") {
+        Unheard unheard;
+        TrainRows(net, training.random, unheard, training.set.Rows, trace);
+    } else if (command == "forward") {
         FeedForward(net, trace);
     } else if (command == "backprop") {
         BackProp(net, trace);
@@ -91,12 +121,23 @@ int RunTrace(int argc, char** argv) {
                                  "May be given more than once.",
                                  "NAME=VALUE");
     const QCommandLineOption command(QStringLiteral("command"),
-                                     "The command to run: forward, backprop or cycle (default).", "COMMAND", "cycle");
+                                     "The command to run: forward, backprop, cycle (default) or train, a training "
+                                     "run of 25,000 samples of which the last is traced.",
+                                     "COMMAND", "cycle");
+    const QCommandLineOption patterns(QStringLiteral("patterns"),
+                                      "For train: the truth table to train on (xor, and, or, nand, nor, xnor; "
+                                      "default xor) or the rows of FILE.csv (header Input1,Input2,ExpectedOutput, "
+                                      "1 to 16 rows, values read as the .kvl file reads them).",
+                                      "NAME|FILE.csv", "xor");
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  "For train: seed the generator that picks the rows with S (default 1); a "
+                                  "repeated run continues the sequence.",
+                                  "S", "1");
     const QCommandLineOption repeat(QStringLiteral("repeat"), "Run the command N times in a row (default 1).", "N",
                                     "1");
     const QCommandLineOption format(QStringLiteral("format"), "Print as text (default), markdown, csv or json.",
                                     "FORMAT", "text");
-    parser.addOptions({config, set, command, repeat, format});
+    parser.addOptions({config, set, command, patterns, seed, repeat, format});
 
     const auto usage = [&](const std::string& message) {
         std::fprintf(stderr, "%s: %s\n\n%s", argv[0], message.c_str(), Std(parser.helpText()).c_str());
@@ -116,14 +157,21 @@ int RunTrace(int argc, char** argv) {
     std::string commandName;
     std::string formatName;
     int repeats = 0;
+    Training training;
     try {
         if (!parser.positionalArguments().isEmpty()) {
             throw UsageError{"unexpected argument '" + Std(parser.positionalArguments().first()) + "'"};
         }
         commandName = Std(parser.value(command));
-        if (commandName != "forward" && commandName != "backprop" && commandName != "cycle") {
-            throw UsageError{"--command '" + commandName + "' is not forward, backprop or cycle"};
+        if (commandName != "forward" && commandName != "backprop" && commandName != "cycle" && commandName != "train") {
+            throw UsageError{"--command '" + commandName + "' is not forward, backprop, cycle or train"};
         }
+        for (const QCommandLineOption* trainOnly : {&patterns, &seed}) {
+            if (commandName != "train" && parser.isSet(*trainOnly)) {
+                throw UsageError{"--" + Std(trainOnly->names().first()) + " is only for --command train"};
+            }
+        }
+        training.random.Seed(ReadSeed(Std(parser.value(seed))));
         formatName = Std(parser.value(format));
         if (formatName != "text" && formatName != "markdown" && formatName != "csv" && formatName != "json") {
             throw UsageError{"--format '" + formatName + "' is not text, markdown, csv or json"};
@@ -145,6 +193,18 @@ int RunTrace(int argc, char** argv) {
             }
         }
         for (const QString& assignment : parser.values(set)) ApplySet(Std(assignment), net);
+        if (commandName == "train") {
+            // Like a configuration, a training set that cannot be had is
+            // reported with its own message alone.
+            try {
+                training.set = ChoosePatterns(Std(parser.value(patterns)));
+            } catch (const PatternsError& error) {
+                std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
+                return 2;
+            }
+            const TruthTable* table = FindTruthTable(training.set.Name);
+            training.caption = table != nullptr ? std::string(table->caption) : "Custom";
+        }
     } catch (const UsageError& error) {
         return usage(error.message);
     }
@@ -156,11 +216,11 @@ int RunTrace(int argc, char** argv) {
     for (int run = 1; run <= repeats && failure.empty(); ++run) {
         Trace& trace = traces.emplace_back();
         try {
-            RunCommand(commandName, net, trace);
+            RunCommand(commandName, net, training, trace);
         } catch (const Error& error) {
             failure = error.what();
         }
-        commands.push_back(TracedCommand{commandName, run, &trace});
+        commands.push_back(TracedCommand{commandName, run, &trace, training.caption});
     }
     const std::string out = Render(formatName, commands);
     std::fwrite(out.data(), 1, out.size(), stdout);

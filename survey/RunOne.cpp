@@ -45,7 +45,7 @@ private:
 }  // namespace
 
 RunResult RunOne(const NetworkState& start, float learningRate, float momentum, std::uint32_t seed,
-                 double convergedBelow) {
+                 double convergedBelow, std::span<const XorPattern> rows) {
     RunResult result;
     result.LearningRate = learningRate;
     result.Momentum = momentum;
@@ -57,7 +57,7 @@ RunResult RunOne(const NetworkState& start, float learningRate, float momentum, 
     random.Seed(seed);
     ConvergenceListener listener(convergedBelow);
     try {
-        TrainXor(net, random, listener);
+        TrainRows(net, random, listener, rows);
         result.ConvergedAt = listener.StretchStart();
     } catch (const korvel::Error& error) {
         result.Error = error.what();

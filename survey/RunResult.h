@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "engine/Network.h"
+#include "engine/Training.h"
 
 namespace korvel {
 
@@ -25,9 +27,11 @@ struct RunResult {
 };
 
 // The record copied, r and m stored into it, a generator seeded with s, then
-// TrainXor: exactly the run the trainer makes from that record after its
-// generator is seeded with s. A raised error is part of the result.
+// TrainRows over the rows (over XorPatterns that is TrainXor): exactly the
+// run the trainer makes from that record on that training set after its
+// generator is seeded with s. A raised error is part of the result, so is
+// ERangeError for no rows or too many.
 RunResult RunOne(const NetworkState& start, float learningRate, float momentum, std::uint32_t seed,
-                 double convergedBelow);
+                 double convergedBelow, std::span<const XorPattern> rows = XorPatterns);
 
 }  // namespace korvel

@@ -47,7 +47,7 @@ void Survey::Work() {
         if (index >= slots_.size()) break;
         Slot& slot = slots_[index];
         slot.Result = RunOne(settings_.Start, settings_.RateAt(index), settings_.MomentumAt(index),
-                             settings_.SeedAt(index), settings_.ConvergedBelow);
+                             settings_.SeedAt(index), settings_.ConvergedBelow, settings_.Rows);
         slot.Done.store(true, std::memory_order_release);
         runsDone_.fetch_add(1, std::memory_order_acq_rel);
         emit RunFinished(static_cast<qsizetype>(index));

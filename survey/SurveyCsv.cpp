@@ -12,14 +12,15 @@
 namespace korvel {
 
 std::string SurveyCsvHeader() {
-    return "learning_rate,momentum,seed,status,final_error_sum,converged_at,"
+    return "learning_rate,momentum,seed,patterns,status,final_error_sum,converged_at,"
            "Weight1,Weight2,Weight3,Weight4,Weight5,Weight6,BiasWeight3,BiasWeight4,BiasWeight5\n";
 }
 
-std::string SurveyCsvRow(const RunResult& run) {
-    // No message holds a comma or a quote, so none needs quoting.
+std::string SurveyCsvRow(const RunResult& run, std::string_view patterns) {
+    // No message or training set's name holds a comma or a quote, so none needs quoting.
     std::string row = ShortestNumber(run.LearningRate) + "," + ShortestNumber(run.Momentum) + "," +
-                      std::to_string(run.Seed) + "," + (run.Raised() ? run.Error : "ok") + ",";
+                      std::to_string(run.Seed) + "," + std::string(patterns) + "," + (run.Raised() ? run.Error : "ok") +
+                      ",";
     if (run.FinalErrorSum) row += ShortestNumber(*run.FinalErrorSum);
     row += ",";
     if (run.ConvergedAt) row += std::to_string(*run.ConvergedAt);
@@ -33,7 +34,7 @@ std::string SurveyCsvRow(const RunResult& run) {
 std::string SurveyCsv(const Survey& survey) {
     std::string csv = SurveyCsvHeader();
     for (std::size_t i = 0; i < survey.RunCount(); ++i) {
-        if (survey.IsDone(i)) csv += SurveyCsvRow(survey.Result(i));
+        if (survey.IsDone(i)) csv += SurveyCsvRow(survey.Result(i), survey.Settings().PatternsName);
     }
     return csv;
 }

@@ -3,14 +3,17 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 #include "survey/Survey.h"
 
 namespace korvel {
 
-// learning_rate,momentum,seed,status,final_error_sum,converged_at,Weight1,...,BiasWeight5
+// learning_rate,momentum,seed,patterns,status,final_error_sum,converged_at,Weight1,...,BiasWeight5
+// where patterns is the training set's name as SurveySettings::PatternsName
+// holds it.
 std::string SurveyCsvHeader();
-std::string SurveyCsvRow(const RunResult& run);
+std::string SurveyCsvRow(const RunResult& run, std::string_view patterns = "xor");
 // The header and one row for every finished run, in grid order ("\n" endings).
 std::string SurveyCsv(const Survey& survey);
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/TruthTables.h"
 #include "survey/CellSummary.h"
 #include "survey/ShortestNumber.h"
 
@@ -23,6 +24,14 @@ constexpr int kFontPixels = 12;
 const QColor kNotRun(200, 200, 200);
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+// As the training button names the set: "XOR", "AND", ... or the custom rows.
+QString SetCaption(const SurveySettings& settings) {
+    if (const TruthTable* table = FindTruthTable(settings.PatternsName)) {
+        return QString::fromUtf8(table->caption.data(), static_cast<qsizetype>(table->caption.size()));
+    }
+    return QStringLiteral("these rows");
+}
 
 // Dark ink on the light end of the scale, light ink on the dark end.
 QColor InkOn(const QColor& colour) { return colour.lightnessF() > 0.55 ? Qt::black : Qt::white; }
@@ -131,7 +140,8 @@ QImage RenderSurveyMap(const Survey& survey) {
     painter.drawRect(plot.adjusted(0, 0, -1, -1));
     painter.drawText(
         QRect(0, 6, layout.ImageSize().width(), 20), Qt::AlignHCenter,
-        QStringLiteral("Which settings learn XOR? %1 seed(s) a cell; converged: the error sum stays below %2")
+        QStringLiteral("Which settings learn %1? %2 seed(s) a cell; converged: the error sum stays below %3")
+            .arg(SetCaption(settings))
             .arg(settings.SeedCount)
             .arg(Text(ShortestNumber(static_cast<float>(settings.ConvergedBelow)))));
 

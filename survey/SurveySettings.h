@@ -2,14 +2,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/Network.h"
+#include "engine/Training.h"
 
 namespace korvel {
 
 // Everything a survey needs: the record every run starts from (all of it, the
-// previous changes too), the grid and the convergence threshold.
+// previous changes too), the training set, the grid and the convergence
+// threshold.
 struct SurveySettings {
     NetworkState Start;
     std::vector<float> Rates;
@@ -17,6 +20,10 @@ struct SurveySettings {
     std::uint32_t FirstSeed = 1;
     std::uint32_t SeedCount = 1;
     double ConvergedBelow = 1.0;
+    // The rows every run trains on (1 to kMaxTrainingRows), and what the CSV
+    // calls them: a truth table's name ("xor") or "custom".
+    std::vector<XorPattern> Rows{XorPatterns.begin(), XorPatterns.end()};
+    std::string PatternsName = "xor";
 
     std::size_t RunCount() const { return Rates.size() * Momenta.size() * SeedCount; }
     // Grid order: rate, then momentum, then seed.

@@ -10,9 +10,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "engine/Network.h"
+#include "engine/Trace.h"
+#include "engine/Training.h"
+#include "engine/TruthTables.h"
+#include "ui/TraceText.h"
 
 namespace {
 
@@ -117,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
     Trace, GoodArguments,
     ::testing::Values(
         Good{"Help", {"--help"}, "Usage: ", "--set <NAME=VALUE>", 0},
+        Good{"HelpNamesTheTrainingOptions", {"--help"}, "Usage: ", "--patterns <NAME|FILE.csv>", 0},
+        Good{"HelpNamesTheSeed", {"--help"}, "Usage: ", "--seed <S>", 0},
         Good{"Version", {"--version"}, "korvel-lab 1.", "", 1},
         Good{"DefaultIsOneCycleAsText", {}, "Cycle, run 1\n\nNode 3   net input = Input1 × Weight1", "GraphPoint", 0},
         Good{"ForwardAsCsv",
@@ -185,7 +194,15 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"UnknownOption", {"--colour"}, "Unknown option 'colour'."},
         Bad{"MissingValue", {"--config"}, "Missing value after '--config'."},
         Bad{"Positional", {"cycle"}, "unexpected argument 'cycle'"},
-        Bad{"UnknownCommand", {"--command", "train"}, "--command 'train' is not forward, backprop or cycle"},
+        Bad{"UnknownCommand", {"--command", "fit"}, "--command 'fit' is not forward, backprop, cycle or train"},
+        Bad{"PatternsWithoutTrain", {"--patterns", "and"}, "--patterns is only for --command train"},
+        Bad{"SeedWithoutTrain", {"--command", "forward", "--seed", "2"}, "--seed is only for --command train"},
+        Bad{"SeedNegative",
+            {"--command", "train", "--seed", "-1"},
+            "--seed '-1' is not a whole number from 0 to 4294967295"},
+        Bad{"SeedBeyond32Bits",
+            {"--command", "train", "--seed", "4294967296"},
+            "--seed '4294967296' is not a whole number from 0 to 4294967295"},
         Bad{"UnknownFormat", {"--format", "xml"}, "--format 'xml' is not text, markdown, csv or json"},
         Bad{"RepeatZero", {"--repeat", "0"}, "--repeat '0' is not a whole number from 1 to 100000"},
         Bad{"RepeatText", {"--repeat", "two"}, "--repeat 'two' is not a whole number from 1 to 100000"},
@@ -208,6 +225,81 @@ INSTANTIATE_TEST_SUITE_P(
             {"--set", "Input2=-3.5e38"},
             "--set Input2: '-3.5e38' is beyond the range of a single"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- train
+
+class Unheard final : public korvel::TrainingListener {
+public:
+    void Report(const korvel::TrainingReport&) override {}
+    void Finished() override {}
+};
+
+// What the trainer's button does from the start values once its generator is
+// seeded: `repeats` runs on one generator, each traced, printed as CSV.
+std::string DirectTrainCsv(std::span<const korvel::XorPattern> rows, std::string_view caption, std::uint32_t seed,
+                           int repeats) {
+    korvel::NetworkState net;
+    korvel::Random random;
+    random.Seed(seed);
+    Unheard unheard;
+    std::vector<korvel::Trace> traces(static_cast<std::size_t>(repeats));
+    std::vector<korvel::TracedCommand> commands;
+    for (int run = 1; run <= repeats; ++run) {
+        korvel::Trace& trace = traces[static_cast<std::size_t>(run - 1)];
+        korvel::TrainRows(net, random, unheard, rows, trace);
+        commands.push_back({"train", run, &trace, caption});
+    }
+    return korvel::TraceCsv(commands);
+}
+
+TEST(TraceCommand, TrainTracesTheLastSampleOfTheButtonsRun) {
+    const korvel::TruthTable& andTable = *korvel::FindTruthTable("and");
+    const std::vector<korvel::XorPattern> mine = {{0.5f, 0.25f, 1.0f}, {1.0f, 1.0f, 0.0f}, {0.0f, 0.75f, 0.5f}};
+    const std::string csv = Kvl("rows.csv", "Input1,Input2,ExpectedOutput\n0.5,0.25,1\n1,1,0\n0,0.75,0.5\n");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string expected;
+    } cases[] = {
+        {"xor, seed 1 by default", {}, DirectTrainCsv(korvel::XorPatterns, "XOR", 1, 1)},
+        {"and, seed 5", {"--patterns", "and", "--seed", "5"}, DirectTrainCsv(andTable.rows, "AND", 5, 1)},
+        {"a file's rows, two runs on one generator",
+         {"--patterns", csv, "--seed", "0", "--repeat", "2"},
+         DirectTrainCsv(mine, "Custom", 0, 2)},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--command", "train", "--format", "csv"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = RunTrace(args);
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, c.expected) << c.name;
+    }
+    EXPECT_EQ(RunTrace({"--command", "train", "--patterns", "xor"}).out, RunTrace({"--command", "train"}).out);
+    EXPECT_NE(RunTrace({"--command", "train", "--seed", "2"}).out, RunTrace({"--command", "train"}).out);
+    // The text names the set as its button does.
+    EXPECT_EQ(FirstLine(RunTrace({"--command", "train", "--patterns", "nor"}).out), "Train NOR, last sample, run 1");
+    EXPECT_EQ(FirstLine(RunTrace({"--command", "train", "--patterns", csv}).out), "Train Custom, last sample, run 1");
+}
+
+// A training set that cannot be had is reported with its own message alone,
+// naming the line of a bad file, and nothing runs.
+TEST(TraceCommand, TrainingSetThatCannotBeRead) {
+    const std::string bad = Kvl("bad.csv", "Input1,Input2,ExpectedOutput\n0,0,0\n1,0,nan\n");
+    const struct {
+        std::string patterns;
+        std::string message;
+    } cases[] = {
+        {bad, bad + ":3: ExpectedOutput: 'nan' is not a valid floating point value"},
+        {"andd", "'andd' is neither a training set (xor, and, or, nand, nor, xnor) nor a file"},
+        {Scratch() + "/none.csv", "Cannot open training set '" + Scratch() + "/none.csv': No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunTrace({"--command", "train", "--patterns", c.patterns});
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "korvel-lab trace: " + c.message + "\n");
+    }
+}
 
 // A configuration that cannot be read is reported with the loader's message
 // alone, and nothing runs.

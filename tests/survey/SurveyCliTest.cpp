@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "config/Configuration.h"
+#include "engine/TruthTables.h"
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
 
@@ -88,7 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"StrayArgument", kGrid + QStringList{"extra"}, "unexpected argument 'extra'"},
         UsageCase{"PngToStdout", kGrid + QStringList{"--png", "-"}, "--png needs a file name"},
         UsageCase{"MissingConfig", kGrid + QStringList{"--config", "/nonexistent/x.kvl"},
-                  "Cannot open configuration '/nonexistent/x.kvl': No such file or directory"}),
+                  "Cannot open configuration '/nonexistent/x.kvl': No such file or directory"},
+        UsageCase{"MistypedPatternsName", kGrid + QStringList{"--patterns", "XOR"},
+                  "'XOR' is neither a training set (xor, and, or, nand, nor, xnor) nor a file"},
+        UsageCase{"MissingPatternsFile", kGrid + QStringList{"--patterns", "/nonexistent/rows.csv"},
+                  "Cannot open training set '/nonexistent/rows.csv': No such file or directory"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 std::string LibraryCsv(SurveySettings settings) {
@@ -150,11 +155,114 @@ TEST(SurveyCli, StartsFromTheConfigurationAndWritesCsvAndPngFiles) {
     EXPECT_GT(map.height(), 200);
 }
 
+// ---------------------------------------------------------------- training sets
+
+const QStringList kOneCell = {"--rates", "0.5:0.5:1", "--momenta", "0.9:0.9:1", "--seeds", "2", "--csv", "-"};
+
+TEST(SurveyCli, PatternsXorIsExactlyTheDefault) {
+    const Outcome plain = Lab(kGrid + QStringList{"--csv", "-"});
+    const Outcome named = Lab(kGrid + QStringList{"--patterns", "xor", "--csv", "-"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(named.out, plain.out);
+    EXPECT_NE(plain.out.find("\n0.1,0,1,xor,ok,"), std::string::npos) << plain.out;
+}
+
+TEST(SurveyCli, EachNamedTableIsTheLibrarySurveyOnItsRows) {
+    for (const TruthTable& table : TruthTables()) {
+        SurveySettings settings;
+        settings.Rates = {0.5f};
+        settings.Momenta = {0.9f};
+        settings.SeedCount = 2;
+        settings.Rows.assign(table.rows.begin(), table.rows.end());
+        settings.PatternsName = std::string(table.name);
+        const Outcome outcome = Lab(kOneCell + QStringList{"--patterns", QString::fromUtf8(table.name)});
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, LibraryCsv(settings)) << table.name;
+    }
+}
+
+std::string WriteText(const QTemporaryDir& dir, const QString& name, const std::string& text) {
+    const std::string path = dir.filePath(name).toStdString();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+TEST(SurveyCli, ReadsTheRowsOfACsvAsTheKvlFileReadsItsValues) {
+    QTemporaryDir dir;
+    // Spreadsheet habits: a byte order mark, "\r\n" endings, blanks, an
+    // exponent, an empty line and a signed value.
+    const std::string path = WriteText(dir, "rows.csv",
+                                       "\xEF\xBB\xBFInput1,Input2,ExpectedOutput\r\n"
+                                       "0, 0 ,0.25\r\n"
+                                       "\r\n"
+                                       "1e0,+0.5,1\r\n"
+                                       "-1,1,.75\r\n");
+    SurveySettings settings;
+    settings.Rates = {0.5f};
+    settings.Momenta = {0.9f};
+    settings.SeedCount = 2;
+    settings.Rows = {{0.0f, 0.0f, 0.25f}, {1.0f, 0.5f, 1.0f}, {-1.0f, 1.0f, 0.75f}};
+    settings.PatternsName = "custom";
+    const Outcome outcome = Lab(kOneCell + QStringList{"--patterns", QString::fromStdString(path)});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, LibraryCsv(settings));
+    EXPECT_NE(outcome.out.find("\n0.5,0.9,1,custom,ok,"), std::string::npos) << outcome.out;
+}
+
+struct BadFile {
+    const char* name;
+    std::string content;
+    std::string message;  // after "korvel-lab survey: <path>:"
+};
+
+void PrintTo(const BadFile& b, std::ostream* out) { *out << b.name; }
+
+std::string RowsOf(int count) {
+    std::string rows = "Input1,Input2,ExpectedOutput\n";
+    for (int i = 0; i < count; ++i) rows += "0,1,1\n";
+    return rows;
+}
+
+class BadPatternsFile : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadPatternsFile, IsAUsageErrorNamingTheLine) {
+    QTemporaryDir dir;
+    const std::string path = WriteText(dir, "patterns.csv", GetParam().content);
+    const Outcome outcome = Lab(kOneCell + QStringList{"--patterns", QString::fromStdString(path)});
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(outcome.err, "korvel-lab survey: " + path + ":" + GetParam().message + "\n");
+    EXPECT_EQ(outcome.out, "");
+}
+
+const std::string kHead = "Input1,Input2,ExpectedOutput\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, BadPatternsFile,
+    ::testing::Values(
+        BadFile{"Empty", "", "1: empty; the first line must be Input1,Input2,ExpectedOutput"},
+        BadFile{"NoHeader", "0,0,0\n", "1: the header is '0,0,0', not Input1,Input2,ExpectedOutput"},
+        BadFile{"HeaderMisspelt", "Input1,Input2,Expected\n0,0,0\n",
+                "1: the header is 'Input1,Input2,Expected', not Input1,Input2,ExpectedOutput"},
+        BadFile{"HeaderOnly", kHead, "2: no rows after the header (1 to 16 are needed)"},
+        BadFile{"SeventeenRows", RowsOf(17), "18: more than 16 rows"},
+        BadFile{"NotANumber", kHead + "0,0,0\n1,one,1\n", "3: Input2: 'one' is not a valid floating point value"},
+        BadFile{"Infinity", kHead + "inf,0,0\n", "2: Input1: 'inf' is not a valid floating point value"},
+        BadFile{"NotANumberLiteral", kHead + "0,0,nan\n",
+                "2: ExpectedOutput: 'nan' is not a valid floating point value"},
+        BadFile{"Hexadecimal", kHead + "0x1,0,0\n", "2: Input1: '0x1' is not a valid floating point value"},
+        BadFile{"CommaAsSeparatorMakesFourValues", kHead + "0,5,0,1\n",
+                "2: 4 values, not 3 (Input1,Input2,ExpectedOutput)"},
+        BadFile{"TrailingText", kHead + "1,0,1x\n", "2: ExpectedOutput: '1x' is not a valid floating point value"},
+        BadFile{"EmptyValue", kHead + "1,,1\n", "2: Input2: '' is not a valid floating point value"},
+        BadFile{"BeyondSingle", kHead + "1,0,1e39\n", "2: ExpectedOutput: '1e39' is beyond the range of a single"},
+        BadFile{"MissingColumn", kHead + "0,0,0\n0,1\n", "3: 2 values, not 3 (Input1,Input2,ExpectedOutput)"}),
+    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
 TEST(SurveyCli, HelpAndVersion) {
     const Outcome help = Lab({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* option : {"--config", "--rates", "--momenta", "--seeds", "--first-seed", "--threads",
-                               "--converged-below", "--csv", "--png", "--quiet"}) {
+                               "--converged-below", "--patterns", "--csv", "--png", "--quiet"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const Outcome version = Lab({"--version"});

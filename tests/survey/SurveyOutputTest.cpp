@@ -21,7 +21,7 @@ namespace {
 
 TEST(SurveyCsv, HeaderNamesTheColumnsInOrder) {
     EXPECT_EQ(SurveyCsvHeader(),
-              "learning_rate,momentum,seed,status,final_error_sum,converged_at,"
+              "learning_rate,momentum,seed,patterns,status,final_error_sum,converged_at,"
               "Weight1,Weight2,Weight3,Weight4,Weight5,Weight6,BiasWeight3,BiasWeight4,BiasWeight5\n");
 }
 
@@ -56,16 +56,17 @@ TEST(SurveyCsv, RowsOfAFinishedAndARaisedRun) {
     ok.FinalErrorSum = 0.025710652f;
     ok.ConvergedAt = 3231;
     ok.Weights = {1.5f, -2.0f, 3.25f, 0.1f, -0.2f, 1e-7f, 7.0f, 8.0f, -9.5f};
-    EXPECT_EQ(SurveyCsvRow(ok), "0.5,0.9,4294967295,ok,0.025710652,3231,1.5,-2,3.25,0.1,-0.2,1e-07,7,8,-9.5\n");
+    EXPECT_EQ(SurveyCsvRow(ok), "0.5,0.9,4294967295,xor,ok,0.025710652,3231,1.5,-2,3.25,0.1,-0.2,1e-07,7,8,-9.5\n");
 
     ok.ConvergedAt.reset();
-    EXPECT_EQ(SurveyCsvRow(ok), "0.5,0.9,4294967295,ok,0.025710652,,1.5,-2,3.25,0.1,-0.2,1e-07,7,8,-9.5\n");
+    EXPECT_EQ(SurveyCsvRow(ok, "custom"),
+              "0.5,0.9,4294967295,custom,ok,0.025710652,,1.5,-2,3.25,0.1,-0.2,1e-07,7,8,-9.5\n");
 
     RunResult raised = ok;
     raised.Error = "Invalid floating point operation";
     raised.FinalErrorSum.reset();
     EXPECT_EQ(SurveyCsvRow(raised),
-              "0.5,0.9,4294967295,Invalid floating point operation,,,1.5,-2,3.25,0.1,-0.2,1e-07,7,8,-9.5\n");
+              "0.5,0.9,4294967295,xor,Invalid floating point operation,,,1.5,-2,3.25,0.1,-0.2,1e-07,7,8,-9.5\n");
 }
 
 SurveySettings TinyGrid() {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/Errors.h"
+#include "engine/TruthTables.h"
 #include "survey/CellSummary.h"
 #include "survey/Grid.h"
 #include "survey/Survey.h"
@@ -164,7 +165,7 @@ TEST(Survey, ARunThatRaisesIsARowAndLeavesItsNeighboursAlone) {
         EXPECT_FALSE(raised.FinalErrorSum);
         EXPECT_FALSE(raised.ConvergedAt);
         const std::string row = SurveyCsvRow(raised);
-        EXPECT_TRUE(row.starts_with("1e+30,0.3," + std::to_string(s + 1) + ",Floating point overflow,,,")) << row;
+        EXPECT_TRUE(row.starts_with("1e+30,0.3," + std::to_string(s + 1) + ",xor,Floating point overflow,,,")) << row;
     }
     // Each neighbour is the run it would be in a survey of its own.
     for (const std::size_t r : {0u, 2u}) {
@@ -180,6 +181,40 @@ TEST(Survey, ARunThatRaisesIsARowAndLeavesItsNeighboursAlone) {
 }
 
 // ---------------------------------------------------------------- cancel, progress, signals
+
+TEST(Survey, TrainsOnItsRowsAndNamesThemInEachRow) {
+    const TruthTable& nand = *FindTruthTable("nand");
+    SurveySettings settings;
+    settings.Rates = {0.1f, 0.9f};
+    settings.Momenta = {0.5f};
+    settings.SeedCount = 2;
+    settings.Rows.assign(nand.rows.begin(), nand.rows.end());
+    settings.PatternsName = "nand";
+    Survey survey(settings, 2);
+    Finished(survey);
+    for (std::size_t i = 0; i < settings.RunCount(); ++i) {
+        NetworkState net = settings.Start;
+        net.LearningRate = settings.RateAt(i);
+        net.Momentum = settings.MomentumAt(i);
+        Random random;
+        random.Seed(settings.SeedAt(i));
+        test::KeepEveryReport listener;
+        TrainRows(net, random, listener, nand.rows);
+        const RunResult& run = survey.Result(i);
+        EXPECT_EQ(run.FinalErrorSum, listener.Reports.back().ErrorSum) << i;
+        EXPECT_EQ(run.Weights[0], net.Weight1) << i;
+        EXPECT_EQ(run.Weights[8], net.BiasWeight5) << i;
+    }
+    // RunOne's rows default to XOR's, which leave other weights.
+    EXPECT_NE(survey.Result(0).Weights, RunOne(settings.Start, 0.1f, 0.5f, 1, 1.0).Weights);
+    EXPECT_TRUE(SurveyCsv(survey).find("\n0.1,0.5,1,nand,ok,") != std::string::npos) << SurveyCsv(survey);
+
+    // A set the run cannot train on is every run's error, not the survey's.
+    settings.Rows.clear();
+    Survey none(settings, 2);
+    Finished(none);
+    for (std::size_t i = 0; i < settings.RunCount(); ++i) EXPECT_EQ(none.Result(i).Error, "Range check error");
+}
 
 TEST(Survey, CancelStopsAfterTheRunsUnderWayAndKeepsWhatFinished) {
     SurveySettings settings;
