@@ -29,6 +29,7 @@
 #include "ui/FieldEdit.h"
 #include "ui/FieldNumber.h"
 #include "ui/ProgressBar.h"
+#include "ui/SurveyWindow.h"
 #include "ui/Frame.h"
 #include "ui/TrainingSetDialog.h"
 #include "widgets/Nngraph.h"
@@ -203,6 +204,9 @@ void TForm1::BuildMenu() {
     View1 = menuBar()->addMenu(QStringLiteral("View"));
     View1->setObjectName(QStringLiteral("View1"));
     BuildTrainingSetMenu();
+    Survey1 = new QAction(QStringLiteral("Survey..."), this);
+    Survey1->setObjectName(QStringLiteral("Survey1"));
+    View1->insertAction(TrainingSet1->menuAction(), Survey1);
     // Help is a command of its own on the bar, with no submenu.
     Help1 = menuBar()->addAction(QStringLiteral("Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
@@ -407,6 +411,7 @@ void TForm1::ConnectHandlers() {
         connect(TrainingSetItems[i], &QAction::triggered, this, [this, i] { Guarded([this, i] { TrainingSetClick(i); }); });
     }
     connect(CustomSet1, &QAction::triggered, this, guard(&TForm1::CustomSet1Click));
+    connect(Survey1, &QAction::triggered, this, guard(&TForm1::Survey1Click));
 
     for (const FieldRow& row : Fields()) {
         if (!row.ReadOnly()) {
@@ -554,6 +559,14 @@ void TForm1::CustomSet1Click() {
     }
     customRows_ = *rows;
     ChooseTrainingSet(customRows_, QStringLiteral("Custom"), CustomSet1);
+}
+
+void TForm1::Survey1Click() {
+    // Made on first use: most sessions never open it, and start-up stays as fast.
+    if (SurveyWindow1 == nullptr) SurveyWindow1 = new SurveyWindow(*this);
+    SurveyWindow1->show();
+    SurveyWindow1->raise();
+    SurveyWindow1->activateWindow();
 }
 
 void TForm1::SetRowsEditor(RowsEditor editor) { rowsEditor_ = std::move(editor); }

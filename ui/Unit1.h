@@ -24,6 +24,7 @@ namespace korvel {
 
 class FieldEdit;
 class ProgressBar;
+class SurveyWindow;
 class TNNGraph;
 class TPerformanceGraph;
 class TShape;
@@ -102,6 +103,8 @@ public:
     // TruthTables()), or rows of one's own.
     void TrainingSetClick(std::size_t table);
     void CustomSet1Click();
+    // View > Survey...: shows the survey window, made on first use.
+    void Survey1Click();
 
     // Tests replace the custom rows' dialog with this; an empty function restores it.
     void SetRowsEditor(RowsEditor editor);
@@ -136,6 +139,8 @@ public:
     QMenu* TrainingSet1 = nullptr;
     std::vector<QAction*> TrainingSetItems;  // one per named table, in TruthTables() order
     QAction* CustomSet1 = nullptr;
+    QAction* Survey1 = nullptr;
+    SurveyWindow* SurveyWindow1 = nullptr;  // a child of this window, made by Survey1Click
 
     // The controls stand on ClientArea at their designed places; ScrollBox
     // scrolls it when the window is made smaller than they need.
