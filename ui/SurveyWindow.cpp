@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -87,7 +87,8 @@ QLineEdit* NumberField(const char* text, const char* accessibleName, QWidget* pa
     auto* field = new QLineEdit(Typed(text), parent);
     field->setObjectName(QString::fromLatin1(accessibleName).remove(QLatin1Char(' ')));
     field->setAccessibleName(QString::fromLatin1(accessibleName));
-    field->setMaximumWidth(72);
+    // Room for "0.95" and the like at a glance; longer numbers scroll.
+    field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("0.0000")) + 16);
     return field;
 }
 
@@ -221,7 +222,7 @@ void SurveyMapView::keyPressEvent(QKeyEvent* event) {
 // --- the window --------------------------------------------------------------
 
 SurveyWindow::SurveyWindow(TForm1& trainer)
-    : QWidget(&trainer, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       trainer_(trainer) {
     setObjectName(QStringLiteral("SurveyWindow"));
     setWindowTitle(QStringLiteral("Survey"));
@@ -351,8 +352,10 @@ SurveyWindow::SurveyWindow(TForm1& trainer)
     });
     connect(Map, &SurveyMapView::HoverChanged, this, [this] {
         ShowCellText();
-        if (Map->Hovered()) {
-            QToolTip::showText(QCursor::pos(), CellStatus->text(), Map);
+        if (const auto cell = Map->Hovered()) {
+            // Just below the cell, so the tip never hides the cell itself.
+            const QRect place = Map->CellRect(*cell);
+            QToolTip::showText(Map->mapToGlobal(place.bottomLeft() + QPoint(0, 4)), CellStatus->text(), Map, place);
         } else {
             QToolTip::hideText();
         }
@@ -498,6 +501,9 @@ void SurveyWindow::TryInTrainerClick() {
     if (!TrainsXor(trainer_)) trainer_.TrainingSetClick(0);
     RandomGenerator.Seed(*cell.MedianSeed);
     trainer_.UpdateDisplay();
+    // The training button is the next thing to press.
+    trainer_.raise();
+    trainer_.activateWindow();
 }
 
 void SurveyWindow::ExportClick() {
@@ -519,6 +525,20 @@ void SurveyWindow::closeEvent(QCloseEvent* event) {
 
 void SurveyWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!placed_) {
+        // First shown a little below and right of the trainer, on its screen;
+        // after that it keeps the place it was moved to.
+        placed_ = true;
+        QRect place(trainer_.frameGeometry().topLeft() + QPoint(40, 40), frameGeometry().size());
+        if (const QScreen* screen = trainer_.screen()) {
+            const QRect room = screen->availableGeometry();
+            place.moveRight(std::min(place.right(), room.right()));
+            place.moveBottom(std::min(place.bottom(), room.bottom()));
+            place.moveLeft(std::max(place.left(), room.left()));
+            place.moveTop(std::max(place.top(), room.top()));
+        }
+        move(place.topLeft());
+    }
     activateWindow();
 }
 

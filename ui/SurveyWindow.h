@@ -76,9 +76,10 @@ using SurveyFileChooser = std::function<QString(QWidget* parent, SurveyFileKind 
 
 // View > Survey...: trains the network once for every learning rate,
 // momentum and seed of a grid, on every core, and shows which cells learn
-// while the runs come in. A tool window of the trainer's; closing it hides it
-// (a running survey is cancelled), so its fields and its map stay for the
-// next time.
+// while the runs come in. A tool window like the help window: it neither
+// stays above the trainer nor keeps the program running, and the trainer
+// deletes it. Closing it hides it (a running survey is cancelled), so its
+// fields, its map and its place stay for the next time.
 class SurveyWindow : public QWidget {
     Q_OBJECT
 
@@ -145,6 +146,7 @@ private:
     QElapsedTimer elapsed_;
     std::size_t shownRuns_ = 0;
     int threads_ = 0;
+    bool placed_ = false;
 };
 
 }  // namespace korvel

@@ -180,6 +180,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
+    // Stops a running survey before anything it reports to is gone.
+    delete SurveyWindow1;
+    SurveyWindow1 = nullptr;
     if (Form1 == this) {
         Form1 = nullptr;
     }
@@ -408,7 +411,8 @@ void TForm1::ConnectHandlers() {
     connect(Exit1, &QAction::triggered, this, guard(&TForm1::Exit1Click));
     connect(Help1, &QAction::triggered, this, guard(&TForm1::Help1Click));
     for (std::size_t i = 0; i < TrainingSetItems.size(); ++i) {
-        connect(TrainingSetItems[i], &QAction::triggered, this, [this, i] { Guarded([this, i] { TrainingSetClick(i); }); });
+        connect(TrainingSetItems[i], &QAction::triggered, this,
+                [this, i] { Guarded([this, i] { TrainingSetClick(i); }); });
     }
     connect(CustomSet1, &QAction::triggered, this, guard(&TForm1::CustomSet1Click));
     connect(Survey1, &QAction::triggered, this, guard(&TForm1::Survey1Click));
@@ -530,10 +534,11 @@ void TForm1::ChooseTrainingSet(std::vector<XorPattern> rows, const QString& capt
     // The trailing space is the button's own, kept for every set.
     DoIt->setText(QStringLiteral("Train %1 - 25K ").arg(caption));
     if (standardTrainingHint_.isEmpty()) standardTrainingHint_ = DoIt->toolTip();
-    DoIt->setToolTip(item == TrainingSetItems.front()
-                         ? standardTrainingHint_
-                         : QStringLiteral("Trains the ANN with the %1 rows of View > Training Set, using 25,000 cycles.")
-                               .arg(caption));
+    DoIt->setToolTip(
+        item == TrainingSetItems.front()
+            ? standardTrainingHint_
+            : QStringLiteral("Trains the ANN with the %1 rows of View > Training Set, using 25,000 cycles.")
+                  .arg(caption));
 }
 
 void TForm1::TrainingSetClick(std::size_t table) {
@@ -545,10 +550,10 @@ void TForm1::TrainingSetClick(std::size_t table) {
 void TForm1::CustomSet1Click() {
     const std::optional<std::vector<XorPattern>> rows =
         rowsEditor_ ? rowsEditor_(this, customRows_) : [this]() -> std::optional<std::vector<XorPattern>> {
-            TrainingSetDialog dialog(customRows_, this);
-            if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-            return dialog.Rows();
-        }();
+        TrainingSetDialog dialog(customRows_, this);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.Rows();
+    }();
     if (!rows) {
         // Cancelled: the set chosen before stays chosen, and its item checked.
         for (std::size_t i = 0; i < TrainingSetItems.size(); ++i) {

@@ -39,8 +39,8 @@ enum class FileDialogKind { Save, Load };
 using FileChooser = std::function<QString(QWidget* parent, FileDialogKind kind)>;
 
 // Edits a training set of one's own; nothing means cancelled.
-using RowsEditor = std::function<std::optional<std::vector<XorPattern>>(QWidget* parent,
-                                                                         const std::vector<XorPattern>& rows)>;
+using RowsEditor =
+    std::function<std::optional<std::vector<XorPattern>>(QWidget* parent, const std::vector<XorPattern>& rows)>;
 
 // The size to give a window's client so that, with the frame the window
 // manager reports, the whole window has the outer size. Nothing when the
@@ -140,7 +140,7 @@ public:
     std::vector<QAction*> TrainingSetItems;  // one per named table, in TruthTables() order
     QAction* CustomSet1 = nullptr;
     QAction* Survey1 = nullptr;
-    SurveyWindow* SurveyWindow1 = nullptr;  // a child of this window, made by Survey1Click
+    SurveyWindow* SurveyWindow1 = nullptr;  // made by Survey1Click, deleted with this window
 
     // The controls stand on ClientArea at their designed places; ScrollBox
     // scrolls it when the window is made smaller than they need.
