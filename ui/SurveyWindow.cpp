@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "config/Configuration.h"
 #include "engine/Errors.h"
@@ -233,20 +234,20 @@ SurveyWindow::SurveyWindow(TForm1& trainer)
     axes->addWidget(new QLabel(QStringLiteral("from"), grid), 0, 1);
     axes->addWidget(new QLabel(QStringLiteral("to"), grid), 0, 2);
     axes->addWidget(new QLabel(QStringLiteral("count"), grid), 0, 3);
-    axes->addWidget(new QLabel(QStringLiteral("Learning rate"), grid), 1, 0);
-    RateFrom = NumberField("0.05", "Learning rate from", grid);
-    RateTo = NumberField("2", "Learning rate to", grid);
-    RateCount = NumberField("40", "Learning rate count", grid);
-    axes->addWidget(RateFrom, 1, 1);
-    axes->addWidget(RateTo, 1, 2);
-    axes->addWidget(RateCount, 1, 3);
-    axes->addWidget(new QLabel(QStringLiteral("Momentum"), grid), 2, 0);
-    MomentumFrom = NumberField("0", "Momentum from", grid);
-    MomentumTo = NumberField("0.95", "Momentum to", grid);
-    MomentumCount = NumberField("20", "Momentum count", grid);
-    axes->addWidget(MomentumFrom, 2, 1);
-    axes->addWidget(MomentumTo, 2, 2);
-    axes->addWidget(MomentumCount, 2, 3);
+    const auto axisRow = [&](int row, const char* caption, const char* defaults[3], QLineEdit** fields[3]) {
+        axes->addWidget(new QLabel(QString::fromUtf8(caption), grid), row, 0);
+        const char* const parts[] = {" from", " to", " count"};
+        for (int i = 0; i < 3; ++i) {
+            *fields[i] = NumberField(defaults[i], (std::string(caption) + parts[i]).c_str(), grid);
+            axes->addWidget(*fields[i], row, i + 1);
+        }
+    };
+    const char* rateDefaults[] = {"0.05", "2", "40"};
+    QLineEdit** rateFields[] = {&RateFrom, &RateTo, &RateCount};
+    axisRow(1, "Learning rate", rateDefaults, rateFields);
+    const char* momentumDefaults[] = {"0", "0.95", "20"};
+    QLineEdit** momentumFields[] = {&MomentumFrom, &MomentumTo, &MomentumCount};
+    axisRow(2, "Momentum", momentumDefaults, momentumFields);
     auto* more = new QFormLayout;
     SeedCount = NumberField("5", "Seeds per cell", grid);
     FirstSeed = NumberField("1", "First seed", grid);
