@@ -1,17 +1,13 @@
 // korvel-lab survey: train once for every learning rate, momentum and seed of
 // a grid, on every core, and write the results as CSV and the map as PNG.
-#include <QBuffer>
 #include <QCommandLineParser>
-#include <QFile>
 #include <QGuiApplication>
-#include <QImageWriter>
 #include <QThread>
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,11 +18,9 @@
 #include "config/SafeFile.h"
 #include "engine/Errors.h"
 #include "lab/Subcommands.h"
-#include "survey/OutputFile.h"
-#include "survey/Grid.h"
+#include "survey/SurveyRequest.h"
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
-#include "survey/SurveyMap.h"
 
 namespace korvel::lab {
 
@@ -46,53 +40,21 @@ struct Options {
     bool Quiet = false;
 };
 
-std::int64_t WholeNumber(const QString& option, const QString& text, std::int64_t least, std::int64_t most) {
-    try {
-        const std::int64_t value = ParseGridInteger(text.toStdString());
-        if (value >= least && value <= most) return value;
-    } catch (const Error&) {}
-    throw UsageError("--" + option.toStdString() + " needs a whole number from " + std::to_string(least) + " to " +
-                     std::to_string(most) + ", not '" + text.toStdString() + "'");
-}
-
-std::vector<float> Axis(const QString& option, const QString& text) {
-    try {
-        return AxisValues(ParseGridAxis(text.toStdString()));
-    } catch (const Error& error) {
-        throw UsageError("--" + option.toStdString() + ": " + error.what());
-    }
-}
-
 Options ReadOptions(const QCommandLineParser& parser) {
     Options options;
     SurveySettings& settings = options.Settings;
     if (!parser.isSet("rates")) throw UsageError("--rates FROM:TO:COUNT is required");
     if (!parser.isSet("momenta")) throw UsageError("--momenta FROM:TO:COUNT is required");
-    settings.Rates = Axis("rates", parser.value("rates"));
-    settings.Momenta = Axis("momenta", parser.value("momenta"));
-    settings.SeedCount = static_cast<std::uint32_t>(
-        WholeNumber("seeds", parser.value("seeds"), 1, std::numeric_limits<std::uint32_t>::max()));
-    settings.FirstSeed = static_cast<std::uint32_t>(
-        WholeNumber("first-seed", parser.value("first-seed"), 0, std::numeric_limits<std::uint32_t>::max()));
-    if (settings.FirstSeed + std::uint64_t{settings.SeedCount} - 1 > std::numeric_limits<std::uint32_t>::max()) {
-        throw UsageError("the last seed would be beyond 4294967295");
-    }
-    // Counted wide: three axes of up to ten million each overflow 64 bits never, 32 bits easily.
-    const double runs =
-        static_cast<double>(settings.Rates.size()) * static_cast<double>(settings.Momenta.size()) * settings.SeedCount;
-    if (runs > static_cast<double>(kMaxSurveyRuns)) {
-        throw UsageError("the grid has " + std::to_string(static_cast<long long>(runs)) +
-                         " runs, more than 10,000,000");
-    }
+    SurveyRequest request;
+    request.Rates = parser.value("rates").toStdString();
+    request.Momenta = parser.value("momenta").toStdString();
+    request.Seeds = parser.value("seeds").toStdString();
+    request.FirstSeed = parser.value("first-seed").toStdString();
+    if (parser.isSet("converged-below")) request.ConvergedBelow = parser.value("converged-below").toStdString();
+    ReadSurveyRequest(request, SurveyRequestNames{}, settings);
     if (parser.isSet("threads"))
-        options.Threads = static_cast<int>(WholeNumber("threads", parser.value("threads"), 1, 1024));
-    if (parser.isSet("converged-below")) {
-        try {
-            settings.ConvergedBelow = ParseGridNumber(parser.value("converged-below").toStdString());
-        } catch (const Error& error) {
-            throw UsageError(std::string("--converged-below: ") + error.what());
-        }
-    }
+        options.Threads =
+            static_cast<int>(ReadWholeNumber("--threads", parser.value("threads").toStdString(), 1, 1024));
     if (parser.isSet("config")) {
         // A file that cannot be read is the caller's mistake, like a wrong option.
         try {
@@ -158,23 +120,6 @@ void RunAll(Survey& survey, bool showProgress) {
     std::fputc('\n', stderr);
 }
 
-void SavePng(const QString& file, const Survey& survey) {
-    const auto fail = [&](const std::string& reason) {
-        throw Error("Cannot save map to '" + file.toStdString() + "': " + reason);
-    };
-    // Made whole in memory first, then written like the CSV.
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(RenderSurveyMap(survey))) fail(writer.errorString().toStdString());
-    try {
-        WriteOutputFile(QFile::encodeName(file).toStdString(), std::string_view(png.constData(), png.size()));
-    } catch (const FileError& error) {
-        fail(error.what());
-    }
-}
-
 // Starting the offscreen platform can warn about the desktop session (no
 // runtime folder when run as root, say); none of that concerns a command that
 // only draws into an image, and a usage error must stay one line.
@@ -237,7 +182,7 @@ int RunSurvey(int argc, char** argv) {
         Survey survey(options->Settings, options->Threads);
         RunAll(survey, !options->Quiet && isatty(STDERR_FILENO));
         if (!options->Csv.isEmpty()) SaveSurveyCsv(options->Csv, survey);
-        if (!options->Png.isEmpty()) SavePng(options->Png, survey);
+        if (!options->Png.isEmpty()) SaveSurveyMap(options->Png, survey);
     } catch (const Error& error) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());
         return 1;

@@ -1,6 +1,8 @@
 #include "survey/SurveyCsv.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageWriter>
 
 #include <cstdio>
 
@@ -8,6 +10,7 @@
 #include "engine/Errors.h"
 #include "survey/OutputFile.h"
 #include "survey/ShortestNumber.h"
+#include "survey/SurveyMap.h"
 
 namespace korvel {
 
@@ -52,6 +55,22 @@ void SaveSurveyCsv(const QString& file, const Survey& survey) {
     }
     try {
         WriteOutputFile(QFile::encodeName(file).toStdString(), csv);
+    } catch (const FileError& error) {
+        fail(QString::fromUtf8(error.what()));
+    }
+}
+
+void SaveSurveyMap(const QString& file, const Survey& survey) {
+    const auto fail = [&](const QString& reason) {
+        throw Error("Cannot save map to '" + file.toStdString() + "': " + reason.toStdString());
+    };
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(RenderSurveyMap(survey))) fail(writer.errorString());
+    try {
+        WriteOutputFile(QFile::encodeName(file).toStdString(), std::string_view(png.constData(), png.size()));
     } catch (const FileError& error) {
         fail(QString::fromUtf8(error.what()));
     }

@@ -22,4 +22,9 @@ std::string SurveyCsv(const Survey& survey);
 // Error "Cannot save survey to '<file>': <reason>".
 void SaveSurveyCsv(const QString& file, const Survey& survey);
 
+// The map (RenderSurveyMap) as PNG, made whole in memory and then written
+// like the CSV; a file name is needed ("-" is none). Throws Error
+// "Cannot save map to '<file>': <reason>".
+void SaveSurveyMap(const QString& file, const Survey& survey);
+
 }  // namespace korvel

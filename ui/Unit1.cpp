@@ -30,6 +30,7 @@
 #include "ui/FieldEdit.h"
 #include "ui/FieldNumber.h"
 #include "ui/ProgressBar.h"
+#include "ui/SurveyWindow.h"
 #include "ui/Frame.h"
 #include "ui/TrainingSetDialog.h"
 #include "ui/Working.h"
@@ -183,6 +184,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
+    // Stops a running survey before anything it reports to is gone.
+    delete SurveyWindow1;
+    SurveyWindow1 = nullptr;
     // Before anything of this window goes: the Working window is its child.
     delete working_;
     working_ = nullptr;
@@ -211,6 +215,10 @@ void TForm1::BuildMenu() {
     View1->setObjectName(QStringLiteral("View1"));
     BuildTrainingSetMenu();
     BuildWorkingItems();
+    Survey1 = new QAction(QStringLiteral("Survey..."), this);
+    Survey1->setObjectName(QStringLiteral("Survey1"));
+    View1->insertAction(TrainingSet1->menuAction(), Survey1);
+    View1->insertSeparator(TrainingSet1->menuAction());
     // Help is a command of its own on the bar, with no submenu.
     Help1 = menuBar()->addAction(QStringLiteral("Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
@@ -255,7 +263,6 @@ void TForm1::BuildWorkingItems() {
     SlowTraining1->setCheckable(true);
     SlowTraining1->setChecked(false);
     View1->insertAction(below, SlowTraining1);
-    View1->insertSeparator(below);
 }
 
 void TForm1::BuildControls(QWidget* client) {
@@ -428,10 +435,12 @@ void TForm1::ConnectHandlers() {
     connect(Exit1, &QAction::triggered, this, guard(&TForm1::Exit1Click));
     connect(Help1, &QAction::triggered, this, guard(&TForm1::Help1Click));
     for (std::size_t i = 0; i < TrainingSetItems.size(); ++i) {
-        connect(TrainingSetItems[i], &QAction::triggered, this, [this, i] { Guarded([this, i] { TrainingSetClick(i); }); });
+        connect(TrainingSetItems[i], &QAction::triggered, this,
+                [this, i] { Guarded([this, i] { TrainingSetClick(i); }); });
     }
     connect(CustomSet1, &QAction::triggered, this, guard(&TForm1::CustomSet1Click));
     connect(Working1, &QAction::triggered, this, guard(&TForm1::Working1Click));
+    connect(Survey1, &QAction::triggered, this, guard(&TForm1::Survey1Click));
 
     for (const FieldRow& row : Fields()) {
         if (!row.ReadOnly()) {
@@ -624,10 +633,11 @@ void TForm1::ChooseTrainingSet(std::vector<XorPattern> rows, const QString& capt
     // The trailing space is the button's own, kept for every set.
     DoIt->setText(QStringLiteral("Train %1 - 25K ").arg(caption));
     if (standardTrainingHint_.isEmpty()) standardTrainingHint_ = DoIt->toolTip();
-    DoIt->setToolTip(item == TrainingSetItems.front()
-                         ? standardTrainingHint_
-                         : QStringLiteral("Trains the ANN with the %1 rows of View > Training Set, using 25,000 cycles.")
-                               .arg(caption));
+    DoIt->setToolTip(
+        item == TrainingSetItems.front()
+            ? standardTrainingHint_
+            : QStringLiteral("Trains the ANN with the %1 rows of View > Training Set, using 25,000 cycles.")
+                  .arg(caption));
 }
 
 void TForm1::TrainingSetClick(std::size_t table) {
@@ -639,10 +649,10 @@ void TForm1::TrainingSetClick(std::size_t table) {
 void TForm1::CustomSet1Click() {
     const std::optional<std::vector<XorPattern>> rows =
         rowsEditor_ ? rowsEditor_(this, customRows_) : [this]() -> std::optional<std::vector<XorPattern>> {
-            TrainingSetDialog dialog(customRows_, this);
-            if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-            return dialog.Rows();
-        }();
+        TrainingSetDialog dialog(customRows_, this);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.Rows();
+    }();
     if (!rows) {
         // Cancelled: the set chosen before stays chosen, and its item checked.
         for (std::size_t i = 0; i < TrainingSetItems.size(); ++i) {
@@ -653,6 +663,14 @@ void TForm1::CustomSet1Click() {
     }
     customRows_ = *rows;
     ChooseTrainingSet(customRows_, QStringLiteral("Custom"), CustomSet1);
+}
+
+void TForm1::Survey1Click() {
+    // Made on first use: most sessions never open it, and start-up stays as fast.
+    if (SurveyWindow1 == nullptr) SurveyWindow1 = new SurveyWindow(*this);
+    SurveyWindow1->show();
+    SurveyWindow1->raise();
+    SurveyWindow1->activateWindow();
 }
 
 void TForm1::SetRowsEditor(RowsEditor editor) { rowsEditor_ = std::move(editor); }

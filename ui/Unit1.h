@@ -27,6 +27,7 @@ namespace korvel {
 
 class FieldEdit;
 class ProgressBar;
+class SurveyWindow;
 class TNNGraph;
 class TPerformanceGraph;
 class TShape;
@@ -42,8 +43,8 @@ enum class FileDialogKind { Save, Load };
 using FileChooser = std::function<QString(QWidget* parent, FileDialogKind kind)>;
 
 // Edits a training set of one's own; nothing means cancelled.
-using RowsEditor = std::function<std::optional<std::vector<XorPattern>>(QWidget* parent,
-                                                                         const std::vector<XorPattern>& rows)>;
+using RowsEditor =
+    std::function<std::optional<std::vector<XorPattern>>(QWidget* parent, const std::vector<XorPattern>& rows)>;
 
 // The size to give a window's client so that, with the frame the window
 // manager reports, the whole window has the outer size. Nothing when the
@@ -110,6 +111,8 @@ public:
     // TruthTables()), or rows of one's own.
     void TrainingSetClick(std::size_t table);
     void CustomSet1Click();
+    // View > Survey...: shows the survey window, made on first use.
+    void Survey1Click();
 
     // How long a slow training run's reports are spread over; tests shorten it.
     void SetSlowTrainingDuration(std::chrono::steady_clock::duration duration);
@@ -149,6 +152,8 @@ public:
     QAction* CustomSet1 = nullptr;
     QAction* Working1 = nullptr;
     QAction* SlowTraining1 = nullptr;
+    QAction* Survey1 = nullptr;
+    SurveyWindow* SurveyWindow1 = nullptr;  // made by Survey1Click, deleted with this window
 
     // The controls stand on ClientArea at their designed places; ScrollBox
     // scrolls it when the window is made smaller than they need.

@@ -1,0 +1,327 @@
+// View > Survey...: a tiny grid run in the window fills the map, a cell's
+// text says what its runs did, and Try in trainer makes the trainer's next
+// training run the very run of the CSV row.
+#include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/Configuration.h"
+#include "engine/Network.h"
+#include "engine/Training.h"
+#include "survey/CellSummary.h"
+#include "survey/ShortestNumber.h"
+#include "survey/Survey.h"
+#include "survey/SurveyCsv.h"
+#include "survey/SurveyMap.h"
+#include "tests/survey/DirectRun.h"
+#include "tests/ui/WindowDriver.h"
+#include "ui/FieldEdit.h"
+#include "ui/FieldNumber.h"
+#include "ui/Frame.h"
+#include "ui/SurveyWindow.h"
+#include "ui/Unit1.h"
+
+namespace korvel {
+namespace {
+
+using testing::Click;
+using testing::Text;
+
+struct Grid {
+    const char* rateFrom = "0.5";
+    const char* rateTo = "2";
+    const char* rateCount = "2";
+    const char* momentumFrom = "0";
+    const char* momentumTo = "0.9";
+    const char* momentumCount = "2";
+    const char* seeds = "3";
+    const char* firstSeed = "7";
+    const char* convergedBelow = "1";
+};
+
+class SurveyWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetDecimalSeparator(U'.');
+        Network = NetworkState{};
+        form = std::make_unique<TForm1>();
+        testing::ShowAndActivate(form.get());
+        form->Survey1->trigger();
+        window = form->SurveyWindow1;
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->SetThreads(4);
+    }
+    void TearDown() override { form.reset(); }
+
+    void SetGrid(const Grid& grid) {
+        window->RateFrom->setText(grid.rateFrom);
+        window->RateTo->setText(grid.rateTo);
+        window->RateCount->setText(grid.rateCount);
+        window->MomentumFrom->setText(grid.momentumFrom);
+        window->MomentumTo->setText(grid.momentumTo);
+        window->MomentumCount->setText(grid.momentumCount);
+        window->SeedCount->setText(grid.seeds);
+        window->FirstSeed->setText(grid.firstSeed);
+        window->ConvergedBelow->setText(grid.convergedBelow);
+    }
+
+    // Clicks Run and waits for the survey to end.
+    void RunSurvey() {
+        QSignalSpy ended(window, &SurveyWindow::SurveyEnded);
+        Click(window->Run);
+        ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().text.toStdString();
+        ASSERT_TRUE(ended.wait(10000));
+    }
+
+    const Survey& Current() const { return *window->CurrentSurvey(); }
+
+    QColor MapColourAt(std::size_t rate, std::size_t momentum) const {
+        const QRect cell = window->Map->CellRect({rate, momentum});
+        // Off the centre, where a raised run's cross would be, and inside the choice's frame.
+        return window->Map->grab().toImage().pixelColor(cell.center() + QPoint(cell.width() / 4, 0));
+    }
+
+    testing::ErrorCapture capture;
+    std::unique_ptr<TForm1> form;
+    SurveyWindow* window = nullptr;
+};
+
+// The CSV row of one run, split at its commas.
+std::vector<std::string> CsvRow(const std::string& csv, float rate, float momentum, std::uint32_t seed) {
+    const std::string start = ShortestNumber(rate) + "," + ShortestNumber(momentum) + "," + std::to_string(seed) + ",";
+    std::istringstream lines(csv);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(start, 0) != 0) continue;
+        std::vector<std::string> cells;
+        std::istringstream parts(line);
+        for (std::string cell; std::getline(parts, cell, ',');) cells.push_back(cell);
+        return cells;
+    }
+    return {};
+}
+
+TEST_F(SurveyWindowTest, ATinyGridFillsTheMapAndTryInTrainerRepeatsItsMedianRun) {
+    // The trainer's own record, not the start values, is what the runs start from.
+    Network.Weight1 = 0.25f;
+    Network.OldDelta3 = 0.01f;
+    form->UpdateDisplay();
+    const NetworkState before = Network;
+    form->TrainingSetItems[1]->trigger();  // AND: Try in trainer goes back to XOR, as the survey trains
+    SetGrid({});
+    RunSurvey();
+
+    EXPECT_EQ(std::memcmp(&Network, &before, sizeof before), 0) << "the survey touched the trainer's record";
+    const Survey& survey = Current();
+    ASSERT_EQ(survey.RunCount(), 12u);
+    EXPECT_EQ(survey.RunsDone(), 12u);
+    EXPECT_EQ(window->Progress->value(), 12);
+    EXPECT_TRUE(window->Progress->text().startsWith("12 of 12 runs")) << window->Progress->text().toStdString();
+    const float rates[] = {0.5f, 2.0f};
+    const float momenta[] = {0.0f, 0.9f};
+    for (std::size_t r = 0; r < 2; ++r) {
+        for (std::size_t m = 0; m < 2; ++m) {
+            int converged = 0;
+            for (std::uint32_t seed = 7; seed < 10; ++seed) {
+                converged += test::DirectRun(before, rates[r], momenta[m], seed, 1.0).Converged();
+            }
+            EXPECT_EQ(MapColourAt(r, m), FractionColour(converged / 3.0)) << "cell " << r << "," << m;
+        }
+    }
+
+    // The arrow keys walk the map: up is a higher rate, right a higher momentum.
+    window->Map->setFocus();
+    testing::PressKey(window, Qt::Key_Up);
+    testing::PressKey(window, Qt::Key_Right);
+    ASSERT_EQ(window->Map->Selected(), (SurveyMapView::Cell{1, 1}));
+    const CellSummary cell = SummarizeCell(survey, 1, 1);
+    ASSERT_TRUE(cell.MedianSeed);
+    const std::string description = DescribeCell(cell);
+    EXPECT_EQ(window->CellStatus->text().toStdString(), description);
+    EXPECT_EQ(window->Map->accessibleDescription().toStdString(), description);
+
+    Click(window->TryInTrainer);
+    ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().text.toStdString();
+    EXPECT_EQ(Text(form->LearningRateEB), FormatFieldNumber(2.0f));
+    EXPECT_EQ(Text(form->MomentumEB), FormatFieldNumber(0.9f));
+    EXPECT_EQ(Text(form->W13), FormatFieldNumber(0.25f));
+    EXPECT_EQ(form->DoIt->text().toStdString(), "Train XOR - 25K ");
+
+    testing::ShowAndActivate(form.get());
+    Click(form->DoIt);
+    ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().text.toStdString();
+    const std::string csv = SurveyCsv(survey);
+    const std::vector<std::string> row = CsvRow(csv, 2.0f, 0.9f, *cell.MedianSeed);
+    // The weights are the row's last nine cells, whatever columns come before them.
+    ASSERT_EQ(row.size(), static_cast<std::size_t>(std::count(csv.begin(), csv.begin() + csv.find('\n'), ',') + 1));
+    ASSERT_GE(row.size(), 9u);
+    const std::size_t firstWeight = row.size() - 9;
+    const float weights[] = {Network.Weight1,     Network.Weight2,     Network.Weight3,
+                             Network.Weight4,     Network.Weight5,     Network.Weight6,
+                             Network.BiasWeight3, Network.BiasWeight4, Network.BiasWeight5};
+    for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(row[firstWeight + i], ShortestNumber(weights[i])) << "weight " << i + 1;
+    const RunResult direct = test::DirectRun(before, 2.0f, 0.9f, *cell.MedianSeed, 1.0);
+    EXPECT_EQ(std::memcmp(weights, direct.Weights.data(), sizeof weights), 0);
+}
+
+TEST_F(SurveyWindowTest, ThePointersCellIsDescribedAndAClickChoosesIt) {
+    SetGrid({});
+    RunSurvey();
+    const QRect place = window->Map->CellRect({0, 1});
+    QTest::mouseMove(window->windowHandle(), window->Map->mapTo(window, place.center()));
+    QTRY_VERIFY(window->Map->Hovered() == (SurveyMapView::Cell{0, 1}));
+    EXPECT_EQ(window->CellStatus->text().toStdString(), DescribeCell(SummarizeCell(Current(), 0, 1)));
+    QTest::mouseClick(window->Map, Qt::LeftButton, Qt::NoModifier, place.center());
+    EXPECT_EQ(window->Map->Selected(), (SurveyMapView::Cell{0, 1}));
+    EXPECT_TRUE(window->Map->hasFocus());
+}
+
+TEST_F(SurveyWindowTest, InvalidInputIsRefusedWithTheFieldsName) {
+    struct Case {
+        const char* name;
+        Grid grid;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"count 0", {.rateCount = "0"}, "Learning rate: the count in '0.5:2:0' must be at least 1."},
+        {"no number", {.momentumTo = "x"}, "Momentum: 'x' is not a number."},
+        {"a colon", {.rateFrom = "1:2"}, "Learning rate: '1:2' is not a number."},
+        {"no seeds", {.seeds = "0"}, "Seeds per cell needs a whole number from 1 to 4294967295, not '0'"},
+        {"last seed", {.firstSeed = "4294967295"}, "The last seed would be beyond 4294967295."},
+        {"threshold", {.convergedBelow = "1,5"}, "Converged below: '1,5' is not a number."},
+        {"too many",
+         {.rateCount = "10000", .momentumCount = "10000"},
+         "The grid has 300000000 runs, more than 10,000,000."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture.errors.clear();
+        SetGrid(c.grid);
+        Click(window->Run);
+        ASSERT_EQ(capture.errors.size(), 1u);
+        EXPECT_EQ(capture.errors.front().text.toStdString(), c.message);
+        EXPECT_EQ(window->CurrentSurvey(), nullptr);
+    }
+
+    capture.errors.clear();
+    SetGrid({});
+    window->StartFile->setChecked(true);
+    Click(window->Run);
+    ASSERT_EQ(capture.errors.size(), 1u);
+    EXPECT_EQ(capture.errors.front().text.toStdString(), "Choose the configuration file to start from.");
+    EXPECT_EQ(window->CurrentSurvey(), nullptr);
+}
+
+TEST_F(SurveyWindowTest, EveryStartRecordIsCopiedAtRun) {
+    Network.Weight2 = -1.5f;
+    QTemporaryDir dir;
+    NetworkState saved;
+    saved.Weight3 = 4.0f;
+    saved.OldDeltaBW5 = 0.125f;
+    const QString file = dir.filePath("start.kvl");
+    SaveConfigurationFile(QFile::encodeName(file).toStdString(), saved);
+    NetworkState read;  // what the trainer's Load Configuration makes of it
+    LoadConfigurationFile(QFile::encodeName(file).toStdString(), read);
+    ASSERT_EQ(read.Weight3, 4.0f);
+    window->SetFileChooser([&](QWidget*, SurveyFileKind kind) {
+        EXPECT_EQ(kind, SurveyFileKind::Configuration);
+        return file;
+    });
+    Click(window->ChooseFile);
+    EXPECT_TRUE(window->StartFile->isChecked());
+    EXPECT_EQ(window->StartFileName->text(), file);
+
+    SetGrid({.rateCount = "1", .momentumCount = "1", .seeds = "1"});
+    const NetworkState trainer = Network;
+    const struct {
+        QRadioButton* choice;
+        NetworkState expected;
+    } cases[] = {{window->StartTrainer, trainer}, {window->StartValues, NetworkState{}}, {window->StartFile, read}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice->text().toStdString());
+        c.choice->setChecked(true);
+        RunSurvey();
+        EXPECT_EQ(std::memcmp(&Current().Settings().Start, &c.expected, sizeof c.expected), 0);
+    }
+}
+
+TEST_F(SurveyWindowTest, CancelAndClosingKeepTheFinishedRuns) {
+    window->SetThreads(2);
+    SetGrid({.rateCount = "40", .momentumCount = "20", .seeds = "5"});  // 4,000 runs: seconds on two threads
+    QSignalSpy ended(window, &SurveyWindow::SurveyEnded);
+    Click(window->Run);
+    EXPECT_FALSE(window->Run->isEnabled());
+    QTRY_VERIFY(window->CurrentSurvey()->RunsDone() >= 10);
+    Click(window->Cancel);
+    ASSERT_TRUE(ended.wait(5000));
+    const Survey& survey = Current();
+    EXPECT_TRUE(survey.IsCancelled());
+    EXPECT_LT(survey.RunsDone(), survey.RunCount());
+    EXPECT_EQ(window->Progress->value(), static_cast<int>(survey.RunsDone()));
+    EXPECT_TRUE(window->Progress->text().endsWith(", cancelled")) << window->Progress->text().toStdString();
+    EXPECT_TRUE(window->Run->isEnabled());
+    // The runs are made in grid order, so the first cell is complete and on the map.
+    EXPECT_EQ(SummarizeCell(survey, 0, 0).Runs, 5u);
+    EXPECT_EQ(MapColourAt(0, 0), FractionColour(SummarizeCell(survey, 0, 0).ConvergedFraction()));
+
+    Click(window->Run);
+    window->close();
+    ASSERT_TRUE(ended.wait(5000));
+    EXPECT_TRUE(Current().IsCancelled());
+    EXPECT_LT(Current().RunsDone(), Current().RunCount());
+}
+
+// Destroying the windows while the survey runs stops its threads before the
+// results they write are freed (the sanitizer build sees it otherwise).
+TEST_F(SurveyWindowTest, DestroyingTheTrainerWhileASurveyRunsStopsIt) {
+    SetGrid({.rateCount = "40", .momentumCount = "20", .seeds = "5"});
+    Click(window->Run);
+    QTRY_VERIFY(window->CurrentSurvey()->RunsDone() >= 1);
+    form.reset();
+    EXPECT_EQ(Form1, nullptr);
+}
+
+TEST_F(SurveyWindowTest, ExportWritesTheCsvAndTheMapBesideIt) {
+    SetGrid({});
+    RunSurvey();
+    QTemporaryDir dir;
+    window->SetFileChooser([&](QWidget*, SurveyFileKind kind) {
+        EXPECT_EQ(kind, SurveyFileKind::Export);
+        return dir.filePath("grid.csv");
+    });
+    Click(window->Export);
+    ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().text.toStdString();
+    QFile csv(dir.filePath("grid.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().toStdString(), SurveyCsv(Current()));
+    const QImage png(dir.filePath("grid.png"));
+    EXPECT_EQ(png.size(), RenderSurveyMap(Current()).size());
+
+    const QString nowhere = dir.filePath("missing/grid.csv");
+    window->SetFileChooser([&](QWidget*, SurveyFileKind) { return nowhere; });
+    Click(window->Export);
+    ASSERT_EQ(capture.errors.size(), 1u);
+    EXPECT_TRUE(capture.errors.front().text.startsWith("Cannot save survey to '" + nowhere + "': "))
+        << capture.errors.front().text.toStdString();
+}
+
+}  // namespace
+}  // namespace korvel

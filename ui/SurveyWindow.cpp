@@ -1,0 +1,546 @@
+#include "ui/SurveyWindow.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "config/Configuration.h"
+#include "engine/Errors.h"
+#include "engine/Training.h"
+#include "survey/CellSummary.h"
+#include "survey/Grid.h"
+#include "survey/Survey.h"
+#include "survey/SurveyCsv.h"
+#include "survey/SurveyMap.h"
+#include "survey/SurveyRequest.h"
+#include "ui/FieldNumber.h"
+#include "ui/Frame.h"
+#include "ui/Unit1.h"
+
+namespace korvel {
+
+namespace {
+
+// Often enough that the map is seen to fill in, seldom enough that drawing
+// it costs the event loop little even for the largest grids.
+constexpr int kRefreshMs = 80;
+
+const SurveyRequestNames kFieldNames{"Learning rate", "Momentum", "Seeds per cell", "First seed", "Converged below"};
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+// The numbers are typed with the trainer's decimal separator and read as the
+// command line reads them, so both refuse the same values with the same words.
+QString Typed(const char* number) {
+    QString text = QString::fromLatin1(number);
+    const char32_t separator = DecimalSeparator();
+    if (separator != U'.' && separator < 0x10000) text.replace(QLatin1Char('.'), QChar(char16_t(separator)));
+    return text;
+}
+
+std::string Read(const QLineEdit* field) {
+    QString text = field->text().trimmed();
+    const char32_t separator = DecimalSeparator();
+    if (separator != U'.' && separator < 0x10000) text.replace(QChar(char16_t(separator)), QLatin1Char('.'));
+    return text.toStdString();
+}
+
+// "FROM:TO:COUNT" from an axis' three fields; a colon typed into one of
+// them is no number rather than a fourth part.
+std::string AxisText(const std::string& name, const QLineEdit* from, const QLineEdit* to, const QLineEdit* count) {
+    const std::string parts[] = {Read(from), Read(to)};
+    for (const std::string& part : parts) {
+        if (part.find(':') != std::string::npos) throw SurveyRequestError(name + ": '" + part + "' is not a number");
+    }
+    return parts[0] + ":" + parts[1] + ":" + Read(count);
+}
+
+QString Capitalised(const char* message) {
+    QString text = QString::fromUtf8(message);
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text;
+}
+
+QLineEdit* NumberField(const char* text, const char* accessibleName, QWidget* parent) {
+    auto* field = new QLineEdit(Typed(text), parent);
+    field->setObjectName(QString::fromLatin1(accessibleName).remove(QLatin1Char(' ')));
+    field->setAccessibleName(QString::fromLatin1(accessibleName));
+    // Room for "0.95" and the like at a glance; longer numbers scroll.
+    field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("0.0000")) + 16);
+    return field;
+}
+
+QString Grouped(std::size_t value) { return QLocale().toString(static_cast<qulonglong>(value)); }
+
+bool TrainsXor(const TForm1& trainer) {
+    const std::span<const XorPattern> rows = trainer.TrainingRows();
+    return rows.size() == XorPatterns.size() && std::memcmp(rows.data(), XorPatterns.data(), sizeof XorPatterns) == 0;
+}
+
+}  // namespace
+
+// --- the map ---------------------------------------------------------------
+
+SurveyMapView::SurveyMapView(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAccessibleName(QStringLiteral("Survey map"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SurveyMapView::Show(const Survey* survey) {
+    const bool sameGrid = survey_ == survey;
+    survey_ = survey;
+    image_ = survey != nullptr ? RenderSurveyMap(*survey) : QImage();
+    if (!sameGrid) {
+        selected_.reset();
+        hovered_.reset();
+        updateGeometry();
+        resize(sizeHint());
+    }
+    update();
+}
+
+QSize SurveyMapView::sizeHint() const {
+    if (!image_.isNull()) return image_.size();
+    return SurveyMapLayout(40, 20).ImageSize();  // the default grid's
+}
+
+std::optional<SurveyMapView::Cell> SurveyMapView::CellAt(QPoint point) const {
+    if (survey_ == nullptr) return std::nullopt;
+    const SurveySettings& settings = survey_->Settings();
+    return SurveyMapLayout(settings.Rates.size(), settings.Momenta.size()).CellAt(point);
+}
+
+QRect SurveyMapView::CellRect(Cell cell) const {
+    if (survey_ == nullptr) return {};
+    const SurveySettings& settings = survey_->Settings();
+    return SurveyMapLayout(settings.Rates.size(), settings.Momenta.size()).CellRect(cell.first, cell.second);
+}
+
+void SurveyMapView::Select(std::optional<Cell> cell) {
+    if (cell == selected_) return;
+    if (cell && survey_ != nullptr) {
+        const SurveySettings& settings = survey_->Settings();
+        if (cell->first >= settings.Rates.size() || cell->second >= settings.Momenta.size()) return;
+    }
+    selected_ = cell;
+    update();
+    emit SelectionChanged();
+}
+
+void SurveyMapView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (image_.isNull()) {
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Run a survey to see its map here."));
+        return;
+    }
+    painter.drawImage(0, 0, image_);
+    if (selected_) {
+        // Two rings, so the choice shows on the light and the dark end of the scale.
+        const QRect cell = CellRect(*selected_);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::black, 2));
+        painter.drawRect(cell.adjusted(-1, -1, 0, 0));
+        painter.setPen(QPen(Qt::white, 1, hasFocus() ? Qt::SolidLine : Qt::DotLine));
+        painter.drawRect(cell.adjusted(1, 1, -2, -2));
+    }
+}
+
+void SurveyMapView::mouseMoveEvent(QMouseEvent* event) {
+    const std::optional<Cell> cell = CellAt(event->position().toPoint());
+    if (cell != hovered_) {
+        hovered_ = cell;
+        emit HoverChanged();
+    }
+}
+
+void SurveyMapView::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    if (const std::optional<Cell> cell = CellAt(event->position().toPoint())) Select(cell);
+}
+
+void SurveyMapView::leaveEvent(QEvent*) {
+    if (hovered_) {
+        hovered_.reset();
+        emit HoverChanged();
+    }
+}
+
+void SurveyMapView::keyPressEvent(QKeyEvent* event) {
+    if (survey_ == nullptr) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const std::size_t rates = survey_->Settings().Rates.size();
+    const std::size_t momenta = survey_->Settings().Momenta.size();
+    Cell cell = selected_.value_or(Cell{0, 0});
+    // Up is a higher rate: the rates run up the map.
+    switch (event->key()) {
+        case Qt::Key_Up:
+            cell.first = std::min(cell.first + 1, rates - 1);
+            break;
+        case Qt::Key_Down:
+            cell.first = cell.first == 0 ? 0 : cell.first - 1;
+            break;
+        case Qt::Key_Right:
+            cell.second = std::min(cell.second + 1, momenta - 1);
+            break;
+        case Qt::Key_Left:
+            cell.second = cell.second == 0 ? 0 : cell.second - 1;
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    Select(cell);
+}
+
+// --- the window --------------------------------------------------------------
+
+SurveyWindow::SurveyWindow(TForm1& trainer)
+    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      trainer_(trainer) {
+    setObjectName(QStringLiteral("SurveyWindow"));
+    setWindowTitle(QStringLiteral("Survey"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    auto* grid = new QGroupBox(QStringLiteral("Grid"), this);
+    auto* axes = new QGridLayout;
+    axes->addWidget(new QLabel(QStringLiteral("from"), grid), 0, 1);
+    axes->addWidget(new QLabel(QStringLiteral("to"), grid), 0, 2);
+    axes->addWidget(new QLabel(QStringLiteral("count"), grid), 0, 3);
+    const auto axisRow = [&](int row, const char* caption, const char* defaults[3], QLineEdit** fields[3]) {
+        axes->addWidget(new QLabel(QString::fromUtf8(caption), grid), row, 0);
+        const char* const parts[] = {" from", " to", " count"};
+        for (int i = 0; i < 3; ++i) {
+            *fields[i] = NumberField(defaults[i], (std::string(caption) + parts[i]).c_str(), grid);
+            axes->addWidget(*fields[i], row, i + 1);
+        }
+    };
+    const char* rateDefaults[] = {"0.05", "2", "40"};
+    QLineEdit** rateFields[] = {&RateFrom, &RateTo, &RateCount};
+    axisRow(1, "Learning rate", rateDefaults, rateFields);
+    const char* momentumDefaults[] = {"0", "0.95", "20"};
+    QLineEdit** momentumFields[] = {&MomentumFrom, &MomentumTo, &MomentumCount};
+    axisRow(2, "Momentum", momentumDefaults, momentumFields);
+    auto* more = new QFormLayout;
+    SeedCount = NumberField("5", "Seeds per cell", grid);
+    FirstSeed = NumberField("1", "First seed", grid);
+    ConvergedBelow = NumberField("1", "Converged below", grid);
+    ConvergedBelow->setToolTip(QStringLiteral("A run has converged once every later error sum stays below this."));
+    more->addRow(QStringLiteral("Seeds per cell"), SeedCount);
+    more->addRow(QStringLiteral("First seed"), FirstSeed);
+    more->addRow(QStringLiteral("Converged below"), ConvergedBelow);
+    auto* gridLayout = new QVBoxLayout(grid);
+    gridLayout->addLayout(axes);
+    gridLayout->addLayout(more);
+
+    auto* start = new QGroupBox(QStringLiteral("Start every run from"), this);
+    StartTrainer = new QRadioButton(QStringLiteral("the trainer's current record"), start);
+    StartValues = new QRadioButton(QStringLiteral("the start values"), start);
+    StartFile = new QRadioButton(QStringLiteral("a configuration file:"), start);
+    StartTrainer->setChecked(true);
+    auto* startGroup = new QButtonGroup(this);
+    for (QRadioButton* choice : {StartTrainer, StartValues, StartFile}) startGroup->addButton(choice);
+    StartFileName = new QLineEdit(start);
+    StartFileName->setObjectName(QStringLiteral("StartFileName"));
+    StartFileName->setAccessibleName(QStringLiteral("Configuration file to start from"));
+    ChooseFile = new QPushButton(QStringLiteral("Choose..."), start);
+    ChooseFile->setObjectName(QStringLiteral("ChooseFile"));
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(StartFileName, 1);
+    fileRow->addWidget(ChooseFile);
+    auto* startLayout = new QVBoxLayout(start);
+    startLayout->addWidget(StartTrainer);
+    startLayout->addWidget(StartValues);
+    startLayout->addWidget(StartFile);
+    startLayout->addLayout(fileRow);
+
+    const auto button = [this](const char* caption, const char* name, const char* hint) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(QString::fromUtf8(hint));
+        return b;
+    };
+    Run = button("Run", "Run", "Train once for every learning rate, momentum and seed of the grid, on every core.");
+    Cancel = button("Cancel", "Cancel", "Stop the survey; the runs finished so far stay on the map.");
+    TryInTrainer = button("Try in trainer", "TryInTrainer",
+                          "Set the trainer to the chosen cell's learning rate and momentum, from the survey's start "
+                          "record, with its generator seeded so that the next training run repeats the cell's "
+                          "median run.");
+    Export = button("Export...", "Export", "Save the runs as CSV and the map as PNG beside it.");
+    Run->setDefault(true);
+    auto* runRow = new QHBoxLayout;
+    runRow->addWidget(Run);
+    runRow->addWidget(Cancel);
+    Progress = new QProgressBar(this);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setAccessibleName(QStringLiteral("Survey progress"));
+    Progress->setRange(0, 1);
+    Progress->setValue(0);
+    Progress->setFormat(QStringLiteral("not run yet"));
+    auto* cellRow = new QHBoxLayout;
+    cellRow->addWidget(TryInTrainer);
+    cellRow->addWidget(Export);
+
+    auto* controls = new QVBoxLayout;
+    controls->addWidget(grid);
+    controls->addWidget(start);
+    controls->addLayout(runRow);
+    controls->addWidget(Progress);
+    controls->addLayout(cellRow);
+    controls->addStretch(1);
+
+    Map = new SurveyMapView;
+    Map->setObjectName(QStringLiteral("Map"));
+    auto* scroller = new QScrollArea(this);
+    scroller->setWidget(Map);
+    scroller->setAlignment(Qt::AlignCenter);
+    scroller->setFocusPolicy(Qt::NoFocus);  // the keyboard goes to the map itself
+    scroller->setMinimumSize(Map->sizeHint() + QSize(4, 4));
+    CellStatus = new QLabel(QStringLiteral("Point at a cell, or choose one with the arrow keys."), this);
+    CellStatus->setObjectName(QStringLiteral("CellStatus"));
+    CellStatus->setAccessibleName(QStringLiteral("Cell"));
+    CellStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* mapColumn = new QVBoxLayout;
+    mapColumn->addWidget(scroller, 1);
+    mapColumn->addWidget(CellStatus);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(controls);
+    layout->addLayout(mapColumn, 1);
+
+    const auto guard = [this](void (SurveyWindow::*handler)()) {
+        return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
+    };
+    connect(Run, &QPushButton::clicked, this, guard(&SurveyWindow::RunClick));
+    connect(Cancel, &QPushButton::clicked, this, guard(&SurveyWindow::CancelClick));
+    connect(ChooseFile, &QPushButton::clicked, this, guard(&SurveyWindow::ChooseFileClick));
+    connect(TryInTrainer, &QPushButton::clicked, this, guard(&SurveyWindow::TryInTrainerClick));
+    connect(Export, &QPushButton::clicked, this, guard(&SurveyWindow::ExportClick));
+    connect(Map, &SurveyMapView::SelectionChanged, this, [this, scroller] {
+        if (const auto cell = Map->Selected()) {
+            const QRect place = Map->CellRect(*cell);
+            scroller->ensureVisible(place.center().x(), place.center().y(), place.width(), place.height());
+        }
+        ShowCellText();
+        UpdateButtons();
+    });
+    connect(Map, &SurveyMapView::HoverChanged, this, [this] {
+        ShowCellText();
+        if (const auto cell = Map->Hovered()) {
+            // Just below the cell, so the tip never hides the cell itself.
+            const QRect place = Map->CellRect(*cell);
+            QToolTip::showText(Map->mapToGlobal(place.bottomLeft() + QPoint(0, 4)), CellStatus->text(), Map, place);
+        } else {
+            QToolTip::hideText();
+        }
+    });
+    refresh_.setInterval(kRefreshMs);
+    connect(&refresh_, &QTimer::timeout, this, &SurveyWindow::Refresh);
+
+    UpdateButtons();
+}
+
+SurveyWindow::~SurveyWindow() {
+    refresh_.stop();
+    Map->Show(nullptr);
+    survey_.reset();  // cancels and waits, before the controls it reports to are gone
+}
+
+bool SurveyWindow::IsRunning() const { return survey_ != nullptr && refresh_.isActive(); }
+
+void SurveyWindow::SetFileChooser(SurveyFileChooser chooser) { chooser_ = std::move(chooser); }
+
+QString SurveyWindow::ChooseFileName(SurveyFileKind kind) {
+    if (chooser_) return chooser_(this, kind);
+    const bool load = kind == SurveyFileKind::Configuration;
+    QFileDialog dialog(this, load ? QStringLiteral("Start every run from") : QStringLiteral("Export the survey"),
+                       QString(),
+                       load ? QStringLiteral("Korvel (*.kvl);;All Files (*)") : QStringLiteral("CSV (*.csv)"));
+    dialog.setAcceptMode(load ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(load ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(load ? QStringLiteral("kvl") : QStringLiteral("csv"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().front();
+}
+
+void SurveyWindow::ChooseFileClick() {
+    const QString name = ChooseFileName(SurveyFileKind::Configuration);
+    if (name.isEmpty()) return;
+    StartFileName->setText(name);
+    StartFile->setChecked(true);
+}
+
+NetworkState SurveyWindow::ChosenStart() const {
+    if (StartValues->isChecked()) return NetworkState{};
+    if (StartFile->isChecked()) {
+        const QString name = StartFileName->text();
+        if (name.isEmpty()) throw Error("Choose the configuration file to start from");
+        NetworkState start;
+        LoadConfigurationFile(QFile::encodeName(name).toStdString(), start);
+        return start;
+    }
+    // A copy: the survey never touches the trainer's record.
+    return Network;
+}
+
+void SurveyWindow::RunClick() {
+    if (IsRunning()) return;
+    SurveySettings settings;
+    try {
+        SurveyRequest request;
+        request.Rates = AxisText(kFieldNames.Rates, RateFrom, RateTo, RateCount);
+        request.Momenta = AxisText(kFieldNames.Momenta, MomentumFrom, MomentumTo, MomentumCount);
+        request.Seeds = Read(SeedCount);
+        request.FirstSeed = Read(FirstSeed);
+        request.ConvergedBelow = Read(ConvergedBelow);
+        ReadSurveyRequest(request, kFieldNames, settings);
+    } catch (const SurveyRequestError& error) {
+        throw SurveyRequestError(Capitalised(error.what()).toStdString());
+    }
+    settings.Start = ChosenStart();
+
+    Map->Show(nullptr);
+    survey_ = std::make_unique<Survey>(std::move(settings), threads_);
+    connect(survey_.get(), &Survey::Finished, this, &SurveyWindow::SurveyFinished);
+    shownRuns_ = 0;
+    Map->Show(survey_.get());
+    Map->Select(SurveyMapView::Cell{0, 0});
+    Progress->setRange(0, static_cast<int>(survey_->RunCount()));
+    elapsed_.start();
+    survey_->Start();
+    refresh_.start();
+    Refresh();
+    UpdateButtons();
+}
+
+void SurveyWindow::CancelClick() {
+    if (IsRunning()) survey_->Cancel();
+    UpdateButtons();
+}
+
+void SurveyWindow::Refresh() {
+    if (survey_ == nullptr) return;
+    const std::size_t done = survey_->RunsDone();
+    Progress->setValue(static_cast<int>(done));
+    Progress->setFormat(QStringLiteral("%1 of %2 runs").arg(Grouped(done), Grouped(survey_->RunCount())));
+    if (done != shownRuns_) {
+        shownRuns_ = done;
+        Map->Show(survey_.get());
+        ShowCellText();
+    }
+}
+
+void SurveyWindow::SurveyFinished() {
+    refresh_.stop();
+    Refresh();
+    const double seconds = elapsed_.elapsed() / 1000.0;
+    const QString took = QStringLiteral(" in %1 s").arg(QLocale().toString(seconds, 'f', 1));
+    if (survey_->RunsDone() < survey_->RunCount()) {
+        Progress->setFormat(Progress->format() + QStringLiteral(", cancelled"));
+    } else {
+        Progress->setFormat(Progress->format() + took);
+    }
+    UpdateButtons();
+    emit SurveyEnded();
+}
+
+void SurveyWindow::ShowCellText() {
+    if (survey_ == nullptr) return;
+    const std::optional<SurveyMapView::Cell> selected = Map->Selected();
+    const std::optional<SurveyMapView::Cell> shown = Map->Hovered() ? Map->Hovered() : selected;
+    if (shown) CellStatus->setText(Text(DescribeCell(SummarizeCell(*survey_, shown->first, shown->second))));
+    // A screen reader hears the chosen cell as the map's description.
+    Map->setAccessibleDescription(
+        selected ? Text(DescribeCell(SummarizeCell(*survey_, selected->first, selected->second))) : QString());
+}
+
+void SurveyWindow::UpdateButtons() {
+    const bool running = IsRunning();
+    Run->setEnabled(!running);
+    Cancel->setEnabled(running && !survey_->IsCancelled());
+    TryInTrainer->setEnabled(survey_ != nullptr && Map->Selected().has_value());
+    Export->setEnabled(survey_ != nullptr);
+}
+
+void SurveyWindow::TryInTrainerClick() {
+    if (survey_ == nullptr || !Map->Selected()) throw Error("Choose a cell of the map first");
+    const auto [rate, momentum] = *Map->Selected();
+    const CellSummary cell = SummarizeCell(*survey_, rate, momentum);
+    if (!cell.MedianSeed) throw Error("No run of this cell has finished yet");
+    NetworkState record = survey_->Settings().Start;
+    record.LearningRate = cell.LearningRate;
+    record.Momentum = cell.Momentum;
+    Network = record;
+    // The survey trains XOR, so the run it repeats is the XOR one (the first table).
+    if (!TrainsXor(trainer_)) trainer_.TrainingSetClick(0);
+    RandomGenerator.Seed(*cell.MedianSeed);
+    trainer_.UpdateDisplay();
+    // The training button is the next thing to press.
+    trainer_.raise();
+    trainer_.activateWindow();
+}
+
+void SurveyWindow::ExportClick() {
+    if (survey_ == nullptr) throw Error("Run a survey first");
+    const QString csv = ChooseFileName(SurveyFileKind::Export);
+    if (csv.isEmpty()) return;
+    const QFileInfo info(csv);
+    const QString stem = info.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0
+                             ? csv.left(csv.size() - info.suffix().size() - 1)
+                             : csv;
+    SaveSurveyCsv(csv, *survey_);
+    SaveSurveyMap(stem + QStringLiteral(".png"), *survey_);
+}
+
+void SurveyWindow::closeEvent(QCloseEvent* event) {
+    if (IsRunning()) survey_->Cancel();
+    QWidget::closeEvent(event);
+}
+
+void SurveyWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!placed_) {
+        // First shown a little below and right of the trainer, on its screen;
+        // after that it keeps the place it was moved to.
+        placed_ = true;
+        QRect place(trainer_.frameGeometry().topLeft() + QPoint(40, 40), frameGeometry().size());
+        if (const QScreen* screen = trainer_.screen()) {
+            const QRect room = screen->availableGeometry();
+            place.moveRight(std::min(place.right(), room.right()));
+            place.moveBottom(std::min(place.bottom(), room.bottom()));
+            place.moveLeft(std::max(place.left(), room.left()));
+            place.moveTop(std::max(place.top(), room.top()));
+        }
+        move(place.topLeft());
+    }
+    activateWindow();
+}
+
+}  // namespace korvel
