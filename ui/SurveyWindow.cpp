@@ -32,6 +32,7 @@
 #include "engine/Training.h"
 #include "survey/CellSummary.h"
 #include "survey/Grid.h"
+#include "engine/TruthTables.h"
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
 #include "survey/SurveyMap.h"
@@ -95,9 +96,10 @@ QLineEdit* NumberField(const char* text, const char* accessibleName, QWidget* pa
 
 QString Grouped(std::size_t value) { return QLocale().toString(static_cast<qulonglong>(value)); }
 
-bool TrainsXor(const TForm1& trainer) {
-    const std::span<const XorPattern> rows = trainer.TrainingRows();
-    return rows.size() == XorPatterns.size() && std::memcmp(rows.data(), XorPatterns.data(), sizeof XorPatterns) == 0;
+// The name the survey's CSV gives a set: the table's ("and"), or "custom".
+std::string PatternsNameOf(const QString& caption) {
+    const std::string lower = caption.toLower().toStdString();
+    return FindTruthTable(lower) != nullptr ? lower : std::string("custom");
 }
 
 }  // namespace
@@ -256,6 +258,10 @@ SurveyWindow::SurveyWindow(TForm1& trainer)
     more->addRow(QStringLiteral("Seeds per cell"), SeedCount);
     more->addRow(QStringLiteral("First seed"), FirstSeed);
     more->addRow(QStringLiteral("Converged below"), ConvergedBelow);
+    TrainingSetName = new QLabel(grid);
+    TrainingSetName->setObjectName(QStringLiteral("TrainingSetName"));
+    TrainingSetName->setToolTip(QStringLiteral("Every run trains on the set chosen in the trainer's View > Training Set."));
+    more->addRow(QStringLiteral("Training set"), TrainingSetName);
     auto* gridLayout = new QVBoxLayout(grid);
     gridLayout->addLayout(axes);
     gridLayout->addLayout(more);
@@ -425,6 +431,11 @@ void SurveyWindow::RunClick() {
         throw SurveyRequestError(Capitalised(error.what()).toStdString());
     }
     settings.Start = ChosenStart();
+    // The set the trainer's button trains on, so a cell tried there repeats its runs.
+    const std::span<const XorPattern> rows = trainer_.TrainingRows();
+    settings.Rows.assign(rows.begin(), rows.end());
+    settings.PatternsName = PatternsNameOf(trainer_.TrainingSetCaption());
+    ShowTrainingSet();
 
     Map->Show(nullptr);
     survey_ = std::make_unique<Survey>(std::move(settings), threads_);
@@ -498,8 +509,8 @@ void SurveyWindow::TryInTrainerClick() {
     record.LearningRate = cell.LearningRate;
     record.Momentum = cell.Momentum;
     Network = record;
-    // The survey trains XOR, so the run it repeats is the XOR one (the first table).
-    if (!TrainsXor(trainer_)) trainer_.TrainingSetClick(0);
+    // The rows the survey trained on, whatever the trainer has chosen since.
+    trainer_.UseTrainingSet(survey_->Settings().PatternsName, survey_->Settings().Rows);
     RandomGenerator.Seed(*cell.MedianSeed);
     trainer_.UpdateDisplay();
     // The training button is the next thing to press.
@@ -524,7 +535,14 @@ void SurveyWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+void SurveyWindow::ShowTrainingSet() {
+    TrainingSetName->setText(trainer_.TrainingSetCaption() +
+                             QStringLiteral(" (%1 rows, View > Training Set in the trainer)")
+                                 .arg(static_cast<int>(trainer_.TrainingRows().size())));
+}
+
 void SurveyWindow::showEvent(QShowEvent* event) {
+    ShowTrainingSet();
     QWidget::showEvent(event);
     if (!placed_) {
         // First shown a little below and right of the trainer, on its screen;

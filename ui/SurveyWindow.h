@@ -84,6 +84,9 @@ class SurveyWindow : public QWidget {
     Q_OBJECT
 
 public:
+    // Says which set a Run trains on: the trainer's, told again when it changes.
+    void ShowTrainingSet();
+
     explicit SurveyWindow(TForm1& trainer);
     ~SurveyWindow() override;  // cancels a running survey and waits for it
 
@@ -122,6 +125,7 @@ public:
     QProgressBar* Progress = nullptr;
     SurveyMapView* Map = nullptr;
     QLabel* CellStatus = nullptr;
+    QLabel* TrainingSetName = nullptr;  // the trainer's set, which a Run trains on
 
 signals:
     // The survey of the last Run has ended: every run made, or cancelled.

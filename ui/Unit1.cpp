@@ -632,6 +632,7 @@ void TForm1::ChooseTrainingSet(std::vector<XorPattern> rows, const QString& capt
     item->setChecked(true);
     // The trailing space is the button's own, kept for every set.
     DoIt->setText(QStringLiteral("Train %1 - 25K ").arg(caption));
+    if (SurveyWindow1 != nullptr) SurveyWindow1->ShowTrainingSet();
     if (standardTrainingHint_.isEmpty()) standardTrainingHint_ = DoIt->toolTip();
     DoIt->setToolTip(
         item == TrainingSetItems.front()
@@ -644,6 +645,18 @@ void TForm1::TrainingSetClick(std::size_t table) {
     const TruthTable& chosen = TruthTables()[table];
     ChooseTrainingSet({chosen.rows.begin(), chosen.rows.end()},
                       QString::fromUtf8(chosen.caption.data(), chosen.caption.size()), TrainingSetItems[table]);
+}
+
+void TForm1::UseTrainingSet(std::string_view name, std::span<const XorPattern> rows) {
+    const std::span<const TruthTable> tables = TruthTables();
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        if (tables[i].name == name) {
+            TrainingSetClick(i);
+            return;
+        }
+    }
+    customRows_.assign(rows.begin(), rows.end());
+    ChooseTrainingSet(customRows_, QStringLiteral("Custom"), CustomSet1);
 }
 
 void TForm1::CustomSet1Click() {

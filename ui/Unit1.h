@@ -110,6 +110,9 @@ public:
     // View > Training Set: one of the named tables (by its index in
     // TruthTables()), or rows of one's own.
     void TrainingSetClick(std::size_t table);
+    // Chooses the set of that table name ("and"), or else those rows as one's
+    // own: how a survey's cell is tried with the rows it was trained on.
+    void UseTrainingSet(std::string_view name, std::span<const XorPattern> rows);
     void CustomSet1Click();
     // View > Survey...: shows the survey window, made on first use.
     void Survey1Click();

@@ -31,8 +31,10 @@ inline std::size_t ReportsOfAFullRun() {
     return listener.Reports.size();
 }
 
+// The run made straight through the engine: TrainXor, or TrainRows over the
+// rows given.
 inline RunResult DirectRun(const NetworkState& start, float rate, float momentum, std::uint32_t seed,
-                           double convergedBelow) {
+                           double convergedBelow, std::span<const XorPattern> rows = {}) {
     static const std::size_t fullRun = ReportsOfAFullRun();
     NetworkState net = start;
     net.LearningRate = rate;
@@ -45,7 +47,11 @@ inline RunResult DirectRun(const NetworkState& start, float rate, float momentum
     expected.Momentum = momentum;
     expected.Seed = seed;
     try {
-        TrainXor(net, random, listener);
+        if (rows.empty()) {
+            TrainXor(net, random, listener);
+        } else {
+            TrainRows(net, random, listener, rows);
+        }
     } catch (const Error& error) {
         expected.Error = error.what();
     }

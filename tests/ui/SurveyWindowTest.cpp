@@ -31,6 +31,7 @@
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
 #include "survey/SurveyMap.h"
+#include "engine/TruthTables.h"
 #include "tests/survey/DirectRun.h"
 #include "tests/ui/WindowDriver.h"
 #include "ui/FieldEdit.h"
@@ -125,7 +126,8 @@ TEST_F(SurveyWindowTest, ATinyGridFillsTheMapAndTryInTrainerRepeatsItsMedianRun)
     Network.OldDelta3 = 0.01f;
     form->UpdateDisplay();
     const NetworkState before = Network;
-    form->TrainingSetItems[1]->trigger();  // AND: Try in trainer goes back to XOR, as the survey trains
+    form->TrainingSetItems[1]->trigger();  // AND: the survey trains on the trainer's set
+    const std::span<const XorPattern> andRows = FindTruthTable("and")->rows;
     SetGrid({});
     RunSurvey();
 
@@ -141,7 +143,7 @@ TEST_F(SurveyWindowTest, ATinyGridFillsTheMapAndTryInTrainerRepeatsItsMedianRun)
         for (std::size_t m = 0; m < 2; ++m) {
             int converged = 0;
             for (std::uint32_t seed = 7; seed < 10; ++seed) {
-                converged += test::DirectRun(before, rates[r], momenta[m], seed, 1.0).Converged();
+                converged += test::DirectRun(before, rates[r], momenta[m], seed, 1.0, andRows).Converged();
             }
             EXPECT_EQ(MapColourAt(r, m), FractionColour(converged / 3.0)) << "cell " << r << "," << m;
         }
@@ -158,17 +160,20 @@ TEST_F(SurveyWindowTest, ATinyGridFillsTheMapAndTryInTrainerRepeatsItsMedianRun)
     EXPECT_EQ(window->CellStatus->text().toStdString(), description);
     EXPECT_EQ(window->Map->accessibleDescription().toStdString(), description);
 
+    form->TrainingSetItems[0]->trigger();  // chosen since: Try in trainer goes back to the survey's AND
+    EXPECT_EQ(window->TrainingSetName->text().toStdString(), "XOR (4 rows, View > Training Set in the trainer)");
     Click(window->TryInTrainer);
     ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().text.toStdString();
     EXPECT_EQ(Text(form->LearningRateEB), FormatFieldNumber(2.0f));
     EXPECT_EQ(Text(form->MomentumEB), FormatFieldNumber(0.9f));
     EXPECT_EQ(Text(form->W13), FormatFieldNumber(0.25f));
-    EXPECT_EQ(form->DoIt->text().toStdString(), "Train XOR - 25K ");
+    EXPECT_EQ(form->DoIt->text().toStdString(), "Train AND - 25K ");
 
     testing::ShowAndActivate(form.get());
     Click(form->DoIt);
     ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().text.toStdString();
     const std::string csv = SurveyCsv(survey);
+    EXPECT_NE(csv.find(",and,"), std::string::npos) << "the CSV names the set";
     const std::vector<std::string> row = CsvRow(csv, 2.0f, 0.9f, *cell.MedianSeed);
     // The weights are the row's last nine cells, whatever columns come before them.
     ASSERT_EQ(row.size(), static_cast<std::size_t>(std::count(csv.begin(), csv.begin() + csv.find('\n'), ',') + 1));
@@ -178,7 +183,7 @@ TEST_F(SurveyWindowTest, ATinyGridFillsTheMapAndTryInTrainerRepeatsItsMedianRun)
                              Network.Weight4,     Network.Weight5,     Network.Weight6,
                              Network.BiasWeight3, Network.BiasWeight4, Network.BiasWeight5};
     for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(row[firstWeight + i], ShortestNumber(weights[i])) << "weight " << i + 1;
-    const RunResult direct = test::DirectRun(before, 2.0f, 0.9f, *cell.MedianSeed, 1.0);
+    const RunResult direct = test::DirectRun(before, 2.0f, 0.9f, *cell.MedianSeed, 1.0, andRows);
     EXPECT_EQ(std::memcmp(weights, direct.Weights.data(), sizeof weights), 0);
 }
 
