@@ -26,10 +26,13 @@ find_program(KORVEL_GZIP gzip REQUIRED)
 set(korvel_doc_build ${CMAKE_BINARY_DIR}/doc)
 add_custom_command(OUTPUT ${korvel_doc_build}/korvel-lab.1
     COMMAND ${CMAKE_COMMAND} -E make_directory ${korvel_doc_build}
+    COMMAND ${CMAKE_COMMAND} -DLAB=$<TARGET_FILE:korvel-lab> -DOUT=${korvel_doc_build}/korvel-lab.h2m
+        -P ${CMAKE_SOURCE_DIR}/cmake/LabManInclude.cmake
     COMMAND ${KORVEL_HELP2MAN} --no-info --no-discard-stderr --section=1
         "--name=the network of the Korvel trainer, on the command line"
+        --include=${korvel_doc_build}/korvel-lab.h2m
         --output=${korvel_doc_build}/korvel-lab.1 $<TARGET_FILE:korvel-lab>
-    DEPENDS korvel-lab
+    DEPENDS korvel-lab ${CMAKE_SOURCE_DIR}/cmake/LabManInclude.cmake
     COMMENT "Writing the korvel-lab manual page with help2man"
     VERBATIM)
 set(korvel_docs korvel.1:${CMAKE_SOURCE_DIR}/data/doc/korvel.1
