@@ -94,7 +94,7 @@ korvel_skipped_summary() {
     local log="$1"
     [ -f "$log" ] || return 0
     awk '
-        /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); next }
+        /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); sub(/  # GetParam\(\) = .*$/, "", name); next }
         /: Skipped$/ { waiting = 1; next }
         waiting {
             waiting = 0
