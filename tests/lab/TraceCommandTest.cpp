@@ -47,9 +47,24 @@ const std::string& Scratch() {
     return dir;
 }
 
+// The program as nobody can run it: the build folder may lie where only its
+// owner can go (a checkout under /root), so a copy is made in the open scratch
+// folder.
+const std::string& LabForNobody() {
+    static const std::string copy = [] {
+        const std::string path = Scratch() + "/korvel-lab";
+        std::ifstream in(KORVEL_LAB, std::ios::binary);
+        std::ofstream(path, std::ios::binary) << in.rdbuf();
+        ::chmod(path.c_str(), 0755);
+        return path;
+    }();
+    return copy;
+}
+
 // Runs korvel-lab trace with the arguments; as nobody (uid 65534) when asked
 // and running as root, so that file permissions count.
 Result RunTrace(const std::vector<std::string>& args, bool unprivileged = false) {
+    const std::string program = unprivileged && ::geteuid() == 0 ? LabForNobody() : std::string(KORVEL_LAB);
     const std::string out = Scratch() + "/out";
     const std::string err = Scratch() + "/err";
     const pid_t child = ::fork();
@@ -61,10 +76,10 @@ Result RunTrace(const std::vector<std::string>& args, bool unprivileged = false)
         ::dup2(e, 2);
         // The output files are open already; only the program runs unprivileged.
         if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(127);
-        std::vector<char*> argv{const_cast<char*>(KORVEL_LAB), const_cast<char*>("trace")};
+        std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("trace")};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(KORVEL_LAB, argv.data());
+        ::execv(program.c_str(), argv.data());
         ::_exit(125);
     }
     int status = 0;
