@@ -89,14 +89,27 @@ void SyncFolder(const std::filesystem::path& folder) {
 
 // Writes the content over the file through a descriptor open for writing on
 // it. Room is reserved first where the file system can, so that a full disk
-// refuses before the old content is touched; the content then goes over the
-// old from the start, and what is left of the old is cut off.
+// refuses before the old content is touched. Where it cannot, the part beyond
+// the old end is written first, and cut off again should the disk fill, so
+// the old bytes are written over only once the file has its whole length.
+// What is left of the old beyond the content is cut off last.
 int WriteInPlace(FileDescriptor& file, std::string_view content) {
     if (::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(content.size())) != 0 &&
         (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
         return errno;
     }
-    if (const int error = WriteAll(file.get(), content)) return error;
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) return errno;
+    const auto oldSize = static_cast<std::size_t>(status.st_size);
+    if (content.size() > oldSize) {
+        if (::lseek(file.get(), status.st_size, SEEK_SET) < 0) return errno;
+        if (const int error = WriteAll(file.get(), content.substr(oldSize))) {
+            (void)::ftruncate(file.get(), status.st_size);
+            return error;
+        }
+        if (::lseek(file.get(), 0, SEEK_SET) < 0) return errno;
+    }
+    if (const int error = WriteAll(file.get(), content.substr(0, oldSize))) return error;
     if (::ftruncate(file.get(), static_cast<off_t>(content.size())) != 0) return errno;
     if (::fsync(file.get()) != 0) return errno;
     return file.Close();

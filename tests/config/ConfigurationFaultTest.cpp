@@ -183,6 +183,13 @@ TEST(SaveFaults, WhenTheFolderTakesNoTemporaryTheFileItselfIsWritten) {
          true,
          "",
          false},
+        // Without a reservation, the disk may fill once the file grows past
+        // its old end; that must happen before the old bytes are written over.
+        {"no room reserved where the file system cannot: the old file stays",
+         {{Call::Mkostemp, EACCES}, {Call::Fallocate, EOPNOTSUPP}, {Call::Write, ENOSPC, 13}},
+         true,
+         "its folder takes no new file: Permission denied; writing the file itself failed: No space left on device",
+         true},
         {"in-place write fails at once",
          {{Call::Mkostemp, EDQUOT}, {Call::Write, EIO, 0}},
          true,
