@@ -17,7 +17,7 @@ korvel_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
 # write.
 korvel_refuse_sudo() {
     if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "${SUDO_USER}" != root ]; then
-        echo "Please run $(basename "$0") as $SUDO_USER, without sudo: it asks for sudo itself" >&2
+        echo "Please run scripts/$(basename "$0") as $SUDO_USER, without sudo: it asks for sudo itself" >&2
         echo "to install packages, and a build folder made by root cannot be written by" >&2
         echo "your next run." >&2
         exit 1
@@ -59,7 +59,7 @@ korvel_ensure_packages() {
         echo "These Debian packages are missing and sudo is not installed to install them." >&2
         echo "As root (su -), run:" >&2
         echo "  apt-get update && $line" >&2
-        echo "then run $(basename "$0") again as $(id -un)." >&2
+        echo "then run scripts/$(basename "$0") again as $(id -un)." >&2
         exit 1
     fi
     if ! sudo -v; then
