@@ -21,6 +21,7 @@
 #include "survey/SurveyRequest.h"
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
+#include "survey/SurveyMap.h"
 
 namespace korvel::lab {
 
@@ -74,6 +75,13 @@ Options ReadOptions(const QCommandLineParser& parser) {
     options.Csv = parser.value("csv");
     options.Png = parser.value("png");
     if (!options.Png.isEmpty() && options.Png == QLatin1String("-")) throw UsageError("--png needs a file name");
+    if (!options.Png.isEmpty()) {
+        try {
+            CheckMapSize(settings.Rates.size(), settings.Momenta.size());
+        } catch (const Error& error) {
+            throw UsageError(std::string("--png: ") + error.what());
+        }
+    }
     options.Quiet = parser.isSet("quiet");
     return options;
 }
