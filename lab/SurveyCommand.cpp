@@ -21,6 +21,7 @@
 #include "survey/SurveyRequest.h"
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
+#include "survey/SurveyMap.h"
 
 namespace korvel::lab {
 
@@ -73,7 +74,20 @@ Options ReadOptions(const QCommandLineParser& parser) {
     }
     options.Csv = parser.value("csv");
     options.Png = parser.value("png");
-    if (!options.Png.isEmpty() && options.Png == QLatin1String("-")) throw UsageError("--png needs a file name");
+    // An empty name would otherwise mean "no output" and end in success with nothing written.
+    if (parser.isSet("csv") && options.Csv.isEmpty()) {
+        throw UsageError("--csv needs a file name, or - for standard output");
+    }
+    if (parser.isSet("png") && (options.Png.isEmpty() || options.Png == QLatin1String("-"))) {
+        throw UsageError("--png needs a file name");
+    }
+    if (!options.Png.isEmpty()) {
+        try {
+            CheckMapSize(settings.Rates.size(), settings.Momenta.size());
+        } catch (const Error& error) {
+            throw UsageError(std::string("--png: ") + error.what());
+        }
+    }
     options.Quiet = parser.isSet("quiet");
     return options;
 }

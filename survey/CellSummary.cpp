@@ -59,27 +59,17 @@ std::string Rounded(float value) {
     return text;
 }
 
-std::string Grouped(std::int64_t value) {
-    const std::string digits = std::to_string(value < 0 ? -value : value);
-    std::string text = value < 0 ? std::string(1, '-') : std::string();
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
-        text.push_back(digits[i]);
-    }
-    return text;
-}
-
 }  // namespace
 
 std::string DescribeCell(const CellSummary& cell) {
     std::string text =
         "rate " + ShortestNumber(cell.LearningRate) + ", momentum " + ShortestNumber(cell.Momentum) + ": ";
     if (cell.Runs == 0) return text + "not run yet";
-    text += Grouped(static_cast<std::int64_t>(cell.Converged)) + " of " +
-            Grouped(static_cast<std::int64_t>(cell.Runs)) + " converged";
-    if (cell.Raised > 0) text += ", " + Grouped(static_cast<std::int64_t>(cell.Raised)) + " raised";
+    text += GroupedNumber(static_cast<std::int64_t>(cell.Converged)) + " of " +
+            GroupedNumber(static_cast<std::int64_t>(cell.Runs)) + " converged";
+    if (cell.Raised > 0) text += ", " + GroupedNumber(static_cast<std::int64_t>(cell.Raised)) + " raised";
     if (cell.MedianFinalErrorSum) text += ", median final error sum " + Rounded(*cell.MedianFinalErrorSum);
-    if (cell.MedianConvergedAt) text += ", median converged at " + Grouped(*cell.MedianConvergedAt);
+    if (cell.MedianConvergedAt) text += ", median converged at " + GroupedNumber(*cell.MedianConvergedAt);
     return text;
 }
 

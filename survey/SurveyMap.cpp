@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/Errors.h"
 #include "engine/TruthTables.h"
 #include "survey/CellSummary.h"
 #include "survey/ShortestNumber.h"
@@ -52,6 +53,14 @@ std::size_t LabelStep(int cellPixels, int minimum) {
 }
 
 }  // namespace
+
+void CheckMapSize(std::size_t rates, std::size_t momenta) {
+    if (rates <= kMostMapCells && momenta <= kMostMapCells) return;
+    throw Error("a map draws at most " + GroupedNumber(static_cast<std::int64_t>(kMostMapCells)) +
+                " learning rates and " + GroupedNumber(static_cast<std::int64_t>(kMostMapCells)) + " momenta, not " +
+                GroupedNumber(static_cast<std::int64_t>(rates)) + " and " +
+                GroupedNumber(static_cast<std::int64_t>(momenta)));
+}
 
 SurveyMapLayout::SurveyMapLayout(std::size_t rates, std::size_t momenta)
     : rates_(std::max<std::size_t>(rates, 1)), momenta_(std::max<std::size_t>(momenta, 1)) {
@@ -109,6 +118,7 @@ QColor FractionColour(double fraction) {
 
 QImage RenderSurveyMap(const Survey& survey) {
     const SurveySettings& settings = survey.Settings();
+    CheckMapSize(settings.Rates.size(), settings.Momenta.size());
     const SurveyMapLayout layout(settings.Rates.size(), settings.Momenta.size());
     QImage image(layout.ImageSize(), QImage::Format_RGB32);
     image.fill(Qt::white);

@@ -13,6 +13,16 @@
 
 namespace korvel {
 
+// The most learning rates, or momenta, a map draws: at 4 pixels a cell its
+// image stays below 16,400 pixels a side and 640 MB for the largest grid
+// (a million rates of one momentum would need gigabytes).
+constexpr std::size_t kMostMapCells = 4000;
+
+// Throws Error "a map draws at most 4,000 learning rates and 4,000 momenta,
+// not <rates> and <momenta>" when a grid's map is beyond that; korvel-lab
+// and the window ask before the runs, not after an hour of them.
+void CheckMapSize(std::size_t rates, std::size_t momenta);
+
 // Where the map puts things: learning rate runs up (the first rate at the
 // bottom), momentum across (the first at the left), the legend at the right.
 // The window uses the same layout to find the cell under the pointer.
@@ -37,7 +47,7 @@ private:
 QColor FractionColour(double fraction);
 
 // The map of the runs finished so far; a cell none of whose runs has finished
-// is grey.
+// is grey. Throws as CheckMapSize.
 QImage RenderSurveyMap(const Survey& survey);
 
 }  // namespace korvel

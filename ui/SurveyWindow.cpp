@@ -427,7 +427,9 @@ void SurveyWindow::RunClick() {
         request.FirstSeed = Read(FirstSeed);
         request.ConvergedBelow = Read(ConvergedBelow);
         ReadSurveyRequest(request, kFieldNames, settings);
-    } catch (const SurveyRequestError& error) {
+        // The window always draws the map, live.
+        CheckMapSize(settings.Rates.size(), settings.Momenta.size());
+    } catch (const Error& error) {
         throw SurveyRequestError(Capitalised(error.what()).toStdString());
     }
     settings.Start = ChosenStart();

@@ -166,5 +166,27 @@ TEST(SurveyMap, CellsNotRunYetAreGrey) {
     EXPECT_EQ(QColor(map.pixel(layout.CellRect(1, 1).center())), QColor(200, 200, 200));
 }
 
+// A grid of a million rates and one momentum is allowed (a million runs), but
+// its map would be an image of gigabytes: it is refused before any is made.
+TEST(SurveyMap, AnAxisTooLongToDrawIsRefusedAndTheLongestIsDrawn) {
+    SurveySettings settings;
+    settings.Momenta = {0.0f};
+    settings.Rates.assign(kMostMapCells + 1, 1.0f);
+    const Survey tooLong(settings, 1);  // never started
+    try {
+        RenderSurveyMap(tooLong);
+        ADD_FAILURE() << "drew a map of " << settings.Rates.size() << " rates";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "a map draws at most 4,000 learning rates and 4,000 momenta, not 4,001 and 1");
+    }
+    std::swap(settings.Rates, settings.Momenta);
+    EXPECT_THROW(RenderSurveyMap(Survey(settings, 1)), Error);
+
+    settings.Momenta.pop_back();
+    const QImage longest = RenderSurveyMap(Survey(settings, 1));
+    EXPECT_FALSE(longest.isNull());
+    EXPECT_EQ(longest.size(), SurveyMapLayout(1, kMostMapCells).ImageSize());
+}
+
 }  // namespace
 }  // namespace korvel

@@ -215,6 +215,9 @@ TEST_F(SurveyWindowTest, InvalidInputIsRefusedWithTheFieldsName) {
         {"too many",
          {.rateCount = "10000", .momentumCount = "10000"},
          "The grid has 300000000 runs, more than 10,000,000."},
+        {"map too large",
+         {.momentumCount = "4001", .seeds = "1"},
+         "A map draws at most 4,000 learning rates and 4,000 momenta, not 2 and 4,001."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
