@@ -48,13 +48,16 @@ const std::string& Scratch() {
 }
 
 // Runs korvel-lab trace with the arguments; as nobody (uid 65534) when asked
-// and running as root, so that file permissions count.
-Result RunTrace(const std::vector<std::string>& args, bool unprivileged = false) {
+// and running as root, so that file permissions count. `device` is opened as
+// standard output instead of the scratch file when given (it is written
+// into, never created or replaced).
+Result RunTrace(const std::vector<std::string>& args, bool unprivileged = false, const char* device = nullptr) {
     const std::string out = Scratch() + "/out";
     const std::string err = Scratch() + "/err";
     const pid_t child = ::fork();
     if (child == 0) {
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int o =
+            device != nullptr ? ::open(device, O_WRONLY) : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (o < 0 || e < 0) ::_exit(126);
         ::dup2(o, 1);
@@ -167,6 +170,17 @@ TEST(TraceCommand, FailingCommandPrintsTheTraceUpToTheStoreThenTheError) {
     const Result repeated = RunTrace({"--set", "LearningRate=1e30", "--repeat", "3", "--format", "csv"});
     EXPECT_EQ(repeated.status, 1);
     EXPECT_EQ(repeated.out.find("\ncycle,2,"), std::string::npos);
+}
+
+// Output that does not reach its reader is no success: a worksheet cut short
+// on a full disk is reported, with the status of a failed run.
+TEST(TraceCommand, OutputThatCannotBeWrittenIsReported) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "needs /dev/full, a device that refuses every write";
+    for (const char* format : {"text", "csv", "json", "markdown"}) {
+        const Result r = RunTrace({"--format", format}, false, "/dev/full");
+        EXPECT_EQ(r.status, 1) << format;
+        EXPECT_EQ(r.err, "korvel-lab trace: cannot write the trace: No space left on device\n") << format;
+    }
 }
 
 struct Bad {
