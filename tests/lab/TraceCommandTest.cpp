@@ -299,6 +299,12 @@ TEST(TraceCommand, TrainTracesTheLastSampleOfTheButtonsRun) {
 // naming the line of a bad file, and nothing runs.
 TEST(TraceCommand, TrainingSetThatCannotBeRead) {
     const std::string bad = Kvl("bad.csv", "Input1,Input2,ExpectedOutput\n0,0,0\n1,0,nan\n");
+    // What a message quotes of a file reaches the terminal as text: no
+    // control character of the file's (an escape sequence, a NUL that would
+    // end the message there) and no line of any length.
+    const std::string escapes = Kvl("escapes.csv", "\x1b]0;hi\x07Input1,Input2,ExpectedOutput\n");
+    const std::string nul = Kvl("nul.csv", std::string("Input1,Input2,ExpectedOutput\n1,0,\0\n", 35));
+    const std::string longHeader = Kvl("long.csv", std::string(5000, 'x') + "\n");
     const struct {
         std::string patterns;
         std::string message;
@@ -306,6 +312,11 @@ TEST(TraceCommand, TrainingSetThatCannotBeRead) {
         {bad, bad + ":3: ExpectedOutput: 'nan' is not a valid floating point value"},
         {"andd", "'andd' is neither a training set (xor, and, or, nand, nor, xnor) nor a file"},
         {Scratch() + "/none.csv", "Cannot open training set '" + Scratch() + "/none.csv': No such file or directory"},
+        {escapes, escapes + ":1: the header is '\\x1B]0;hi\\x07Input1,Input2,ExpectedOutput', not "
+                            "Input1,Input2,ExpectedOutput"},
+        {nul, nul + ":2: ExpectedOutput: '\\x00' is not a valid floating point value"},
+        {longHeader,
+         longHeader + ":1: the header is '" + std::string(40, 'x') + "...', not Input1,Input2,ExpectedOutput"},
     };
     for (const auto& c : cases) {
         const Result r = RunTrace({"--command", "train", "--patterns", c.patterns});
