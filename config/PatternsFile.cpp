@@ -3,6 +3,8 @@
 #include <array>
 #include <istream>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "config/Configuration.h"
@@ -20,6 +22,31 @@ constexpr std::array<std::string_view, 3> kColumns{"Input1", "Input2", "Expected
 constexpr std::uintmax_t kLargestFile = 64 * 1024;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A piece of the file as a message quotes it: the messages reach a terminal,
+// so a control character (an escape sequence, a NUL that would end the
+// message) is written as \xNN, and a long line is cut short.
+std::string Quoted(std::string_view text) {
+    constexpr std::size_t kLongest = 40;
+    std::string out;
+    std::size_t i = 0;
+    for (; i < text.size() && i < kLongest; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            constexpr char kHex[] = "0123456789ABCDEF";
+            out += {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    if (i < text.size()) {
+        // Not within a character of several bytes.
+        while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
+        if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
+        out += "...";
+    }
+    return out;
+}
 
 class LineReader {
 public:
@@ -50,7 +77,7 @@ float ReadValue(const LineReader& lines, std::string_view column, std::string_vi
     while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
     std::size_t length = 0;
     const std::optional<float> value = ScanConfigurationNumber(text, length);
-    const std::string field(text);
+    const std::string field = Quoted(text);
     if (length == 0 || length != text.size()) {
         lines.Fail(lines.Number(), std::string(column) + ": " + EConvertError(field).what());
     }
@@ -82,7 +109,7 @@ std::vector<XorPattern> ReadPatternsCsv(std::istream& in, std::string_view sourc
     LineReader lines(in, source);
     std::string line;
     if (!lines.Next(line)) lines.Fail(1, "empty; the first line must be " + std::string(kHeader));
-    if (line != kHeader) lines.Fail(1, "the header is '" + line + "', not " + std::string(kHeader));
+    if (line != kHeader) lines.Fail(1, "the header is '" + Quoted(line) + "', not " + std::string(kHeader));
     std::vector<XorPattern> rows;
     while (lines.Next(line)) {
         if (line.empty()) continue;

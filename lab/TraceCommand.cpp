@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <limits>
@@ -223,13 +225,16 @@ int RunTrace(int argc, char** argv) {
         commands.push_back(TracedCommand{commandName, run, &trace, training.caption});
     }
     const std::string out = Render(formatName, commands);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
-    if (!failure.empty()) {
-        std::fprintf(stderr, "korvel-lab: %s.\n", failure.c_str());
-        return 1;
+    // A trace cut short (a full disk, a closed pipe) is no run to report as done.
+    errno = 0;
+    const bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
+    const int writeError = errno;
+    if (!failure.empty()) std::fprintf(stderr, "korvel-lab: %s.\n", failure.c_str());
+    if (!written) {
+        std::fprintf(stderr, "%s: cannot write the trace: %s\n", argv[0],
+                     writeError != 0 ? std::strerror(writeError) : "write error");
     }
-    return 0;
+    return failure.empty() && written ? 0 : 1;
 }
 
 }  // namespace korvel::lab

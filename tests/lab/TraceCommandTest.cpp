@@ -62,14 +62,17 @@ const std::string& LabForNobody() {
 }
 
 // Runs korvel-lab trace with the arguments; as nobody (uid 65534) when asked
-// and running as root, so that file permissions count.
-Result RunTrace(const std::vector<std::string>& args, bool unprivileged = false) {
+// and running as root, so that file permissions count. `device` is opened as
+// standard output instead of the scratch file when given (it is written
+// into, never created or replaced).
+Result RunTrace(const std::vector<std::string>& args, bool unprivileged = false, const char* device = nullptr) {
     const std::string program = unprivileged && ::geteuid() == 0 ? LabForNobody() : std::string(KORVEL_LAB);
     const std::string out = Scratch() + "/out";
     const std::string err = Scratch() + "/err";
     const pid_t child = ::fork();
     if (child == 0) {
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int o =
+            device != nullptr ? ::open(device, O_WRONLY) : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (o < 0 || e < 0) ::_exit(126);
         ::dup2(o, 1);
@@ -182,6 +185,17 @@ TEST(TraceCommand, FailingCommandPrintsTheTraceUpToTheStoreThenTheError) {
     const Result repeated = RunTrace({"--set", "LearningRate=1e30", "--repeat", "3", "--format", "csv"});
     EXPECT_EQ(repeated.status, 1);
     EXPECT_EQ(repeated.out.find("\ncycle,2,"), std::string::npos);
+}
+
+// Output that does not reach its reader is no success: a worksheet cut short
+// on a full disk is reported, with the status of a failed run.
+TEST(TraceCommand, OutputThatCannotBeWrittenIsReported) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "needs /dev/full, a device that refuses every write";
+    for (const char* format : {"text", "csv", "json", "markdown"}) {
+        const Result r = RunTrace({"--format", format}, false, "/dev/full");
+        EXPECT_EQ(r.status, 1) << format;
+        EXPECT_EQ(r.err, "korvel-lab trace: cannot write the trace: No space left on device\n") << format;
+    }
 }
 
 struct Bad {
@@ -300,6 +314,12 @@ TEST(TraceCommand, TrainTracesTheLastSampleOfTheButtonsRun) {
 // naming the line of a bad file, and nothing runs.
 TEST(TraceCommand, TrainingSetThatCannotBeRead) {
     const std::string bad = Kvl("bad.csv", "Input1,Input2,ExpectedOutput\n0,0,0\n1,0,nan\n");
+    // What a message quotes of a file reaches the terminal as text: no
+    // control character of the file's (an escape sequence, a NUL that would
+    // end the message there) and no line of any length.
+    const std::string escapes = Kvl("escapes.csv", "\x1b]0;hi\x07Input1,Input2,ExpectedOutput\n");
+    const std::string nul = Kvl("nul.csv", std::string("Input1,Input2,ExpectedOutput\n1,0,\0\n", 35));
+    const std::string longHeader = Kvl("long.csv", std::string(5000, 'x') + "\n");
     const struct {
         std::string patterns;
         std::string message;
@@ -307,6 +327,11 @@ TEST(TraceCommand, TrainingSetThatCannotBeRead) {
         {bad, bad + ":3: ExpectedOutput: 'nan' is not a valid floating point value"},
         {"andd", "'andd' is neither a training set (xor, and, or, nand, nor, xnor) nor a file"},
         {Scratch() + "/none.csv", "Cannot open training set '" + Scratch() + "/none.csv': No such file or directory"},
+        {escapes, escapes + ":1: the header is '\\x1B]0;hi\\x07Input1,Input2,ExpectedOutput', not "
+                            "Input1,Input2,ExpectedOutput"},
+        {nul, nul + ":2: ExpectedOutput: '\\x00' is not a valid floating point value"},
+        {longHeader,
+         longHeader + ":1: the header is '" + std::string(40, 'x') + "...', not Input1,Input2,ExpectedOutput"},
     };
     for (const auto& c : cases) {
         const Result r = RunTrace({"--command", "train", "--patterns", c.patterns});
