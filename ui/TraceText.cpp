@@ -11,6 +11,9 @@ namespace korvel {
 
 namespace {
 
+// The rows count runs from 1; a command shown on its own is its first run.
+int RunNumber(const TracedCommand& c) { return c.repeat > 0 ? c.repeat : 1; }
+
 std::string Title(const TracedCommand& c) {
     std::string title = c.command == "forward"    ? "Forward"
                         : c.command == "backprop" ? "BackProp"
@@ -230,7 +233,7 @@ std::string TraceCsv(const std::vector<TracedCommand>& commands) {
     std::string csv = "command,repeat,index,name,formula,value,field_text\n";
     ForEachRow(commands, [&](const Row& r) {
         const bool stored = r.entry.error.empty();
-        csv += CsvCell(r.command.command) + "," + std::to_string(r.command.repeat) + "," + std::to_string(r.index) +
+        csv += CsvCell(r.command.command) + "," + std::to_string(RunNumber(r.command)) + "," + std::to_string(r.index) +
                "," + CsvCell(r.entry.step->name) + "," + CsvCell(r.entry.step->formula) + "," +
                (stored ? ShortestText(r.entry.value) : "") + "," +
                (stored ? CsvCell(FormatFieldNumber(r.entry.value, U'.')) : "") + "\n";
@@ -244,7 +247,7 @@ std::string TraceJson(const std::vector<TracedCommand>& commands) {
         const bool stored = r.entry.error.empty();
         json += json.size() == 1 ? "\n" : ",\n";
         json += "  {\"command\": " + JsonString(r.command.command) +
-                ", \"repeat\": " + std::to_string(r.command.repeat) + ", \"index\": " + std::to_string(r.index) +
+                ", \"repeat\": " + std::to_string(RunNumber(r.command)) + ", \"index\": " + std::to_string(r.index) +
                 ", \"name\": " + JsonString(r.entry.step->name) +
                 ", \"formula\": " + JsonString(r.entry.step->formula) +
                 ", \"value\": " + (stored ? ShortestText(r.entry.value) : "null") +

@@ -280,6 +280,9 @@ TEST_F(WorkingWindow, SaveWritesMarkdownOrCsvByTheNamesSuffix) {
         EXPECT_EQ(file.readAll().toStdString(), c.content);
     }
     EXPECT_TRUE(errors.errors.empty());
+    // The one command shown is the first run, as korvel-lab counts runs.
+    const std::string csv = TraceCsv(commands);
+    EXPECT_EQ(csv.substr(csv.find('\n') + 1, 9), "cycle,1,1") << csv.substr(0, 200);
 
     // Cancelled: nothing written, nothing said.
     working->SetFileChooser([](QWidget*) { return QString(); });
