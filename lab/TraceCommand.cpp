@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/Configuration.h"
@@ -102,6 +102,63 @@ std::string Render(const std::string& format, const std::vector<TracedCommand>& 
     if (format == "json") return TraceJson(commands);
     return TraceText(commands);
 }
+
+// Writes the runs one by one as they are made, so that a long --repeat holds
+// one run's trace at a time, not all of them and all their text. The bytes
+// are those of rendering every run at once: the text and Markdown put a blank
+// line between runs, the CSV has its header once, the JSON is one array.
+class TraceWriter {
+public:
+    explicit TraceWriter(std::string format) : format_(std::move(format)) {}
+
+    void Add(const TracedCommand& command) {
+        std::string part = Render(format_, {command});
+        if (format_ == "csv") {
+            if (runs_ > 0) part.erase(0, part.find('\n') + 1);
+        } else if (format_ == "json") {
+            // "[\n  {...},\n  {...}\n]\n", or "[]\n" for a run that stored nothing.
+            if (part.size() <= 3) {
+                part.clear();
+            } else {
+                part = part.substr(1, part.size() - 4);
+                if (items_ > 0) part.insert(0, ",");
+                ++items_;
+            }
+            if (runs_ == 0) part.insert(0, "[");
+        } else if (runs_ > 0) {
+            part.insert(0, "\n");
+        }
+        ++runs_;
+        Write(part);
+    }
+
+    // Ends the output; false when any of it could not be written.
+    bool Finish() {
+        if (format_ == "json") Write(runs_ == 0 ? "[]\n" : items_ == 0 ? "]\n" : "\n]\n");
+        errno = 0;
+        if (ok_ && std::fflush(stdout) != 0) Fail();
+        return ok_;
+    }
+
+    int WriteError() const { return error_; }
+
+private:
+    void Write(const std::string& text) {
+        if (!ok_ || text.empty()) return;
+        errno = 0;
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) Fail();
+    }
+    void Fail() {
+        ok_ = false;
+        error_ = errno;
+    }
+
+    std::string format_;
+    int runs_ = 0;
+    int items_ = 0;
+    bool ok_ = true;
+    int error_ = 0;
+};
 
 }  // namespace
 
@@ -211,24 +268,20 @@ int RunTrace(int argc, char** argv) {
         return usage(error.message);
     }
 
-    // Each run's trace stays where it is while the later ones are added.
-    std::deque<Trace> traces;
-    std::vector<TracedCommand> commands;
+    TraceWriter writer(formatName);
     std::string failure;
     for (int run = 1; run <= repeats && failure.empty(); ++run) {
-        Trace& trace = traces.emplace_back();
+        Trace trace;
         try {
             RunCommand(commandName, net, training, trace);
         } catch (const Error& error) {
             failure = error.what();
         }
-        commands.push_back(TracedCommand{commandName, run, &trace, training.caption});
+        writer.Add(TracedCommand{commandName, run, &trace, training.caption});
     }
-    const std::string out = Render(formatName, commands);
     // A trace cut short (a full disk, a closed pipe) is no run to report as done.
-    errno = 0;
-    const bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
-    const int writeError = errno;
+    const bool written = writer.Finish();
+    const int writeError = writer.WriteError();
     if (!failure.empty()) std::fprintf(stderr, "korvel-lab: %s.\n", failure.c_str());
     if (!written) {
         std::fprintf(stderr, "%s: cannot write the trace: %s\n", argv[0],

@@ -15,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/Errors.h"
 #include "engine/Network.h"
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
+#include "ui/FieldNumber.h"
 #include "ui/TraceText.h"
 
 namespace {
@@ -362,6 +364,54 @@ TEST(TraceCommand, ConfigurationThatCannotBeRead) {
         EXPECT_EQ(r.out, "") << c.name;
         EXPECT_EQ(r.err.substr(0, c.messageStart.size()), c.messageStart) << c.name << ": " << r.err;
         EXPECT_EQ(Lines(r.err), 1) << c.name << ": " << r.err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Several runs print, in every format, what the renderer makes of all of them
+// at once: the program writes run by run, and the joins must not show. The
+// third run of the raising case stops the command, so its partial trace ends
+// the output.
+TEST(TraceCommand, SeveralRunsPrintWhatTheRendererMakesOfThemAll) {
+    using Renderer = std::string (*)(const std::vector<korvel::TracedCommand>&);
+    const struct {
+        const char* format;
+        Renderer render;
+    } formats[] = {{"text", korvel::TraceText},
+                   {"markdown", korvel::TraceMarkdown},
+                   {"csv", korvel::TraceCsv},
+                   {"json", korvel::TraceJson}};
+    const struct {
+        const char* name;
+        float learningRate;
+        int status;
+    } starts[] = {{"three cycles", 0.1f, 0}, {"raising on the first", 1e30f, 1}};
+    korvel::SetDecimalSeparator(U'.');
+    for (const auto& s : starts) {
+        korvel::NetworkState net;
+        net.LearningRate = s.learningRate;
+        std::vector<korvel::Trace> traces(3);
+        std::vector<korvel::TracedCommand> commands;
+        for (int run = 1; run <= 3; ++run) {
+            korvel::Trace& trace = traces[static_cast<std::size_t>(run - 1)];
+            commands.push_back({"cycle", run, &trace});
+            try {
+                korvel::Cycle(
+                    net, [](int) {}, trace);
+            } catch (const korvel::Error&) {
+                break;
+            }
+        }
+        for (const auto& f : formats) {
+            SCOPED_TRACE(std::string(s.name) + ", " + f.format);
+            const Result r = RunTrace({"--set", s.learningRate == 0.1f ? "LearningRate=0.1" : "LearningRate=1e30",
+                                       "--repeat", "3", "--format", f.format});
+            EXPECT_EQ(r.status, s.status) << r.err;
+            EXPECT_EQ(r.out, f.render(commands));
+        }
     }
 }
 
