@@ -247,7 +247,8 @@ void TForm1::BuildTrainingSetMenu() {
     customRows_.assign(standard.rows.begin(), standard.rows.end());
     trainingRows_ = customRows_;
     trainingCaption_ = QString::fromUtf8(standard.caption.data(), standard.caption.size());
-    TrainingSetItems.front()->setChecked(true);
+    trainingItem_ = TrainingSetItems.front();
+    trainingItem_->setChecked(true);
 }
 
 void TForm1::BuildWorkingItems() {
@@ -629,6 +630,7 @@ void TForm1::PaceSlowTraining() {
 void TForm1::ChooseTrainingSet(std::vector<XorPattern> rows, const QString& caption, QAction* item) {
     trainingRows_ = std::move(rows);
     trainingCaption_ = caption;
+    trainingItem_ = item;
     item->setChecked(true);
     // The trailing space is the button's own, kept for every set.
     DoIt->setText(QStringLiteral("Train %1 - 25K ").arg(caption));
@@ -668,10 +670,7 @@ void TForm1::CustomSet1Click() {
     }();
     if (!rows) {
         // Cancelled: the set chosen before stays chosen, and its item checked.
-        for (std::size_t i = 0; i < TrainingSetItems.size(); ++i) {
-            if (trainingCaption_ == TrainingSetItems[i]->text()) TrainingSetItems[i]->setChecked(true);
-        }
-        if (trainingCaption_ == QStringLiteral("Custom")) CustomSet1->setChecked(true);
+        trainingItem_->setChecked(true);
         return;
     }
     customRows_ = *rows;

@@ -263,6 +263,7 @@ private:
     RowsEditor rowsEditor_;
     std::vector<XorPattern> trainingRows_;
     QString trainingCaption_;
+    QAction* trainingItem_ = nullptr;  // the checked item of View > Training Set
     QString standardTrainingHint_;
     std::vector<XorPattern> customRows_;  // kept while another set is chosen
     bool outerSizeSet_ = false;
