@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 
 #include <chrono>
@@ -261,7 +262,8 @@ TEST(Survey, SignalsEachRunOnceAndTheEndOnce) {
     });
     QSignalSpy finished(&survey, &Survey::Finished);
     survey.Start();
-    ASSERT_TRUE(finished.wait(10000));
+    // The spy hears Finished in the worker's thread, maybe before the wait begins.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
     QCoreApplication::processEvents();  // the last runs' signals, queued before Finished's
     std::multiset<qsizetype> all;
     for (qsizetype i = 0; i < 12; ++i) all.insert(i);

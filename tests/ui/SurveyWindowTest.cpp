@@ -90,7 +90,8 @@ protected:
         QSignalSpy ended(window, &SurveyWindow::SurveyEnded);
         Click(window->Run);
         ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().text.toStdString();
-        ASSERT_TRUE(ended.wait(10000));
+        // The end may come before the wait begins (Click itself runs the event loop).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 10000));
     }
 
     const Survey& Current() const { return *window->CurrentSurvey(); }
@@ -182,7 +183,8 @@ TEST_F(SurveyWindowTest, ATinyGridFillsTheMapAndTryInTrainerRepeatsItsMedianRun)
     const float weights[] = {Network.Weight1,     Network.Weight2,     Network.Weight3,
                              Network.Weight4,     Network.Weight5,     Network.Weight6,
                              Network.BiasWeight3, Network.BiasWeight4, Network.BiasWeight5};
-    for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(row[firstWeight + i], ShortestNumber(weights[i])) << "weight " << i + 1;
+    for (std::size_t i = 0; i < 9; ++i)
+        EXPECT_EQ(row[firstWeight + i], ShortestNumber(weights[i])) << "weight " << i + 1;
     const RunResult direct = test::DirectRun(before, 2.0f, 0.9f, *cell.MedianSeed, 1.0, andRows);
     EXPECT_EQ(std::memcmp(weights, direct.Weights.data(), sizeof weights), 0);
 }
@@ -192,7 +194,7 @@ TEST_F(SurveyWindowTest, ThePointersCellIsDescribedAndAClickChoosesIt) {
     RunSurvey();
     const QRect place = window->Map->CellRect({0, 1});
     QTest::mouseMove(window->windowHandle(), window->Map->mapTo(window, place.center()));
-    QTRY_VERIFY(window->Map->Hovered() == (SurveyMapView::Cell{0, 1}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Map->Hovered() == (SurveyMapView::Cell{0, 1}); }));
     EXPECT_EQ(window->CellStatus->text().toStdString(), DescribeCell(SummarizeCell(Current(), 0, 1)));
     QTest::mouseClick(window->Map, Qt::LeftButton, Qt::NoModifier, place.center());
     EXPECT_EQ(window->Map->Selected(), (SurveyMapView::Cell{0, 1}));
@@ -277,9 +279,9 @@ TEST_F(SurveyWindowTest, CancelAndClosingKeepTheFinishedRuns) {
     QSignalSpy ended(window, &SurveyWindow::SurveyEnded);
     Click(window->Run);
     EXPECT_FALSE(window->Run->isEnabled());
-    QTRY_VERIFY(window->CurrentSurvey()->RunsDone() >= 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentSurvey()->RunsDone() >= 10; }));
     Click(window->Cancel);
-    ASSERT_TRUE(ended.wait(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 5000));
     const Survey& survey = Current();
     EXPECT_TRUE(survey.IsCancelled());
     EXPECT_LT(survey.RunsDone(), survey.RunCount());
@@ -292,7 +294,7 @@ TEST_F(SurveyWindowTest, CancelAndClosingKeepTheFinishedRuns) {
 
     Click(window->Run);
     window->close();
-    ASSERT_TRUE(ended.wait(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 5000));
     EXPECT_TRUE(Current().IsCancelled());
     EXPECT_LT(Current().RunsDone(), Current().RunCount());
 }
@@ -302,7 +304,7 @@ TEST_F(SurveyWindowTest, CancelAndClosingKeepTheFinishedRuns) {
 TEST_F(SurveyWindowTest, DestroyingTheTrainerWhileASurveyRunsStopsIt) {
     SetGrid({.rateCount = "40", .momentumCount = "20", .seeds = "5"});
     Click(window->Run);
-    QTRY_VERIFY(window->CurrentSurvey()->RunsDone() >= 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentSurvey()->RunsDone() >= 1; }));
     form.reset();
     EXPECT_EQ(Form1, nullptr);
 }
