@@ -25,7 +25,7 @@
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
 #include "lab/Subcommands.h"
-#include "ui/TraceText.h"
+#include "text/TraceText.h"
 
 namespace korvel::lab {
 

@@ -14,7 +14,7 @@
 
 #include "engine/Errors.h"
 #include "help/about.h"
-#include "ui/FieldNumber.h"
+#include "text/FieldNumber.h"
 #include "ui/Unit1.h"
 
 namespace korvel {

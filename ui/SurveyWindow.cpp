@@ -37,7 +37,7 @@
 #include "survey/SurveyCsv.h"
 #include "survey/SurveyMap.h"
 #include "survey/SurveyRequest.h"
-#include "ui/FieldNumber.h"
+#include "text/FieldNumber.h"
 #include "ui/Frame.h"
 #include "ui/Unit1.h"
 

@@ -12,7 +12,7 @@
 
 #include "engine/Errors.h"
 #include "engine/TruthTables.h"
-#include "ui/FieldNumber.h"
+#include "text/FieldNumber.h"
 
 namespace korvel {
 

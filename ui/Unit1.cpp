@@ -28,7 +28,7 @@
 #include "engine/TruthTables.h"
 #include "help/about.h"
 #include "ui/FieldEdit.h"
-#include "ui/FieldNumber.h"
+#include "text/FieldNumber.h"
 #include "ui/ProgressBar.h"
 #include "ui/SurveyWindow.h"
 #include "ui/Frame.h"

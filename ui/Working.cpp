@@ -18,7 +18,7 @@
 #include "config/SafeFile.h"
 #include "engine/Errors.h"
 #include "ui/Frame.h"
-#include "ui/TraceText.h"
+#include "text/TraceText.h"
 
 namespace korvel {
 

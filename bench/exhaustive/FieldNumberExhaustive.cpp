@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/FieldNumber.h"
+#include "text/FieldNumber.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "tests/fuzz/FuzzSupport.h"
-#include "ui/FieldNumber.h"
+#include "text/FieldNumber.h"
 
 using namespace korvel;
 using korvel::fuzz::Escaped;

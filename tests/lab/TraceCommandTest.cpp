@@ -20,8 +20,8 @@
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
-#include "ui/FieldNumber.h"
-#include "ui/TraceText.h"
+#include "text/FieldNumber.h"
+#include "text/TraceText.h"
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include "engine/Training.h"
 #include "tests/config/ConfigTestSupport.h"
 #include "ui/FieldEdit.h"
-#include "ui/FieldNumber.h"
+#include "text/FieldNumber.h"
 #include "ui/Frame.h"
 #include "ui/ProgressBar.h"
 #include "ui/Unit1.h"

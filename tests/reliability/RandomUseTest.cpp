@@ -22,7 +22,7 @@
 
 #include "engine/Network.h"
 #include "ui/FieldEdit.h"
-#include "ui/FieldNumber.h"
+#include "text/FieldNumber.h"
 #include "ui/Frame.h"
 #include "ui/Unit1.h"
 

@@ -12,7 +12,7 @@
 
 #include "engine/Errors.h"
 #include "help/about.h"
-#include "ui/FieldNumber.h"
+#include "text/FieldNumber.h"
 #include "ui/Unit1.h"
 #include "tests/ui/WindowDriver.h"
 

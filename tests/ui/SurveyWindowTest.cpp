@@ -35,7 +35,7 @@
 #include "tests/survey/DirectRun.h"
 #include "tests/ui/WindowDriver.h"
 #include "ui/FieldEdit.h"
-#include "ui/FieldNumber.h"
+#include "text/FieldNumber.h"
 #include "ui/Frame.h"
 #include "ui/SurveyWindow.h"
 #include "ui/Unit1.h"

@@ -34,7 +34,7 @@
 #include "engine/Network.h"
 #include "engine/Training.h"
 #include "ui/FieldEdit.h"
-#include "ui/FieldNumber.h"
+#include "text/FieldNumber.h"
 #include "ui/ProgressBar.h"
 #include "ui/Unit1.h"
 #include "widgets/Nngraph.h"

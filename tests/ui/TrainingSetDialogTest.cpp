@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/TruthTables.h"
-#include "ui/FieldNumber.h"
+#include "text/FieldNumber.h"
 #include "ui/TrainingSetDialog.h"
 
 namespace korvel {

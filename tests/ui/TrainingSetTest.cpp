@@ -16,7 +16,7 @@
 #include "engine/Network.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
-#include "ui/FieldNumber.h"
+#include "text/FieldNumber.h"
 #include "ui/Frame.h"
 #include "ui/Unit1.h"
 #include "tests/ui/WindowDriver.h"

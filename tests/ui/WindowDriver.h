@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/Training.h"
-#include "ui/FieldNumber.h"
+#include "text/FieldNumber.h"
 #include "ui/Frame.h"
 #include "ui/Unit1.h"
 

@@ -1,11 +1,11 @@
-#include "ui/TraceText.h"
+#include "text/TraceText.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdio>
 
-#include "ui/FieldNumber.h"
+#include "text/FieldNumber.h"
 
 namespace korvel {
 

@@ -4,7 +4,7 @@
 // toolkit switches the C locale to the user's at start-up, after which those
 // functions would write and expect the locale's separator on their own terms.
 // std::to_chars is locale-free, and the reading is a scanner of our own.
-#include "ui/FieldNumber.h"
+#include "text/FieldNumber.h"
 
 #include <atomic>
 #include <bit>

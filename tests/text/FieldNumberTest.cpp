@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/Errors.h"
-#include "ui/FieldNumber.h"
+#include "text/FieldNumber.h"
 
 namespace korvel {
 namespace {

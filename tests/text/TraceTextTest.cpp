@@ -1,12 +1,12 @@
 // The trace's renderers, on a small hand-made trace whose every number and
 // failure is known: the reading layout, and the exact CSV and JSON.
-#include "ui/TraceText.h"
+#include "text/TraceText.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "ui/FieldNumber.h"
+#include "text/FieldNumber.h"
 
 namespace korvel {
 namespace {

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "ui/FieldNumber.h"
+#include "text/FieldNumber.h"
 
 namespace {
 
