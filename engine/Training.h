@@ -13,6 +13,7 @@ namespace korvel {
 
 struct XorPattern {
     float Input1, Input2, ExpectedOutput;
+    bool operator==(const XorPattern&) const = default;
 };
 extern const std::array<XorPattern, 4> XorPatterns;
 

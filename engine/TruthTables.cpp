@@ -29,4 +29,10 @@ const TruthTable* FindTruthTable(std::string_view name) {
     return nullptr;
 }
 
+TrainingSet SetOf(const TruthTable& table) {
+    return {std::string(table.name), std::string(table.caption), {table.rows.begin(), table.rows.end()}};
+}
+
+TrainingSet XorSet() { return SetOf(kTables.front()); }
+
 }  // namespace korvel

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/Training.h"
 
@@ -21,5 +23,20 @@ std::span<const TruthTable> TruthTables();
 
 // The table of that name, or nullptr; the name is compared as given.
 const TruthTable* FindTruthTable(std::string_view name);
+
+// What the training button trains on, as one value: a named table, or rows of
+// one's own ("custom"). Everything that shows, stores or passes on a set
+// passes this, so no one turns a caption back into a name.
+struct TrainingSet {
+    std::string name;     // "xor", ..., or kCustomSetName
+    std::string caption;  // "XOR", ...: what the training button names
+    std::vector<XorPattern> rows;
+    bool operator==(const TrainingSet&) const = default;
+};
+inline constexpr std::string_view kCustomSetName = "custom";
+// The named table as a set.
+TrainingSet SetOf(const TruthTable& table);
+// The default everywhere: XOR.
+TrainingSet XorSet();
 
 }  // namespace korvel
