@@ -19,8 +19,6 @@ const std::array<XorPattern, 4> XorPatterns = {{
 
 namespace {
 
-constexpr int kTrainingSamples = 25000;
-constexpr int kReportAfter = 100;  // a report every 101 samples
 // 628 grid steps centred on 314; the step is a double constant that the
 // extended product widens.
 constexpr std::uint32_t kWeightSteps = 628;
@@ -130,7 +128,7 @@ void TrainRowsSteps(NetworkState& net, Random& random, TrainingListener& listene
                     const Rows& rows, const RowSteps& steps) {
     float errorSum = 0.0f;
     int samplesSinceReport = 0;
-    for (int k = 0; k < kTrainingSamples; ++k) {
+    for (int k = 0; k < kSamplesPerRun; ++k) {
         record.BeginSample();
         const auto r = static_cast<std::uint32_t>(random.Next15() % rows.size());
         const XorPattern& row = rows[r];
@@ -143,7 +141,7 @@ void TrainRowsSteps(NetworkState& net, Random& random, TrainingListener& listene
         errorSum =
             record.Store(kErrorSum, difference * difference + errorSum, net.ExpectedOutput, net.Output5, errorSum);
         record.BackProp(net);
-        if (samplesSinceReport > kReportAfter) {
+        if (samplesSinceReport == kSamplesPerReport) {
             listener.Report(TrainingReport{k, errorSum});
             errorSum = record.Assign(kErrorSumReported, 0.0f);
             samplesSinceReport = 0;

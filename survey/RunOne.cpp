@@ -7,12 +7,6 @@ namespace korvel {
 
 namespace {
 
-// The run's length and report spacing, as the trainer's button names them
-// ("Train XOR - 25K", the error of the last 101 samples). Only used to tell
-// the run's last report from the others.
-constexpr std::int32_t kSamplesPerRun = 25000;
-constexpr std::int32_t kSamplesPerReport = 101;
-
 // Constant state whatever the run's length: the last error sum and where the
 // current unbroken stretch of reports below the threshold began.
 class ConvergenceListener final : public TrainingListener {
