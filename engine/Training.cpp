@@ -5,6 +5,7 @@
 
 #include "engine/Checked.h"
 #include "engine/Errors.h"
+#include "engine/NetworkFields.h"
 #include "engine/Trace.h"
 #include "engine/TraceRecorder.h"
 
@@ -202,11 +203,9 @@ void TrainRows(NetworkState& net, Random& random, TrainingListener& listener, st
 void RandomizeWeights(NetworkState& net, Random& random, std::time_t now) {
     random.Seed(static_cast<std::uint32_t>(now));
     // Drawn in this order, so one seed always gives each weight the same value.
-    float* const trainable[] = {&net.Weight1, &net.Weight2,     &net.Weight3,     &net.Weight4,    &net.Weight5,
-                                &net.Weight6, &net.BiasWeight3, &net.BiasWeight4, &net.BiasWeight5};
-    for (float* weight : trainable) {
+    for (const TrainableWeight& trainable : kTrainableWeights) {
         const auto n = static_cast<std::int32_t>(random.Next31() % kWeightSteps);
-        *weight = StoreSingle((long double)(n - kWeightCentre) * kWeightStep);
+        net.*trainable.weight.field = StoreSingle((long double)(n - kWeightCentre) * kWeightStep);
     }
 }
 

@@ -57,8 +57,9 @@ RunResult RunOne(const NetworkState& start, float learningRate, float momentum, 
         result.Error = error.what();
     }
     result.FinalErrorSum = listener.FinalErrorSum();
-    result.Weights = {net.Weight1, net.Weight2,     net.Weight3,     net.Weight4,    net.Weight5,
-                      net.Weight6, net.BiasWeight3, net.BiasWeight4, net.BiasWeight5};
+    for (std::size_t i = 0; i < kTrainableWeights.size(); ++i) {
+        result.Weights[i] = net.*kTrainableWeights[i].weight.field;
+    }
     return result;
 }
 
