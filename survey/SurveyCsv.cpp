@@ -10,7 +10,7 @@
 #include "engine/Errors.h"
 #include "engine/NetworkFields.h"
 #include "survey/OutputFile.h"
-#include "survey/ShortestNumber.h"
+#include "text/NumberText.h"
 #include "survey/SurveyMap.h"
 
 namespace korvel {

@@ -1,11 +1,11 @@
 #include "text/TraceText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <cstdio>
 
 #include "text/FieldNumber.h"
+#include "text/NumberText.h"
 
 namespace korvel {
 
@@ -146,13 +146,6 @@ std::string JsonString(std::string_view text) {
     return out + "\"";
 }
 
-// The shortest text that reads back as the same single.
-std::string ShortestText(float value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
 struct Row {
     const TracedCommand& command;
     std::size_t index;  // from 1
@@ -235,7 +228,7 @@ std::string TraceCsv(const std::vector<TracedCommand>& commands) {
         const bool stored = r.entry.error.empty();
         csv += CsvCell(r.command.command) + "," + std::to_string(RunNumber(r.command)) + "," + std::to_string(r.index) +
                "," + CsvCell(r.entry.step->name) + "," + CsvCell(r.entry.step->formula) + "," +
-               (stored ? ShortestText(r.entry.value) : "") + "," +
+               (stored ? ShortestNumber(r.entry.value) : "") + "," +
                (stored ? CsvCell(FormatFieldNumber(r.entry.value, U'.')) : "") + "\n";
     });
     return csv;
@@ -250,7 +243,7 @@ std::string TraceJson(const std::vector<TracedCommand>& commands) {
                 ", \"repeat\": " + std::to_string(RunNumber(r.command)) + ", \"index\": " + std::to_string(r.index) +
                 ", \"name\": " + JsonString(r.entry.step->name) +
                 ", \"formula\": " + JsonString(r.entry.step->formula) +
-                ", \"value\": " + (stored ? ShortestText(r.entry.value) : "null") +
+                ", \"value\": " + (stored ? ShortestNumber(r.entry.value) : "null") +
                 ", \"field_text\": " + (stored ? JsonString(FormatFieldNumber(r.entry.value, U'.')) : "null") + "}";
     });
     return json + (json.size() == 1 ? "]\n" : "\n]\n");
