@@ -12,6 +12,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,45 +97,26 @@ void RunCommand(const std::string& command, NetworkState& net, Training& trainin
     }
 }
 
-std::string Render(const std::string& format, const std::vector<TracedCommand>& commands) {
-    if (format == "markdown") return TraceMarkdown(commands);
-    if (format == "csv") return TraceCsv(commands);
-    if (format == "json") return TraceJson(commands);
-    return TraceText(commands);
-}
-
 // Writes the runs one by one as they are made, so that a long --repeat holds
-// one run's trace at a time, not all of them and all their text. The bytes
-// are those of rendering every run at once: the text and Markdown put a blank
-// line between runs, the CSV has its header once, the JSON is one array.
+// one run's trace and its text at a time. The trace text streams them; each
+// run's part goes out as soon as it is made.
 class TraceWriter {
 public:
-    explicit TraceWriter(std::string format) : format_(std::move(format)) {}
-
-    void Add(const TracedCommand& command) {
-        std::string part = Render(format_, {command});
-        if (format_ == "csv") {
-            if (runs_ > 0) part.erase(0, part.find('\n') + 1);
-        } else if (format_ == "json") {
-            // "[\n  {...},\n  {...}\n]\n", or "[]\n" for a run that stored nothing.
-            if (part.size() <= 3) {
-                part.clear();
-            } else {
-                part = part.substr(1, part.size() - 4);
-                if (items_ > 0) part.insert(0, ",");
-                ++items_;
-            }
-            if (runs_ == 0) part.insert(0, "[");
-        } else if (runs_ > 0) {
-            part.insert(0, "\n");
-        }
-        ++runs_;
-        Write(part);
+    explicit TraceWriter(const std::string& format) : stream_(part_, TraceFormatNamed(format).value()) {
+        stream_.Begin();
+        WritePart();
     }
 
-    // Ends the output; false when any of it could not be written.
-    bool Finish() {
-        if (format_ == "json") Write(runs_ == 0 ? "[]\n" : items_ == 0 ? "]\n" : "\n]\n");
+    void Add(const TracedCommand& command) {
+        stream_.Add(command);
+        WritePart();
+    }
+
+    // Ends the output, with the run's verdict where there is one; false when
+    // any of it could not be written.
+    bool Finish(const TraceVerdict* verdict = nullptr) {
+        stream_.End(verdict);
+        WritePart();
         errno = 0;
         if (ok_ && std::fflush(stdout) != 0) Fail();
         return ok_;
@@ -143,7 +125,9 @@ public:
     int WriteError() const { return error_; }
 
 private:
-    void Write(const std::string& text) {
+    void WritePart() {
+        const std::string text = part_.str();
+        part_.str({});
         if (!ok_ || text.empty()) return;
         errno = 0;
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) Fail();
@@ -153,9 +137,8 @@ private:
         error_ = errno;
     }
 
-    std::string format_;
-    int runs_ = 0;
-    int items_ = 0;
+    std::ostringstream part_;
+    TraceStream stream_;
     bool ok_ = true;
     int error_ = 0;
 };
