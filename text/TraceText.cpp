@@ -247,6 +247,8 @@ void WriteJsonObject(std::ostream& out, const Row& row) {
                 : column.isText ? JsonString(*cell)
                                 : *cell);
     }
+    // Why the value is null: the text form's "not stored" line, for a program.
+    if (!row.Stored()) out << ", \"error\": " << JsonString(row.entry.error);
     out << "}";
 }
 

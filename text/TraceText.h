@@ -36,7 +36,8 @@ std::string TraceMarkdown(const std::vector<TracedCommand>& commands);
 // value is the shortest text that reads back as the same single, field_text
 // the field's text with "."; both are empty for a store that failed.
 std::string TraceCsv(const std::vector<TracedCommand>& commands);
-// An array of objects with the CSV's keys; value is a number, null when failed.
+// An array of objects with the CSV's keys; value is a number, null when
+// failed, and the failed store's object also holds its "error" message.
 std::string TraceJson(const std::vector<TracedCommand>& commands);
 
 enum class TraceFormat { Text, Markdown, Csv, Json };

@@ -101,8 +101,16 @@ TEST(TraceText, CsvAndJsonHoldEveryStoreWithShortestAndFieldText) {
         << json;
     EXPECT_EQ(json.front(), '[');
     EXPECT_EQ(json.substr(json.size() - 4), "}\n]\n");
-    EXPECT_EQ(TraceJson({{"forward", 1, &failed}}).find("\"value\": null, \"field_text\": null") != std::string::npos,
-              true);
+    // A failed store has no value, and says why, as the text's "not stored" line does;
+    // a stored one has no error key at all.
+    const std::string failedJson = TraceJson({{"forward", 1, &failed}});
+    EXPECT_NE(failedJson.find("{\"command\": \"forward\", \"repeat\": 1, \"index\": 4, \"name\": \"Weight5\", "
+                              "\"formula\": \"OldDelta5 × Momentum + delta + Weight5\", \"value\": null, "
+                              "\"field_text\": null, \"error\": \"Floating point overflow\"}\n]\n"),
+              std::string::npos)
+        << failedJson;
+    EXPECT_EQ(json.find("error"), std::string::npos) << json;
+    EXPECT_EQ(failedJson.find("\"error\""), failedJson.rfind("\"error\"")) << failedJson;
     // Shortest text: a value with more digits than the field shows keeps them all.
     Trace precise;
     precise.Append({&kOld, {{"delta", 0.1f}}, 0.123456789f, {}});
