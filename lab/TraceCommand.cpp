@@ -22,11 +22,14 @@
 #include "engine/Errors.h"
 #include "engine/Network.h"
 #include "engine/NetworkFields.h"
+#include "engine/RowCheck.h"
+#include "engine/RunOutcome.h"
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
 #include "lab/Subcommands.h"
 #include "text/TraceText.h"
+#include "text/Verdict.h"
 
 namespace korvel::lab {
 
@@ -66,12 +69,23 @@ struct Training {
     PatternSet set;
     std::string caption;
     Random random;
+    RunClassifier classifier;  // one verdict for all the repeats, as for one long run
+    int trainings = 0;
 };
 
-class Unheard final : public TrainingListener {
+// Hands the run's reports to its classifier, the sample counted over every
+// training of the run, as the classifier counts them.
+class Judged final : public TrainingListener {
 public:
-    void Report(const TrainingReport&) override {}
+    Judged(RunClassifier& classifier, std::int64_t firstSample) : classifier_(classifier), first_(firstSample) {}
+    void Report(const TrainingReport& report) override {
+        classifier_.Report(first_ + report.SampleIndex, report.ErrorSum);
+    }
     void Finished() override {}
+
+private:
+    RunClassifier& classifier_;
+    std::int64_t first_;
 };
 
 std::uint32_t ReadSeed(const std::string& text) {
@@ -85,8 +99,13 @@ std::uint32_t ReadSeed(const std::string& text) {
 
 void RunCommand(const std::string& command, NetworkState& net, Training& training, Trace& trace) {
     if (command == "train") {
-        Unheard unheard;
-        TrainRows(net, training.random, unheard, training.set.Rows, trace);
+        Judged judged(training.classifier, std::int64_t{training.trainings++} * kSamplesPerRun);
+        try {
+            TrainRows(net, training.random, judged, training.set.Rows, trace);
+        } catch (const Error& error) {
+            training.classifier.Stop(error.what());
+            throw;
+        }
     } else if (command == "forward") {
         FeedForward(net, trace);
     } else if (command == "backprop") {
@@ -262,8 +281,15 @@ int RunTrace(int argc, char** argv) {
         }
         writer.Add(TracedCommand{commandName, run, &trace, training.caption});
     }
+    // A training run ends with its verdict: how the record now reads the
+    // rows, and what the run did.
+    std::optional<TraceVerdict> verdict;
+    if (commandName == "train") {
+        const RunVerdict run = training.classifier.Verdict();
+        verdict = TraceVerdict{TrainedVerdictText(JudgeRows(net, training.set.Rows), run), run};
+    }
     // A trace cut short (a full disk, a closed pipe) is no run to report as done.
-    const bool written = writer.Finish();
+    const bool written = writer.Finish(verdict ? &*verdict : nullptr);
     const int writeError = writer.WriteError();
     if (!failure.empty()) std::fprintf(stderr, "korvel-lab: %s.\n", failure.c_str());
     if (!written) {
