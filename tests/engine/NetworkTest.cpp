@@ -281,8 +281,10 @@ TEST(TrainableWeights, AreTheWeightsBackPropMovesEachWithItsOwnChange) {
         const std::string name(t.weight.name);
         EXPECT_EQ(FindNetworkField(t.weight.name)->field, t.weight.field) << name;
         EXPECT_EQ(FindNetworkField(t.oldDelta.name)->field, t.oldDelta.field) << name;
-        weights += (weights.empty() ? "" : ",") + name;
-        oldDeltas += "," + std::string(t.oldDelta.name);
+        if (!weights.empty()) weights += ',';
+        weights += name;
+        oldDeltas += ',';
+        oldDeltas += t.oldDelta.name;
         const double change = double(net.*t.weight.field) - double(before.*t.weight.field);
         EXPECT_NEAR(change, net.*t.oldDelta.field, 1e-7) << name;
         for (const TrainableWeight& other : kTrainableWeights) {
