@@ -96,6 +96,18 @@ QLineEdit* NumberField(const char* text, const char* accessibleName, QWidget* pa
 
 QString Grouped(std::size_t value) { return QLocale().toString(static_cast<qulonglong>(value)); }
 
+QString AskForSurveyFile(QWidget* parent, SurveyFileKind kind) {
+    const bool load = kind == SurveyFileKind::Configuration;
+    QFileDialog dialog(parent, load ? QStringLiteral("Start every run from") : QStringLiteral("Export the survey"),
+                       QString(),
+                       load ? QStringLiteral("Korvel (*.kvl);;All Files (*)") : QStringLiteral("CSV (*.csv)"));
+    dialog.setAcceptMode(load ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(load ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(load ? QStringLiteral("kvl") : QStringLiteral("csv"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().front();
+}
+
 }  // namespace
 
 // --- the map ---------------------------------------------------------------
@@ -220,7 +232,8 @@ void SurveyMapView::keyPressEvent(QKeyEvent* event) {
 
 SurveyWindow::SurveyWindow(TForm1& trainer)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      trainer_(trainer) {
+      trainer_(trainer),
+      chooser_(AskForSurveyFile) {
     setObjectName(QStringLiteral("SurveyWindow"));
     setWindowTitle(QStringLiteral("Survey"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -376,23 +389,10 @@ SurveyWindow::~SurveyWindow() {
 
 bool SurveyWindow::IsRunning() const { return survey_ != nullptr && refresh_.isActive(); }
 
-void SurveyWindow::SetFileChooser(SurveyFileChooser chooser) { chooser_ = std::move(chooser); }
-
-QString SurveyWindow::ChooseFileName(SurveyFileKind kind) {
-    if (chooser_) return chooser_(this, kind);
-    const bool load = kind == SurveyFileKind::Configuration;
-    QFileDialog dialog(this, load ? QStringLiteral("Start every run from") : QStringLiteral("Export the survey"),
-                       QString(),
-                       load ? QStringLiteral("Korvel (*.kvl);;All Files (*)") : QStringLiteral("CSV (*.csv)"));
-    dialog.setAcceptMode(load ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(load ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(load ? QStringLiteral("kvl") : QStringLiteral("csv"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().front();
-}
+void SurveyWindow::SetFileChooser(SurveyFileChooser chooser) { chooser_.Set(std::move(chooser)); }
 
 void SurveyWindow::ChooseFileClick() {
-    const QString name = ChooseFileName(SurveyFileKind::Configuration);
+    const QString name = chooser_(this, SurveyFileKind::Configuration);
     if (name.isEmpty()) return;
     StartFileName->setText(name);
     StartFile->setChecked(true);
@@ -516,7 +516,7 @@ void SurveyWindow::TryInTrainerClick() {
 
 void SurveyWindow::ExportClick() {
     if (survey_ == nullptr) throw Error("Run a survey first");
-    const QString csv = ChooseFileName(SurveyFileKind::Export);
+    const QString csv = chooser_(this, SurveyFileKind::Export);
     if (csv.isEmpty()) return;
     const QFileInfo info(csv);
     const QString stem = info.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0

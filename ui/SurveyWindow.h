@@ -13,6 +13,7 @@
 
 #include "engine/Network.h"
 #include "engine/TruthTables.h"
+#include "ui/Hook.h"
 
 class QButtonGroup;
 class QLabel;
@@ -137,7 +138,6 @@ private:
     // Says which set a Run trains on: the trainer's, shown again when it changes.
     void ShowTrainingSet();
     NetworkState ChosenStart() const;
-    QString ChooseFileName(SurveyFileKind kind);
     void Refresh();
     void SurveyFinished();
     void ShowCellText();
@@ -146,7 +146,7 @@ private:
     TForm1& trainer_;
     std::unique_ptr<Survey> survey_;
     TrainingSet surveyedSet_;  // the set survey_ trains on, tried with its cells
-    SurveyFileChooser chooser_;
+    Hook<SurveyFileChooser> chooser_;
     QTimer refresh_;
     QElapsedTimer elapsed_;
     std::size_t shownRuns_ = 0;

@@ -86,6 +86,29 @@ void WriteText(QLineEdit* edit, const QString& text) {
 
 void WriteField(QLineEdit* edit, float value) { WriteText(edit, QString::fromStdString(FormatFieldNumber(value))); }
 
+QString AskForConfigurationFile(QWidget* parent, FileDialogKind kind) {
+    const bool save = kind == FileDialogKind::Save;
+    QFileDialog dialog(parent, QString(), QString(),
+                       save ? QStringLiteral("Korvel (*.kvl)") : QStringLiteral("Korvel (*.kvl);;All Files (*)"));
+    dialog.setObjectName(save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // A missing file may be named for a load too; reading it then fails.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("kvl"));
+    // Saving replaces the file without asking.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().front();
+}
+
+std::optional<std::vector<XorPattern>> EditRows(QWidget* parent, const std::vector<XorPattern>& rows) {
+    TrainingSetDialog dialog(rows, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Rows();
+}
+
 }  // namespace
 
 QString ThresholdText(float value) {
@@ -147,7 +170,8 @@ constexpr Row kFields[] = {
 
 std::span<const TForm1::FieldRow> TForm1::Fields() { return kFields; }
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), chooser_(AskForConfigurationFile), rowsEditor_(EditRows) {
     Form1 = this;
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Korvel"));
@@ -484,7 +508,7 @@ void TForm1::RepaintNow() {
     QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }
 
-void TForm1::SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+void TForm1::SetFileChooser(FileChooser chooser) { chooser_.Set(std::move(chooser)); }
 
 void TForm1::CommitField(FieldEdit* TForm1::*control) {
     for (const FieldRow& row : Fields()) {
@@ -665,12 +689,7 @@ void TForm1::FocusField(float NetworkState::*value) {
 }
 
 void TForm1::CustomSet1Click() {
-    const std::optional<std::vector<XorPattern>> rows =
-        rowsEditor_ ? rowsEditor_(this, customRows_) : [this]() -> std::optional<std::vector<XorPattern>> {
-        TrainingSetDialog dialog(customRows_, this);
-        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-        return dialog.Rows();
-    }();
+    const std::optional<std::vector<XorPattern>> rows = rowsEditor_(this, customRows_);
     if (!rows) {
         // Cancelled: the set chosen before stays chosen, and its item checked.
         trainingItem_->setChecked(true);
@@ -687,7 +706,7 @@ void TForm1::Survey1Click() {
     SurveyWindow1->activateWindow();
 }
 
-void TForm1::SetRowsEditor(RowsEditor editor) { rowsEditor_ = std::move(editor); }
+void TForm1::SetRowsEditor(RowsEditor editor) { rowsEditor_.Set(std::move(editor)); }
 
 void TForm1::Report(const TrainingReport& report) {
     ProgressBar1->SetPosition(report.SampleIndex);
@@ -714,28 +733,8 @@ void TForm1::Report(const TrainingReport& report) {
 
 void TForm1::Finished() { ProgressBar1->SetPosition(0); }
 
-QString TForm1::ChooseFile(FileDialogKind kind) {
-    if (chooser_) {
-        return chooser_(this, kind);
-    }
-    const bool save = kind == FileDialogKind::Save;
-    QFileDialog dialog(this, QString(), QString(),
-                       save ? QStringLiteral("Korvel (*.kvl)") : QStringLiteral("Korvel (*.kvl);;All Files (*)"));
-    dialog.setObjectName(save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    // A missing file may be named for a load too; reading it then fails.
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("kvl"));
-    // Saving replaces the file without asking.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return QString();
-    }
-    return dialog.selectedFiles().front();
-}
-
 void TForm1::SaveWeights1Click() {
-    const QString name = ChooseFile(FileDialogKind::Save);
+    const QString name = chooser_(this, FileDialogKind::Save);
     if (name.isEmpty()) {
         return;
     }
@@ -743,7 +742,7 @@ void TForm1::SaveWeights1Click() {
 }
 
 void TForm1::LoadWeights1Click() {
-    const QString name = ChooseFile(FileDialogKind::Load);
+    const QString name = chooser_(this, FileDialogKind::Load);
     if (name.isEmpty()) {
         return;
     }

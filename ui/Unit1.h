@@ -16,6 +16,7 @@
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
+#include "ui/Hook.h"
 #include "ui/LastCommand.h"
 
 class QAction;
@@ -291,7 +292,6 @@ private:
     void CommitField(const FieldRow& row);
     void RepaintNow();
     void FitOuterSize();
-    QString ChooseFile(FileDialogKind kind);
     // Runs a command that records its trace, then says that it was traced,
     // also when the command raised.
     void RunTraced(std::string_view command, const std::function<void(Trace&)>& run);
@@ -300,8 +300,8 @@ private:
     void Report(const TrainingReport& report) override;
     void Finished() override;
 
-    FileChooser chooser_;
-    RowsEditor rowsEditor_;
+    Hook<FileChooser> chooser_;
+    Hook<RowsEditor> rowsEditor_;
     TrainingSet trainingSet_ = XorSet();
     QAction* trainingItem_ = nullptr;  // the checked item of View > Training Set
     QString standardTrainingHint_;

@@ -31,6 +31,22 @@ constexpr int kGapToTrainer = 8;
 
 bool IsCsvName(const QString& name) { return name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive); }
 
+QString AskForWorkingFile(QWidget* parent) {
+    QFileDialog dialog(parent, QStringLiteral("Save Working"), QString(), QStringLiteral("Markdown (*.md);;CSV (*.csv)"));
+    dialog.setObjectName(QStringLiteral("SaveWorkingDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("md"));
+    // A name typed without its suffix gets the one of the chosen type.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        dialog.setDefaultSuffix(filter.contains(QStringLiteral("*.csv")) ? QStringLiteral("csv")
+                                                                         : QStringLiteral("md"));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().front();
+}
+
 std::vector<TracedCommand> Commands(const LastCommand& last) {
     return {TracedCommand{last.command, 0, &last.trace, last.trainingSet}};
 }
@@ -59,7 +75,8 @@ std::string WorkingFile(const LastCommand& last, bool csv) {
 
 TWorkingForm::TWorkingForm(TForm1& trainer)
     : QWidget(&trainer, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      trainer_(trainer) {
+      trainer_(trainer),
+      chooser_(AskForWorkingFile) {
     setObjectName(QStringLiteral("WorkingForm"));
     setWindowTitle(QStringLiteral("Working"));
     // Like the help window, it neither keeps the program running nor ends it.
@@ -151,7 +168,7 @@ void TWorkingForm::SaveClick() {
     if (!HasTrace()) {
         return;
     }
-    const QString name = ChooseFile();
+    const QString name = chooser_(this);
     if (name.isEmpty()) {
         return;
     }
@@ -164,26 +181,7 @@ void TWorkingForm::SaveClick() {
     }
 }
 
-void TWorkingForm::SetFileChooser(WorkingFileChooser chooser) { chooser_ = std::move(chooser); }
-
-QString TWorkingForm::ChooseFile() {
-    if (chooser_) {
-        return chooser_(this);
-    }
-    QFileDialog dialog(this, QStringLiteral("Save Working"), QString(), QStringLiteral("Markdown (*.md);;CSV (*.csv)"));
-    dialog.setObjectName(QStringLiteral("SaveWorkingDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("md"));
-    // A name typed without its suffix gets the one of the chosen type.
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-        dialog.setDefaultSuffix(filter.contains(QStringLiteral("*.csv")) ? QStringLiteral("csv")
-                                                                         : QStringLiteral("md"));
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return QString();
-    }
-    return dialog.selectedFiles().front();
-}
+void TWorkingForm::SetFileChooser(WorkingFileChooser chooser) { chooser_.Set(std::move(chooser)); }
 
 void TWorkingForm::Open() {
     if (!placed_) {

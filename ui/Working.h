@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/Hook.h"
 #include "ui/LastCommand.h"
 
 class QPlainTextEdit;
@@ -64,11 +65,10 @@ private:
     // Shows the trainer's last traced command, or why there is none.
     void Refresh();
     bool HasTrace() const;
-    QString ChooseFile();
     void PlaceBesideParent();
 
     const TForm1& trainer_;
-    WorkingFileChooser chooser_;
+    Hook<WorkingFileChooser> chooser_;
     QString text_;
     bool placed_ = false;
 };
