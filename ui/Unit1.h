@@ -287,6 +287,13 @@ private:
     void ChooseTrainingSet(TrainingSet set, QAction* item);
     void ChooseCustomRows(std::vector<XorPattern> rows);
     void BuildControls(QWidget* client);
+    void BuildShapes(QWidget* client);
+    void BuildLabels(QWidget* client);
+    void BuildDecisionGraph(QWidget* client);
+    void BuildFields(QWidget* client);
+    void BuildButtons(QWidget* client);
+    void BuildBarsAndErrorGraph(QWidget* client);
+    void SetKeyboardOrder();
     void ConnectHandlers();
     void CommitField(FieldEdit* TForm1::*control);
     void CommitField(const FieldRow& row);
