@@ -238,6 +238,20 @@ SurveyWindow::SurveyWindow(TForm1& trainer)
     setWindowTitle(QStringLiteral("Survey"));
     setAttribute(Qt::WA_QuitOnClose, false);
 
+    auto* controls = new QVBoxLayout;
+    controls->addWidget(BuildGridGroup());
+    controls->addWidget(BuildStartGroup());
+    BuildCommands(controls);
+    controls->addStretch(1);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(controls);
+    layout->addLayout(BuildMapColumn(), 1);
+
+    ConnectHandlers();
+    UpdateButtons();
+}
+
+QGroupBox* SurveyWindow::BuildGridGroup() {
     auto* grid = new QGroupBox(QStringLiteral("Grid"), this);
     auto* axes = new QGridLayout;
     axes->addWidget(new QLabel(QStringLiteral("from"), grid), 0, 1);
@@ -272,7 +286,10 @@ SurveyWindow::SurveyWindow(TForm1& trainer)
     auto* gridLayout = new QVBoxLayout(grid);
     gridLayout->addLayout(axes);
     gridLayout->addLayout(more);
+    return grid;
+}
 
+QGroupBox* SurveyWindow::BuildStartGroup() {
     auto* start = new QGroupBox(QStringLiteral("Start every run from"), this);
     StartTrainer = new QRadioButton(QStringLiteral("the trainer's current record"), start);
     StartValues = new QRadioButton(QStringLiteral("the start values"), start);
@@ -293,7 +310,10 @@ SurveyWindow::SurveyWindow(TForm1& trainer)
     startLayout->addWidget(StartValues);
     startLayout->addWidget(StartFile);
     startLayout->addLayout(fileRow);
+    return start;
+}
 
+void SurveyWindow::BuildCommands(QVBoxLayout* controls) {
     const auto button = [this](const char* caption, const char* name, const char* hint) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
         b->setObjectName(QString::fromLatin1(name));
@@ -320,34 +340,30 @@ SurveyWindow::SurveyWindow(TForm1& trainer)
     auto* cellRow = new QHBoxLayout;
     cellRow->addWidget(TryInTrainer);
     cellRow->addWidget(Export);
-
-    auto* controls = new QVBoxLayout;
-    controls->addWidget(grid);
-    controls->addWidget(start);
     controls->addLayout(runRow);
     controls->addWidget(Progress);
     controls->addLayout(cellRow);
-    controls->addStretch(1);
+}
 
+QVBoxLayout* SurveyWindow::BuildMapColumn() {
     Map = new SurveyMapView;
     Map->setObjectName(QStringLiteral("Map"));
-    auto* scroller = new QScrollArea(this);
-    scroller->setWidget(Map);
-    scroller->setAlignment(Qt::AlignCenter);
-    scroller->setFocusPolicy(Qt::NoFocus);  // the keyboard goes to the map itself
-    scroller->setMinimumSize(Map->sizeHint() + QSize(4, 4));
+    scroller_ = new QScrollArea(this);
+    scroller_->setWidget(Map);
+    scroller_->setAlignment(Qt::AlignCenter);
+    scroller_->setFocusPolicy(Qt::NoFocus);  // the keyboard goes to the map itself
+    scroller_->setMinimumSize(Map->sizeHint() + QSize(4, 4));
     CellStatus = new QLabel(QStringLiteral("Point at a cell, or choose one with the arrow keys."), this);
     CellStatus->setObjectName(QStringLiteral("CellStatus"));
     CellStatus->setAccessibleName(QStringLiteral("Cell"));
     CellStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* mapColumn = new QVBoxLayout;
-    mapColumn->addWidget(scroller, 1);
+    mapColumn->addWidget(scroller_, 1);
     mapColumn->addWidget(CellStatus);
+    return mapColumn;
+}
 
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(controls);
-    layout->addLayout(mapColumn, 1);
-
+void SurveyWindow::ConnectHandlers() {
     const auto guard = [this](void (SurveyWindow::*handler)()) {
         return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
     };
@@ -356,10 +372,10 @@ SurveyWindow::SurveyWindow(TForm1& trainer)
     connect(ChooseFile, &QPushButton::clicked, this, guard(&SurveyWindow::ChooseFileClick));
     connect(TryInTrainer, &QPushButton::clicked, this, guard(&SurveyWindow::TryInTrainerClick));
     connect(Export, &QPushButton::clicked, this, guard(&SurveyWindow::ExportClick));
-    connect(Map, &SurveyMapView::SelectionChanged, this, [this, scroller] {
+    connect(Map, &SurveyMapView::SelectionChanged, this, [this] {
         if (const auto cell = Map->Selected()) {
             const QRect place = Map->CellRect(*cell);
-            scroller->ensureVisible(place.center().x(), place.center().y(), place.width(), place.height());
+            scroller_->ensureVisible(place.center().x(), place.center().y(), place.width(), place.height());
         }
         ShowCellText();
         UpdateButtons();
@@ -377,8 +393,6 @@ SurveyWindow::SurveyWindow(TForm1& trainer)
     connect(&trainer_, &TForm1::TrainingSetChanged, this, &SurveyWindow::ShowTrainingSet);
     refresh_.setInterval(kRefreshMs);
     connect(&refresh_, &QTimer::timeout, this, &SurveyWindow::Refresh);
-
-    UpdateButtons();
 }
 
 SurveyWindow::~SurveyWindow() {

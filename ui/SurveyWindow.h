@@ -16,11 +16,14 @@
 #include "ui/Hook.h"
 
 class QButtonGroup;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace korvel {
 
@@ -135,6 +138,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QGroupBox* BuildGridGroup();
+    QGroupBox* BuildStartGroup();
+    void BuildCommands(QVBoxLayout* controls);
+    QVBoxLayout* BuildMapColumn();
+    void ConnectHandlers();
     // Says which set a Run trains on: the trainer's, shown again when it changes.
     void ShowTrainingSet();
     NetworkState ChosenStart() const;
@@ -144,6 +152,7 @@ private:
     void UpdateButtons();
 
     TForm1& trainer_;
+    QScrollArea* scroller_ = nullptr;  // around the map
     std::unique_ptr<Survey> survey_;
     TrainingSet surveyedSet_;  // the set survey_ trains on, tried with its cells
     Hook<SurveyFileChooser> chooser_;
