@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -49,7 +50,45 @@ namespace {
 // it costs the event loop little even for the largest grids.
 constexpr int kRefreshMs = 80;
 
-const SurveyRequestNames kFieldNames{"Learning rate", "Momentum", "Seeds per cell", "First seed", "Converged below"};
+// One number field of the window as typed: its control and its first text.
+struct FieldPart {
+    QLineEdit* SurveyWindow::*field;
+    const char* text;
+};
+
+// Every value of a survey's request, as the window asks for it: the caption
+// (its label, and the name its messages use), the field or, for an axis, the
+// from, to and count fields with their first texts, and the request's part
+// it is read into. The constructor, Run and the messages all read this.
+struct SurveyField {
+    const char* caption;
+    std::string SurveyRequest::*request;
+    std::string SurveyRequestNames::*name;
+    std::array<FieldPart, 3> parts;  // an axis; a single number has only the first
+    const char* hint;                // nullptr: none
+
+    bool IsAxis() const { return parts[1].field != nullptr; }
+};
+
+const SurveyField kSurveyFields[] = {
+    {"Learning rate", &SurveyRequest::Rates, &SurveyRequestNames::Rates,
+     {{{&SurveyWindow::RateFrom, "0.05"}, {&SurveyWindow::RateTo, "2"}, {&SurveyWindow::RateCount, "40"}}}, nullptr},
+    {"Momentum", &SurveyRequest::Momenta, &SurveyRequestNames::Momenta,
+     {{{&SurveyWindow::MomentumFrom, "0"}, {&SurveyWindow::MomentumTo, "0.95"}, {&SurveyWindow::MomentumCount, "20"}}},
+     nullptr},
+    {"Seeds per cell", &SurveyRequest::Seeds, &SurveyRequestNames::Seeds, {{{&SurveyWindow::SeedCount, "5"}}}, nullptr},
+    {"First seed", &SurveyRequest::FirstSeed, &SurveyRequestNames::FirstSeed, {{{&SurveyWindow::FirstSeed, "1"}}},
+     nullptr},
+    {"Converged below", &SurveyRequest::ConvergedBelow, &SurveyRequestNames::ConvergedBelow,
+     {{{&SurveyWindow::ConvergedBelow, "1"}}}, "A run has converged once every later error sum stays below this."},
+};
+
+// What the messages call each value: the fields' captions.
+SurveyRequestNames FieldNames() {
+    SurveyRequestNames names;
+    for (const SurveyField& f : kSurveyFields) names.*f.name = f.caption;
+    return names;
+}
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
@@ -257,28 +296,26 @@ QGroupBox* SurveyWindow::BuildGridGroup() {
     axes->addWidget(new QLabel(QStringLiteral("from"), grid), 0, 1);
     axes->addWidget(new QLabel(QStringLiteral("to"), grid), 0, 2);
     axes->addWidget(new QLabel(QStringLiteral("count"), grid), 0, 3);
-    const auto axisRow = [&](int row, const char* caption, const char* defaults[3], QLineEdit** fields[3]) {
-        axes->addWidget(new QLabel(QString::fromUtf8(caption), grid), row, 0);
-        const char* const parts[] = {" from", " to", " count"};
-        for (int i = 0; i < 3; ++i) {
-            *fields[i] = NumberField(defaults[i], (std::string(caption) + parts[i]).c_str(), grid);
-            axes->addWidget(*fields[i], row, i + 1);
-        }
-    };
-    const char* rateDefaults[] = {"0.05", "2", "40"};
-    QLineEdit** rateFields[] = {&RateFrom, &RateTo, &RateCount};
-    axisRow(1, "Learning rate", rateDefaults, rateFields);
-    const char* momentumDefaults[] = {"0", "0.95", "20"};
-    QLineEdit** momentumFields[] = {&MomentumFrom, &MomentumTo, &MomentumCount};
-    axisRow(2, "Momentum", momentumDefaults, momentumFields);
     auto* more = new QFormLayout;
-    SeedCount = NumberField("5", "Seeds per cell", grid);
-    FirstSeed = NumberField("1", "First seed", grid);
-    ConvergedBelow = NumberField("1", "Converged below", grid);
-    ConvergedBelow->setToolTip(QStringLiteral("A run has converged once every later error sum stays below this."));
-    more->addRow(QStringLiteral("Seeds per cell"), SeedCount);
-    more->addRow(QStringLiteral("First seed"), FirstSeed);
-    more->addRow(QStringLiteral("Converged below"), ConvergedBelow);
+    int axisRow = 1;
+    for (const SurveyField& f : kSurveyFields) {
+        const QString caption = QString::fromUtf8(f.caption);
+        if (f.IsAxis()) {
+            axes->addWidget(new QLabel(caption, grid), axisRow, 0);
+            const char* const parts[] = {" from", " to", " count"};
+            for (int i = 0; i < 3; ++i) {
+                QLineEdit* field = NumberField(f.parts[i].text, (std::string(f.caption) + parts[i]).c_str(), grid);
+                this->*f.parts[i].field = field;
+                axes->addWidget(field, axisRow, i + 1);
+            }
+            ++axisRow;
+        } else {
+            QLineEdit* field = NumberField(f.parts[0].text, f.caption, grid);
+            this->*f.parts[0].field = field;
+            if (f.hint != nullptr) field->setToolTip(QString::fromUtf8(f.hint));
+            more->addRow(caption, field);
+        }
+    }
     TrainingSetName = new QLabel(grid);
     TrainingSetName->setObjectName(QStringLiteral("TrainingSetName"));
     TrainingSetName->setToolTip(QStringLiteral("Every run trains on the set chosen in the trainer's View > Training Set."));
@@ -430,12 +467,12 @@ void SurveyWindow::RunClick() {
     SurveySettings settings;
     try {
         SurveyRequest request;
-        request.Rates = AxisText(kFieldNames.Rates, RateFrom, RateTo, RateCount);
-        request.Momenta = AxisText(kFieldNames.Momenta, MomentumFrom, MomentumTo, MomentumCount);
-        request.Seeds = Read(SeedCount);
-        request.FirstSeed = Read(FirstSeed);
-        request.ConvergedBelow = Read(ConvergedBelow);
-        ReadSurveyRequest(request, kFieldNames, settings);
+        for (const SurveyField& f : kSurveyFields) {
+            request.*f.request = f.IsAxis() ? AxisText(f.caption, this->*f.parts[0].field, this->*f.parts[1].field,
+                                                       this->*f.parts[2].field)
+                                            : Read(this->*f.parts[0].field);
+        }
+        ReadSurveyRequest(request, FieldNames(), settings);
         // The window always draws the map, live.
         CheckMapSize(settings.Rates.size(), settings.Momenta.size());
     } catch (const Error& error) {
