@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -35,16 +36,13 @@ QString AskForWorkingFile(QWidget* parent) {
     QFileDialog dialog(parent, QStringLiteral("Save Working"), QString(), QStringLiteral("Markdown (*.md);;CSV (*.csv)"));
     dialog.setObjectName(QStringLiteral("SaveWorkingDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("md"));
-    // A name typed without its suffix gets the one of the chosen type.
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-        dialog.setDefaultSuffix(filter.contains(QStringLiteral("*.csv")) ? QStringLiteral("csv")
-                                                                         : QStringLiteral("md"));
-    });
+    // No default suffix: the dialog would add it to every name without one,
+    // also to a file that is already there (/dev/full became /dev/full.md).
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return QString();
     }
-    return dialog.selectedFiles().front();
+    const bool csv = dialog.selectedNameFilter().contains(QStringLiteral("*.csv"));
+    return WorkingFileName(dialog.selectedFiles().front(), csv ? QStringLiteral("csv") : QStringLiteral("md"));
 }
 
 std::vector<TracedCommand> Commands(const LastCommand& last) {
@@ -59,6 +57,12 @@ std::string StoppedLine(const LastCommand& last) {
 }
 
 }  // namespace
+
+QString WorkingFileName(const QString& typed, const QString& suffix) {
+    const QFileInfo file(typed);
+    if (file.exists() || !file.suffix().isEmpty()) return typed;
+    return typed + u'.' + suffix;
+}
 
 std::string WorkingText(const LastCommand& last) {
     std::string text = TraceText(Commands(last));

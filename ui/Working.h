@@ -22,6 +22,11 @@ class TForm1;
 // name ending in ".csv" gets the CSV, any other the Markdown.
 using WorkingFileChooser = std::function<QString(QWidget* parent)>;
 
+// The name Save... writes to: a new name without a suffix gets the one of the
+// chosen type; a name that is already there (a file, or a device such as
+// /dev/full) or has a suffix is kept as typed.
+QString WorkingFileName(const QString& typed, const QString& suffix);
+
 // The text of a recorded command: its trace, and the error that ended it
 // when that is no error of one of the trace's own stores (which the trace
 // names already).
