@@ -39,6 +39,7 @@
 #include "survey/SurveyMap.h"
 #include "survey/SurveyRequest.h"
 #include "text/FieldNumber.h"
+#include "ui/FileDialogs.h"
 #include "ui/Frame.h"
 #include "ui/Unit1.h"
 
@@ -141,6 +142,7 @@ QString AskForSurveyFile(QWidget* parent, SurveyFileKind kind) {
                        QString(),
                        load ? QStringLiteral("Korvel (*.kvl);;All Files (*)") : QStringLiteral("CSV (*.csv)"));
     dialog.setAcceptMode(load ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    ReadNoFileContents(dialog);
     dialog.setFileMode(load ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setDefaultSuffix(load ? QStringLiteral("kvl") : QStringLiteral("csv"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();

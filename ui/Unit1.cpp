@@ -31,6 +31,7 @@
 #include "text/FieldNumber.h"
 #include "ui/ProgressBar.h"
 #include "ui/SurveyWindow.h"
+#include "ui/FileDialogs.h"
 #include "ui/Frame.h"
 #include "ui/TrainerRecord.h"
 #include "ui/TrainingSetDialog.h"
@@ -91,6 +92,7 @@ QString AskForConfigurationFile(QWidget* parent, FileDialogKind kind) {
     QFileDialog dialog(parent, QString(), QString(),
                        save ? QStringLiteral("Korvel (*.kvl)") : QStringLiteral("Korvel (*.kvl);;All Files (*)"));
     dialog.setObjectName(save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
+    ReadNoFileContents(dialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // A missing file may be named for a load too; reading it then fails.
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -18,6 +18,7 @@
 
 #include "config/SafeFile.h"
 #include "engine/Errors.h"
+#include "ui/FileDialogs.h"
 #include "ui/Frame.h"
 #include "text/TraceText.h"
 #include "ui/Unit1.h"
@@ -35,6 +36,7 @@ bool IsCsvName(const QString& name) { return name.endsWith(QStringLiteral(".csv"
 QString AskForWorkingFile(QWidget* parent) {
     QFileDialog dialog(parent, QStringLiteral("Save Working"), QString(), QStringLiteral("Markdown (*.md);;CSV (*.csv)"));
     dialog.setObjectName(QStringLiteral("SaveWorkingDialog"));
+    ReadNoFileContents(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // No default suffix: the dialog would add it to every name without one,
     // also to a file that is already there (/dev/full became /dev/full.md).
