@@ -143,10 +143,12 @@ const std::string kHeader = "command,repeat,index,name,formula,value,field_text\
 INSTANTIATE_TEST_SUITE_P(
     Trace, GoodArguments,
     ::testing::Values(
-        Good{"Help", {"--help"}, "Usage: ", "--set <NAME=VALUE>", 0},
+        Good{"Help", {"--help"}, "Usage: korvel-lab trace [OPTION]...\n", "--set <NAME=VALUE>", 0},
         Good{"HelpNamesTheTrainingOptions", {"--help"}, "Usage: ", "--patterns <NAME|FILE.csv>", 0},
         Good{"HelpNamesTheSeed", {"--help"}, "Usage: ", "--seed <S>", 0},
         Good{"Version", {"--version"}, "korvel-lab 1.", "", 1},
+        Good{"ShortVersion", {"-v"}, "korvel-lab 1.", "", 1},
+        Good{"ValueAfterEquals", {"--command=forward", "--format=csv"}, kHeader + "forward,1,1,sum,", "", 7},
         Good{"DefaultIsOneCycleAsText", {}, "Cycle, run 1\n\nNode 3   net input = Input1 × Weight1", "GraphPoint", 0},
         Good{"ForwardAsCsv",
              {"--command", "forward", "--format", "csv"},
@@ -210,13 +212,12 @@ class UsageErrors : public ::testing::TestWithParam<Bad> {};
 
 void PrintTo(const Bad& c, std::ostream* out) { *out << c.name; }
 
-TEST_P(UsageErrors, OneClearLineThenTheUsage) {
+TEST_P(UsageErrors, OneClearLineThenWhereTheHelpIs) {
     const Bad& b = GetParam();
     const Result r = RunTrace(b.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(FirstLine(r.err), "korvel-lab trace: " + b.message);
-    EXPECT_NE(r.err.find("\nUsage: korvel-lab trace [options]"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "korvel-lab trace: " + b.message + "\nTry 'korvel-lab trace --help'.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,6 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"UnknownOption", {"--colour"}, "Unknown option 'colour'."},
         Bad{"MissingValue", {"--config"}, "Missing value after '--config'."},
         Bad{"Positional", {"cycle"}, "unexpected argument 'cycle'"},
+        Bad{"AfterTheEndOfOptions", {"--", "--help"}, "unexpected argument '--help'"},
+        Bad{"ValueAfterAFlag", {"--help=yes"}, "Unexpected value after '--help'."},
+        Bad{"UnknownShortOption", {"-x"}, "Unknown option 'x'."},
         Bad{"UnknownCommand", {"--command", "fit"}, "--command 'fit' is not forward, backprop, cycle or train"},
         Bad{"PatternsWithoutTrain", {"--patterns", "and"}, "--patterns is only for --command train"},
         Bad{"SeedWithoutTrain", {"--command", "forward", "--seed", "2"}, "--seed is only for --command train"},

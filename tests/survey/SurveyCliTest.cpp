@@ -40,7 +40,10 @@ Outcome Lab(const QStringList& arguments) {
 struct UsageCase {
     const char* name;
     QStringList arguments;
-    const char* message;  // the one line on stderr after "korvel-lab survey: "
+    const char* message;  // the first line on stderr after "korvel-lab survey: "
+    // A file an option names that cannot be read is no mistake in the
+    // arguments: its message stands alone, without the pointer to the help.
+    bool fileError = false;
 };
 
 void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
@@ -50,7 +53,8 @@ class SurveyUsage : public ::testing::TestWithParam<UsageCase> {};
 TEST_P(SurveyUsage, ExitsTwoWithOneClearLine) {
     const Outcome outcome = Lab(GetParam().arguments);
     EXPECT_EQ(outcome.exitCode, 2);
-    EXPECT_EQ(outcome.err, std::string("korvel-lab survey: ") + GetParam().message + "\n");
+    EXPECT_EQ(outcome.err, std::string("korvel-lab survey: ") + GetParam().message + "\n" +
+                               (GetParam().fileError ? "" : "Try 'korvel-lab survey --help'.\n"));
     EXPECT_EQ(outcome.out, "");
 }
 
@@ -95,11 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"CsvEmptyName", kGrid + QStringList{"--csv", ""},
                   "--csv needs a file name, or - for standard output"},
         UsageCase{"MissingConfig", kGrid + QStringList{"--config", "/nonexistent/x.kvl"},
-                  "Cannot open configuration '/nonexistent/x.kvl': No such file or directory"},
+                  "Cannot open configuration '/nonexistent/x.kvl': No such file or directory", true},
         UsageCase{"MistypedPatternsName", kGrid + QStringList{"--patterns", "XOR"},
-                  "'XOR' is neither a training set (xor, and, or, nand, nor, xnor) nor a file"},
+                  "'XOR' is neither a training set (xor, and, or, nand, nor, xnor) nor a file", true},
         UsageCase{"MissingPatternsFile", kGrid + QStringList{"--patterns", "/nonexistent/rows.csv"},
-                  "Cannot open training set '/nonexistent/rows.csv': No such file or directory"}),
+                  "Cannot open training set '/nonexistent/rows.csv': No such file or directory", true}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 std::string LibraryCsv(SurveySettings settings) {
@@ -273,7 +277,7 @@ TEST(SurveyCli, HelpAndVersion) {
     }
     const Outcome version = Lab({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "korvel-lab survey " KORVEL_VERSION_FOR_TEST "\n");
+    EXPECT_EQ(version.out, "korvel-lab " KORVEL_VERSION_FOR_TEST "\n");
 }
 
 TEST(SurveyCli, ACsvThatCannotBeWrittenExitsOne) {
