@@ -1,8 +1,6 @@
 // korvel-lab trace as a user runs it: the built program, its output, its
 // messages and its exit status, for good arguments and for each mistake.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,81 +19,23 @@
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
 #include "text/FieldNumber.h"
+#include "tests/support/RunLab.h"
 #include "text/TraceText.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = korvel::test::LabResult;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+const std::string& Scratch() { return korvel::test::LabScratch(); }
 
-const std::string& Scratch() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/korvel-lab-test-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        std::string d = made ? made : "/tmp";
-        ::chmod(d.c_str(), 0755);  // the unprivileged child below must reach it
-        return d;
-    }();
-    return dir;
-}
-
-// The program as nobody can run it: the build folder may lie where only its
-// owner can go (a checkout under /root), so a copy is made in the open scratch
-// folder.
-const std::string& LabForNobody() {
-    static const std::string copy = [] {
-        const std::string path = Scratch() + "/korvel-lab";
-        std::ifstream in(KORVEL_LAB, std::ios::binary);
-        std::ofstream(path, std::ios::binary) << in.rdbuf();
-        ::chmod(path.c_str(), 0755);
-        return path;
-    }();
-    return copy;
-}
-
-// Runs korvel-lab trace with the arguments; as nobody (uid 65534) when asked
-// and running as root, so that file permissions count. `device` is opened as
-// standard output instead of the scratch file when given (it is written
-// into, never created or replaced).
-Result RunTrace(const std::vector<std::string>& args, bool unprivileged = false, const char* device = nullptr) {
-    const std::string program = unprivileged && ::geteuid() == 0 ? LabForNobody() : std::string(KORVEL_LAB);
-    const std::string out = Scratch() + "/out";
-    const std::string err = Scratch() + "/err";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int o =
-            device != nullptr ? ::open(device, O_WRONLY) : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (o < 0 || e < 0) ::_exit(126);
-        ::dup2(o, 1);
-        ::dup2(e, 2);
-        // The output files are open already; only the program runs unprivileged.
-        if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(127);
-        std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("trace")};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(125);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    Result r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    ::unlink(out.c_str());
-    ::unlink(err.c_str());
-    return r;
+// korvel-lab trace with the arguments; as nobody when asked (see RunLab).
+// `device` is standard output instead of the scratch file when given.
+Result RunTrace(std::vector<std::string> args, bool unprivileged = false, const char* device = nullptr) {
+    args.insert(args.begin(), "trace");
+    korvel::test::LabRunOptions options;
+    options.unprivileged = unprivileged;
+    if (device != nullptr) options.outputTo = device;
+    return korvel::test::RunLab(args, options);
 }
 
 std::string Kvl(const std::string& name, const std::string& content, mode_t mode = 0644) {

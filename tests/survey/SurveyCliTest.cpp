@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -19,22 +18,17 @@
 #include "engine/TruthTables.h"
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
+#include "tests/support/RunLab.h"
 
 namespace korvel {
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = test::LabResult;
 
 Outcome Lab(const QStringList& arguments) {
-    QProcess lab;
-    lab.start(QStringLiteral(KORVEL_LAB), QStringList{"survey"} + arguments);
-    EXPECT_TRUE(lab.waitForFinished(60000));
-    EXPECT_EQ(lab.exitStatus(), QProcess::NormalExit);
-    return {lab.exitCode(), lab.readAllStandardOutput().toStdString(), lab.readAllStandardError().toStdString()};
+    std::vector<std::string> args{"survey"};
+    for (const QString& argument : arguments) args.push_back(argument.toStdString());
+    return test::RunLab(args);
 }
 
 struct UsageCase {
@@ -52,7 +46,7 @@ class SurveyUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(SurveyUsage, ExitsTwoWithOneClearLine) {
     const Outcome outcome = Lab(GetParam().arguments);
-    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err, std::string("korvel-lab survey: ") + GetParam().message + "\n" +
                                (GetParam().fileError ? "" : "Try 'korvel-lab survey --help'.\n"));
     EXPECT_EQ(outcome.out, "");
@@ -124,7 +118,7 @@ TEST(SurveyCli, CsvOnStandardOutputIsTheLibrarySurveyOnAnyThreadCount) {
     for (const char* threads : {"1", "8"}) {
         const Outcome outcome = Lab(kGrid + QStringList{"--first-seed", "3", "--seeds", "2", "--converged-below", "0.5",
                                                         "--threads", threads, "--csv", "-"});
-        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(outcome.out, expected) << threads << " threads";
         EXPECT_EQ(outcome.err, "") << "stderr is no terminal here: nothing but errors";
     }
@@ -142,7 +136,7 @@ TEST(SurveyCli, StartsFromTheConfigurationAndWritesCsvAndPngFiles) {
     const QString png = dir.filePath("map.png");
     const Outcome outcome = Lab({"--config", QString::fromStdString(config), "--rates", "0.2:2:2", "--momenta",
                                  "0.5:0.5:1", "--seeds", "3", "--csv", csv, "--png", png, "--quiet"});
-    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out + outcome.err, "");
 
     SurveySettings settings;
@@ -172,7 +166,7 @@ const QStringList kOneCell = {"--rates", "0.5:0.5:1", "--momenta", "0.9:0.9:1", 
 TEST(SurveyCli, PatternsXorIsExactlyTheDefault) {
     const Outcome plain = Lab(kGrid + QStringList{"--csv", "-"});
     const Outcome named = Lab(kGrid + QStringList{"--patterns", "xor", "--csv", "-"});
-    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(named.out, plain.out);
     EXPECT_NE(plain.out.find("\n0.1,0,1,xor,ok,"), std::string::npos) << plain.out;
 }
@@ -186,7 +180,7 @@ TEST(SurveyCli, EachNamedTableIsTheLibrarySurveyOnItsRows) {
         settings.Rows.assign(table.rows.begin(), table.rows.end());
         settings.PatternsName = std::string(table.name);
         const Outcome outcome = Lab(kOneCell + QStringList{"--patterns", QString::fromUtf8(table.name)});
-        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(outcome.out, LibraryCsv(settings)) << table.name;
     }
 }
@@ -214,7 +208,7 @@ TEST(SurveyCli, ReadsTheRowsOfACsvAsTheKvlFileReadsItsValues) {
     settings.Rows = {{0.0f, 0.0f, 0.25f}, {1.0f, 0.5f, 1.0f}, {-1.0f, 1.0f, 0.75f}};
     settings.PatternsName = "custom";
     const Outcome outcome = Lab(kOneCell + QStringList{"--patterns", QString::fromStdString(path)});
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, LibraryCsv(settings));
     EXPECT_NE(outcome.out.find("\n0.5,0.9,1,custom,ok,"), std::string::npos) << outcome.out;
 }
@@ -239,7 +233,7 @@ TEST_P(BadPatternsFile, IsAUsageErrorNamingTheLine) {
     QTemporaryDir dir;
     const std::string path = WriteText(dir, "patterns.csv", GetParam().content);
     const Outcome outcome = Lab(kOneCell + QStringList{"--patterns", QString::fromStdString(path)});
-    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err, "korvel-lab survey: " + path + ":" + GetParam().message + "\n");
     EXPECT_EQ(outcome.out, "");
 }
@@ -270,19 +264,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SurveyCli, HelpAndVersion) {
     const Outcome help = Lab({"--help"});
-    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.status, 0);
     for (const char* option : {"--config", "--rates", "--momenta", "--seeds", "--first-seed", "--threads",
                                "--converged-below", "--patterns", "--csv", "--png", "--quiet"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const Outcome version = Lab({"--version"});
-    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "korvel-lab " KORVEL_VERSION_FOR_TEST "\n");
 }
 
 TEST(SurveyCli, ACsvThatCannotBeWrittenExitsOne) {
     const Outcome outcome = Lab(kGrid + QStringList{"--csv", "/nonexistent/folder/out.csv"});
-    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(outcome.err.starts_with("korvel-lab survey: Cannot save survey to '/nonexistent/folder/out.csv': "))
         << outcome.err;
 }
@@ -328,7 +322,7 @@ TEST(SurveyCli, OutputsNamedAsPipesAreWrittenIntoAndStayPipes) {
                                                     QString::fromStdString(pngPipe), "--quiet"});
     csvReader.join();
     pngReader.join();
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(csv.starts_with(SurveyCsvHeader())) << csv;
     EXPECT_TRUE(png.starts_with("\x89PNG")) << png.size() << " bytes";
     struct stat status {};
