@@ -161,9 +161,7 @@ int UsageFailure(const Command* command, std::string_view message) {
 int RunCommand(const Command& command, int argc, char** argv, const std::function<int(const Arguments&)>& run) {
     try {
         const Arguments arguments = ParseArguments(command, std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
-        if ((arguments.WantsHelp() || arguments.WantsVersion()) && WasClosedAtStart(STDOUT_FILENO)) {
-            throw Error("standard output is closed");
-        }
+        if (arguments.WantsHelp() || arguments.WantsVersion()) CheckStreamOpen(STDOUT_FILENO);
         if (arguments.WantsHelp()) {
             const std::string help = HelpText(command);
             std::fwrite(help.data(), 1, help.size(), stdout);
@@ -199,5 +197,10 @@ void KeepStandardDescriptorsOpen() {
 }
 
 bool WasClosedAtStart(int fd) { return fd >= 0 && fd <= 2 && closedAtStart[static_cast<std::size_t>(fd)]; }
+
+void CheckStreamOpen(int fd) {
+    static const char* const kStreams[] = {"input", "output", "error"};
+    if (WasClosedAtStart(fd)) throw Error(std::string("standard ") + kStreams[fd] + " is closed");
+}
 
 }  // namespace korvel::lab

@@ -102,5 +102,9 @@ int RunCommand(const Command& command, int argc, char** argv, const std::functio
 void KeepStandardDescriptorsOpen();
 // Whether descriptor 0, 1 or 2 was closed when the program started.
 bool WasClosedAtStart(int fd);
+// Throws Error "standard output is closed" (or input, or error) when `fd` is
+// a standard stream that was closed at the start; what is written to it
+// would be lost.
+void CheckStreamOpen(int fd);
 
 }  // namespace korvel::lab

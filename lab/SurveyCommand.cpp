@@ -1,6 +1,7 @@
 // korvel-lab survey: train once for every learning rate, momentum and seed of
 // a grid, on every core, and write the results as CSV and the map as PNG.
 #include <QGuiApplication>
+#include <QFile>
 #include <QThread>
 
 #include <unistd.h>
@@ -110,23 +111,30 @@ void DrawProgress(std::size_t done, std::size_t total, double seconds) {
     std::fflush(stderr);
 }
 
-void RunAll(Survey& survey, bool showProgress) {
+// Runs the survey to its end, drawing the progress when asked, and writes
+// the CSV's rows as they are done, so that the CSV is never held whole.
+void RunAll(Survey& survey, bool showProgress, SurveyCsvWriter* csv) {
     survey.Start();
-    if (!showProgress) {
-        survey.Wait();
-        return;
-    }
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     while (survey.RunsDone() < survey.RunCount()) {
-        DrawProgress(survey.RunsDone(), survey.RunCount(), elapsed());
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (showProgress) DrawProgress(survey.RunsDone(), survey.RunCount(), elapsed());
+        if (csv != nullptr) csv->WriteFinished(survey);
+        std::this_thread::sleep_for(std::chrono::milliseconds(showProgress ? 100 : 20));
     }
     survey.Wait();
-    DrawProgress(survey.RunsDone(), survey.RunCount(), elapsed());
-    std::fputc('\n', stderr);
+    if (showProgress) {
+        DrawProgress(survey.RunsDone(), survey.RunCount(), elapsed());
+        std::fputc('\n', stderr);
+    }
+}
+
+// An output on a standard stream that was closed would go to /dev/null.
+void CheckOutputStream(const QString& file) {
+    const int fd = file == QLatin1String("-") ? STDOUT_FILENO : DescriptorNamedBy(QFile::encodeName(file).toStdString());
+    CheckStreamOpen(fd);
 }
 
 // Starting the offscreen platform can warn about the desktop session (no
@@ -136,10 +144,22 @@ void DropStartupMessages(QtMsgType, const QMessageLogContext&, const QString&) {
 
 int SurveyWith(const Arguments& arguments) {
     const Options options = ReadOptions(arguments);
+    // Every output is made before the first run, so that one that cannot be
+    // is known at once rather than after the work.
+    std::optional<SurveyCsvWriter> csv;
+    std::optional<SurveyMapWriter> png;
+    if (!options.Csv.isEmpty()) {
+        CheckOutputStream(options.Csv);
+        csv.emplace(options.Csv);
+    }
+    if (!options.Png.isEmpty()) {
+        CheckOutputStream(options.Png);
+        png.emplace(options.Png);
+    }
     Survey survey(options.Settings, options.Threads);
-    RunAll(survey, !options.Quiet && isatty(STDERR_FILENO));
-    if (!options.Csv.isEmpty()) SaveSurveyCsv(options.Csv, survey);
-    if (!options.Png.isEmpty()) SaveSurveyMap(options.Png, survey);
+    RunAll(survey, !options.Quiet && isatty(STDERR_FILENO), csv ? &*csv : nullptr);
+    if (csv) csv->Finish(survey);
+    if (png) png->Write(survey);
     return kExitDone;
 }
 

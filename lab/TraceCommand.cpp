@@ -226,7 +226,7 @@ int TraceWith(const Arguments& arguments) {
         training.caption = table != nullptr ? std::string(table->caption) : "Custom";
     }
     // The trace has nowhere to go: say so before any of it is made.
-    if (WasClosedAtStart(STDOUT_FILENO)) throw Error("standard output is closed");
+    CheckStreamOpen(STDOUT_FILENO);
     const char* const program = "korvel-lab trace";
 
     TraceWriter writer(formatName);

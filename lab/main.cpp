@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "config/SafeFile.h"
 #include "lab/CommandLine.h"
 #include "lab/Subcommands.h"
 
@@ -37,11 +38,15 @@ void PrintUsage() {
 int main(int argc, char** argv) {
     using namespace korvel::lab;
     KeepStandardDescriptorsOpen();
+    // An interrupted save leaves no temporary file beside its target.
+    korvel::InstallTemporaryFileCleanup();
     if (argc < 2) return UsageFailure(nullptr, "no command given");
     const std::string_view first = argv[1];
     if (first == "--help" || first == "-h" || first == "help" || first == "--version" || first == "-v") {
-        if (WasClosedAtStart(STDOUT_FILENO)) {
-            PrintMessage(nullptr, "standard output is closed");
+        try {
+            CheckStreamOpen(STDOUT_FILENO);
+        } catch (const korvel::Error& error) {
+            PrintMessage(nullptr, error.what());
             return kExitFailed;
         }
         if (first == "--version" || first == "-v") {

@@ -142,6 +142,45 @@ TEST(TraceCommand, OutputThatCannotBeWrittenIsReported) {
     }
 }
 
+// With its standard output closed, the program keeps descriptor 1 for
+// itself (on /dev/null), so no file it opens takes the number and gets the
+// trace, and it says plainly that the trace has nowhere to go.
+TEST(TraceCommand, AClosedStandardOutputIsSaidSo) {
+    korvel::test::LabRunOptions closed;
+    closed.closeOutput = true;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"trace"}, {"trace", "--format", "json"}, {"trace", "--help"}, {"--version"}}) {
+        const Result r = korvel::test::RunLab(args, closed);
+        EXPECT_EQ(r.status, 1) << args.back();
+        const std::string speaker = args[0] == "trace" ? "korvel-lab trace" : "korvel-lab";
+        EXPECT_EQ(r.err, speaker + ": standard output is closed\n") << args.back();
+    }
+}
+
+// What a message shows of the arguments reaches the terminal quoted: no
+// escape sequence of a --set value or a file name gets through.
+TEST(TraceCommand, MessagesQuoteWhatTheyShowOfTheArguments) {
+    const std::string escape = "\x1b]0;owned\x07";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--set", escape}, "--set '\\x1B]0;owned\\x07' is not NAME=VALUE"},
+        {{"--set", "Weight1=" + escape}, "--set Weight1: '\\x1B]0;owned\\x07' is not a valid floating point value"},
+        {{"--format", escape}, "--format '\\x1B]0;owned\\x07' is not text, markdown, csv or json"},
+        {{"--config", Scratch() + "/" + escape}, "Cannot open configuration '" + Scratch() + "/\\x1B]0;owned\\x07'"},
+        {{"--command", "train", "--patterns", Scratch() + "/" + escape},
+         "Cannot open training set '" + Scratch() + "/\\x1B]0;owned\\x07'"},
+        {{"--\x1b[2J"}, "Unknown option '\\x1B[2J'."},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunTrace(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_TRUE(r.err.starts_with("korvel-lab trace: " + c.message)) << r.err;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    }
+}
+
 struct Bad {
     const char* name;
     std::vector<std::string> args;

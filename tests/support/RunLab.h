@@ -41,6 +41,8 @@ inline std::string ReadWholeFile(const std::string& path) {
     return text.str();
 }
 
+inline std::string FirstLineOf(const std::string& text) { return text.substr(0, text.find('\n')); }
+
 // A folder of the test binary's own, open to the unprivileged runs.
 inline const std::string& LabScratch() {
     static const std::string dir = [] {
@@ -66,23 +68,35 @@ inline const std::string& LabForNobody() {
     return copy;
 }
 
-// korvel-lab with `args` (the command first: {"trace", "--help"}).
-inline LabResult RunLab(const std::vector<std::string>& args, const LabRunOptions& options = {}) {
+// A korvel-lab started and not yet waited for.
+struct LabProcess {
+    pid_t pid = -1;
+    LabRunOptions options;
+    std::string out;
+    std::string err;
+};
+
+// Starts korvel-lab with `args` (the command first: {"trace", "--help"}).
+inline LabProcess StartLab(const std::vector<std::string>& args, const LabRunOptions& options = {}) {
+    static int started = 0;
     const bool asNobody = options.unprivileged && ::geteuid() == 0;
     const std::string program = asNobody ? LabForNobody() : std::string(KORVEL_LAB);
-    const std::string out = LabScratch() + "/out." + std::to_string(::getpid());
-    const std::string err = LabScratch() + "/err." + std::to_string(::getpid());
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const std::string& target = options.outputTo.empty() ? out : options.outputTo;
+    const std::string tag = std::to_string(::getpid()) + "." + std::to_string(++started);
+    LabProcess process{-1, options, LabScratch() + "/out." + tag, LabScratch() + "/err." + tag};
+    process.pid = ::fork();
+    if (process.pid == 0) {
+        const std::string& target = options.outputTo.empty() ? process.out : options.outputTo;
         const int o = ::open(target.c_str(), O_WRONLY | O_CREAT | (options.append ? O_APPEND : O_TRUNC), 0666);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int e = ::open(process.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (o < 0 || e < 0) ::_exit(126);
         ::dup2(o, 1);
         ::dup2(e, 2);
         ::close(o);
         ::close(e);
         if (options.closeOutput) ::close(1);
+        // As a shell starts a program in the foreground, whatever the test runner does.
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
         // The output files are open already; only the program runs unprivileged.
         if (asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(127);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -91,16 +105,25 @@ inline LabResult RunLab(const std::vector<std::string>& args, const LabRunOption
         ::execv(program.c_str(), argv.data());
         ::_exit(125);
     }
+    return process;
+}
+
+inline LabResult FinishLab(LabProcess& process) {
     int status = 0;
-    ::waitpid(child, &status, 0);
+    ::waitpid(process.pid, &status, 0);
     LabResult r;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    if (options.outputTo.empty()) r.out = ReadWholeFile(out);
-    r.err = ReadWholeFile(err);
-    ::unlink(out.c_str());
-    ::unlink(err.c_str());
+    if (process.options.outputTo.empty()) r.out = ReadWholeFile(process.out);
+    r.err = ReadWholeFile(process.err);
+    ::unlink(process.out.c_str());
+    ::unlink(process.err.c_str());
     return r;
+}
+
+inline LabResult RunLab(const std::vector<std::string>& args, const LabRunOptions& options = {}) {
+    LabProcess process = StartLab(args, options);
+    return FinishLab(process);
 }
 
 }  // namespace korvel::test

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -10,7 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+#include <string.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -78,6 +84,17 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"TooManyRuns",
                   {"--rates", "0:1:10000", "--momenta", "0:1:1000", "--seeds", "2"},
                   "the grid has 20000000 runs, more than 10,000,000"},
+        // Beyond 64 bits: the count must not wrap or turn negative.
+        UsageCase{"FarTooManyRuns",
+                  {"--rates", "0:1:10000000", "--momenta", "0:1:10000000", "--seeds", "4000000000"},
+                  "the grid has 400000000000000000000000 runs, more than 10,000,000"},
+        // An error sum is never below 0, so no run could converge.
+        UsageCase{"ThresholdNegative", kGrid + QStringList{"--converged-below", "-1"},
+                  "--converged-below needs a number above 0, not '-1'"},
+        UsageCase{"ThresholdZero", kGrid + QStringList{"--converged-below", "0"},
+                  "--converged-below needs a number above 0, not '0'"},
+        UsageCase{"ThresholdNotANumber", kGrid + QStringList{"--converged-below", "nan"},
+                  "--converged-below: 'nan' is not a number"},
         UsageCase{"ThreadsZero", kGrid + QStringList{"--threads", "0"},
                   "--threads needs a whole number from 1 to 1024, not '0'"},
         UsageCase{"ThresholdMalformed", kGrid + QStringList{"--converged-below", "1,5"},
@@ -330,6 +347,117 @@ TEST(SurveyCli, OutputsNamedAsPipesAreWrittenIntoAndStayPipes) {
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
     ASSERT_EQ(::stat(pngPipe.c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+// ---------------------------------------------------------------- hostile outputs
+
+std::vector<std::string> Args(const QStringList& arguments) {
+    std::vector<std::string> args{"survey"};
+    for (const QString& argument : arguments) args.push_back(argument.toStdString());
+    return args;
+}
+
+// Standard output named as a path is the same stream as "-": written
+// through, at its place, appending where the shell appends; never reopened
+// (which would write over what the stream holds) nor replaced (which as root
+// swapped /dev/stdout itself, or the file behind it, for a new file).
+TEST(SurveyCli, EveryPathToStandardOutputIsWrittenThroughLikeDash) {
+    const std::string csv = Lab(kGrid + QStringList{"--csv", "-"}).out;
+    ASSERT_TRUE(csv.starts_with(SurveyCsvHeader()));
+    QTemporaryDir dir;
+    const std::string log = dir.filePath("log.txt").toStdString();
+    for (const char* path : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(path);
+        std::ofstream(log) << "earlier\n";
+        test::LabRunOptions appending;
+        appending.outputTo = log;
+        appending.append = true;
+        const Outcome outcome = test::RunLab(Args(kGrid + QStringList{"--csv", path, "--quiet"}), appending);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(test::ReadWholeFile(log), "earlier\n" + csv);
+    }
+    // Both outputs into one file the shell made: the CSV, then the map.
+    const std::string both = dir.filePath("both.out").toStdString();
+    test::LabRunOptions into;
+    into.outputTo = both;
+    const Outcome outcome =
+        test::RunLab(Args(kGrid + QStringList{"--csv", "/dev/stdout", "--png", "/dev/stdout", "--quiet"}), into);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::string written = test::ReadWholeFile(both);
+    EXPECT_EQ(written.substr(0, csv.size()), csv);
+    EXPECT_EQ(written.substr(csv.size(), 4), "\x89PNG");
+    EXPECT_TRUE(std::filesystem::is_symlink("/dev/stdout"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"both.out", "log.txt"}));
+}
+
+// Each output is made before the first run: a map that cannot be saved
+// stops the survey before its CSV is written, and one on a closed standard
+// output is said so.
+TEST(SurveyCli, OutputsThatCannotBeMadeAreRefusedBeforeAnyRun) {
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("runs.csv");
+    const Outcome outcome = Lab(kGrid + QStringList{"--csv", csv, "--png", dir.filePath("none/map.png")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "korvel-lab survey: Cannot save map to '" + dir.filePath("none/map.png").toStdString() +
+                               "': No such file or directory\n");
+    EXPECT_FALSE(QFile::exists(csv));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+
+    for (const char* path : {"-", "/dev/stdout"}) {
+        test::LabRunOptions closed;
+        closed.closeOutput = true;
+        const Outcome lost = test::RunLab(Args(kGrid + QStringList{"--csv", path}), closed);
+        EXPECT_EQ(lost.status, 1) << path;
+        EXPECT_EQ(lost.err, "korvel-lab survey: standard output is closed\n") << path;
+    }
+}
+
+// A SIGINT or SIGTERM while the outputs are being made removes their
+// temporary files; the targets are never made.
+TEST(SurveyCli, AnInterruptedSurveyLeavesNoTemporaryFile) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        QTemporaryDir dir;
+        // Long enough to be under way when the signal comes.
+        test::LabProcess lab = test::StartLab(Args({"--rates", "0:1:1000", "--momenta", "0:1:1000", "--threads", "2",
+                                                    "--csv", dir.filePath("runs.csv"), "--png",
+                                                    dir.filePath("map.png"), "--quiet"}));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() < 2 &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2u) << "both outputs under way";
+        ::kill(lab.pid, signal);
+        const Outcome outcome = test::FinishLab(lab);
+        EXPECT_EQ(outcome.signal, signal) << "ends as the signal ends a program";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+}
+
+// Outside text reaches the terminal only quoted: an escape sequence in a file
+// name or a value is shown as \xNN.
+TEST(SurveyCli, MessagesQuoteWhatTheyShowOfTheArguments) {
+    const struct {
+        QStringList arguments;
+        std::string message;
+    } cases[] = {
+        {kGrid + QStringList{"--csv", "/nonexistent/\x1b]0;owned\x07.csv"},
+         "Cannot save survey to '/nonexistent/\\x1B]0;owned\\x07.csv': No such file or directory"},
+        {kGrid + QStringList{"--png", "/nonexistent/\x1b[2J.png"},
+         "Cannot save map to '/nonexistent/\\x1B[2J.png': No such file or directory"},
+        {kGrid + QStringList{"--config", "/nonexistent/\x1b[2J.kvl"},
+         "Cannot open configuration '/nonexistent/\\x1B[2J.kvl': No such file or directory"},
+        {kGrid + QStringList{"--patterns", "/nonexistent/\x1b[2J.csv"},
+         "Cannot open training set '/nonexistent/\\x1B[2J.csv': No such file or directory"},
+        {{"--rates", "0:\x1b[2J:1", "--momenta", "0:1:1"}, "--rates: '\\x1B[2J' is not a number"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Lab(c.arguments);
+        EXPECT_NE(outcome.status, 0);
+        EXPECT_EQ(test::FirstLineOf(outcome.err), "korvel-lab survey: " + c.message);
+        EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos);
+    }
 }
 
 }  // namespace
