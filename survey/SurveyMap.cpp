@@ -148,8 +148,8 @@ void PaintLegend(QPainter& painter, const SurveyMapData& data, const SurveyMapLa
     if (const auto bar = layout.Bar()) {
         for (int row = 0; row < bar->height(); ++row) {
             const double fraction = 1.0 - static_cast<double>(row) / (bar->height() - 1);
-            painter.setPen(data.Kind == MapKind::Speed ? SpeedColour(fraction) : FractionColour(fraction));
-            painter.drawLine(bar->left(), bar->top() + row, bar->right(), bar->top() + row);
+            painter.fillRect(QRect(bar->left(), bar->top() + row, bar->width(), 1),
+                             data.Kind == MapKind::Speed ? SpeedColour(fraction) : FractionColour(fraction));
         }
         painter.setPen(Qt::black);
         painter.drawRect(bar->adjusted(0, 0, -1, -1));
