@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "survey/MapScales.h"
 #include "survey/ShortestNumber.h"
@@ -35,10 +36,14 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 // The values of an axis as a line of cell centres: pixel 0 is the plot's
 // start edge (top for the upward axis, left for the other).
-struct AxisLine {
+class AxisLine {
+public:
+    AxisLine(const std::vector<float>& values, int cell, bool upward)
+        : Values(values), Cell(cell), Upward(upward), monotonic_(RisingOrFalling(values)) {}
+
     const std::vector<float>& Values;
-    int Cell;
-    bool Upward;
+    const int Cell;
+    const bool Upward;
 
     int Length() const { return Cell * static_cast<int>(Values.size()); }
     double Centre(std::size_t i) const {
@@ -46,20 +51,15 @@ struct AxisLine {
         return Upward ? Length() - along : along;
     }
     // Rising or falling all the way, so a value has one place.
-    bool Monotonic() const {
-        if (Values.size() < 2) return false;
-        const bool rising = Values[1] > Values[0];
-        for (std::size_t i = 1; i < Values.size(); ++i) {
-            if (rising ? !(Values[i] > Values[i - 1]) : !(Values[i] < Values[i - 1])) return false;
-        }
-        return true;
-    }
+    bool Monotonic() const { return monotonic_; }
     // Between the centres of the two values around it, or on from the end pair.
     std::optional<double> At(double value) const {
-        if (!Monotonic()) return std::nullopt;
-        const bool rising = Values[1] > Values[0];
-        std::size_t i = 0;
-        while (i + 2 < Values.size() && (rising ? value > Values[i + 1] : value < Values[i + 1])) ++i;
+        if (!monotonic_) return std::nullopt;
+        const auto after = Values[1] > Values[0]
+                               ? std::upper_bound(Values.begin(), Values.end(), value)
+                               : std::upper_bound(Values.begin(), Values.end(), value, std::greater<double>());
+        const auto i = static_cast<std::size_t>(
+            std::clamp<std::ptrdiff_t>(after - Values.begin() - 1, 0, static_cast<std::ptrdiff_t>(Values.size()) - 2));
         const double t = (value - Values[i]) / (static_cast<double>(Values[i + 1]) - Values[i]);
         const double at = Centre(i) + t * (Centre(i + 1) - Centre(i));
         if (!(at >= -0.5 && at <= Length() + 0.5)) return std::nullopt;
@@ -71,6 +71,18 @@ struct AxisLine {
         return {Values[0] - (static_cast<double>(Values[1]) - Values[0]) / 2.0,
                 Values[n - 1] + (static_cast<double>(Values[n - 1]) - Values[n - 2]) / 2.0};
     }
+
+private:
+    static bool RisingOrFalling(const std::vector<float>& values) {
+        if (values.size() < 2) return false;
+        const bool rising = values[1] > values[0];
+        for (std::size_t i = 1; i < values.size(); ++i) {
+            if (rising ? !(values[i] > values[i - 1]) : !(values[i] < values[i - 1])) return false;
+        }
+        return true;
+    }
+
+    bool monotonic_;
 };
 
 struct PlacedTick {
@@ -162,8 +174,8 @@ void SurveyMapLayout::Build(const SurveyMapData& data) {
     cellWidth_ = std::clamp(static_cast<int>(600 / across_.size()), 4, 60);
     cellHeight_ = std::clamp(static_cast<int>(520 / up_.size()), 4, 48);
     LayOutAxes(data);
-    LayOutLegend(data);
     LayOutMark(data);
+    LayOutLegend(data);
     LayOutTitle(data);
 }
 
@@ -172,14 +184,11 @@ void SurveyMapLayout::Build(const SurveyMapData& data) {
 void SurveyMapLayout::LayOutAxes(const SurveyMapData& data) {
     const QFontMetrics metrics(MapFont(kFontPixels));
     const int line = metrics.height();
-    const AxisLine up{up_, cellHeight_, true};
-    const AxisLine across{across_, cellWidth_, false};
-    const auto upTicks = PlaceTicks(up, metrics, [&](int, int) { return line + 14.0; });
-    const auto acrossTicks =
-        PlaceTicks(across, metrics, [](int a, int b) { return std::max(40.0, (a + b) / 2.0 + 12.0); });
+    const auto upTicks = PlaceTicks(AxisLine{up_, cellHeight_, true}, metrics, [&](int, int) { return line + 14.0; });
+    const auto acrossTicks = PlaceTicks(AxisLine{across_, cellWidth_, false}, metrics,
+                                        [](int a, int b) { return std::max(40.0, (a + b) / 2.0 + 12.0); });
     int widestUp = 0;
     for (const PlacedTick& tick : upTicks) widestUp = std::max(widestUp, tick.Width);
-
     const int left = std::max(kLeastLeft, kEdge + line + 6 + widestUp + kTickLength + kTickGap);
     plot_ = QRect(left, kLeastTop, cellWidth_ * static_cast<int>(across_.size()),
                   cellHeight_ * static_cast<int>(up_.size()));
@@ -191,18 +200,24 @@ void SurveyMapLayout::LayOutAxes(const SurveyMapData& data) {
                           QRect(plot_.left() - kTickLength - kTickGap - tick.Width, y - line / 2, tick.Width, line),
                           tick.Text, kFontPixels, false, Qt::AlignRight | Qt::AlignVCenter});
     }
-    const int labelsTop = plot_.bottom() + 1 + kTickLength + kTickGap;
     for (const PlacedTick& tick : acrossTicks) {
         const int x = plot_.left() + static_cast<int>(std::lround(tick.At));
         tickLines_.emplace_back(x, plot_.bottom() + 1, x, plot_.bottom() + kTickLength);
-        texts_.push_back({MapText::Role::TickLabel, QRect(x - tick.Width / 2, labelsTop, tick.Width, line), tick.Text,
-                          kFontPixels, false, Qt::AlignHCenter | Qt::AlignTop});
+        texts_.push_back({MapText::Role::TickLabel, QRect(x - tick.Width / 2, AcrossLabelsTop(), tick.Width, line),
+                          tick.Text, kFontPixels, false, Qt::AlignHCenter | Qt::AlignTop});
     }
+    LayOutAxisTitles(data);
+}
 
+int SurveyMapLayout::AcrossLabelsTop() const { return plot_.bottom() + 1 + kTickLength + kTickGap; }
+
+void SurveyMapLayout::LayOutAxisTitles(const SurveyMapData& data) {
+    const QFontMetrics metrics(MapFont(kFontPixels));
+    const int line = metrics.height();
     const QString acrossTitle = Text(data.Across.Caption);
     const int acrossWidth = TextWidth(metrics, acrossTitle);
     texts_.push_back({MapText::Role::AxisTitle,
-                      QRect(plot_.center().x() + 1 - acrossWidth / 2, labelsTop + line + 4, acrossWidth, line),
+                      QRect(plot_.center().x() + 1 - acrossWidth / 2, AcrossLabelsTop() + line + 4, acrossWidth, line),
                       acrossTitle, kFontPixels, false, Qt::AlignCenter});
     // Centred beside the plot, or from its top down when the plot is shorter than the words.
     const QString upTitle = Text(data.Up.Caption);
@@ -212,108 +227,138 @@ void SurveyMapLayout::LayOutAxes(const SurveyMapData& data) {
                       Qt::AlignCenter});
 }
 
-// Top to bottom: the scale's title, its swatches or bar, then the marks the
-// map uses (raised runs, cells not run yet, the ringed point).
-void SurveyMapLayout::LayOutLegend(const SurveyMapData& data) {
-    const QFontMetrics metrics(MapFont(kFontPixels));
-    const int line = metrics.height();
-    int left = plot_.right() + 24;
-    for (const MapText& text : texts_) {
-        if (text.Rect.bottom() > plot_.bottom()) left = std::max(left, text.Rect.right() + 12);
-    }
-    int y = plot_.top();
-    int right = left;
-    const auto label = [&](MapText::Role role, int x, int top, const QString& text) {
-        const int width = TextWidth(metrics, text);
-        texts_.push_back({role, QRect(x, top, width, line), text, kFontPixels, false, Qt::AlignLeft | Qt::AlignVCenter});
-        right = std::max(right, x + width);
-    };
-    const auto swatch = [&](LegendSwatch look, const QString& name) {
-        look.Box = QRect(left, y, kSwatch, kSwatch);
-        swatches_.push_back(look);
-        label(MapText::Role::LegendLabel, left + kSwatch + 8, y + (kSwatch - line) / 2, name);
-        y += kSwatchPitch;
-    };
-    const auto bar = [&](const std::vector<std::pair<double, QString>>& ticks) {
-        bar_ = QRect(left, y + line / 2, kSwatch, kBarHeight);
-        for (const auto& [fraction, name] : ticks) {
-            const int at = bar_->top() + static_cast<int>(std::lround((1.0 - fraction) * (kBarHeight - 1)));
-            tickLines_.emplace_back(bar_->right() + 1, at, bar_->right() + kTickLength, at);
-            label(MapText::Role::LegendLabel, bar_->right() + kTickLength + kTickGap + 1, at - line / 2, name);
-        }
-        y = bar_->bottom() + line / 2 + 8;
-    };
-    const auto title = [&](const QString& text) {
-        label(MapText::Role::LegendTitle, left, y, text);
-        y += line + 8;
-    };
-
-    const std::uint32_t seeds = std::max<std::uint32_t>(data.SeedsPerCell, 1);
-    switch (data.Kind) {
-        case MapKind::Converged:
-            if (seeds <= kMostSwatches) {
-                title(QStringLiteral("seeds converged"));
-                for (std::uint32_t k = seeds + 1; k-- > 0;) {
-                    swatch({{}, FractionColour(static_cast<double>(k) / seeds)}, QStringLiteral("%1 of %2").arg(k).arg(seeds));
-                }
-            } else {
-                title(QStringLiteral("share converged"));
-                std::vector<std::pair<double, QString>> ticks;
-                for (int percent = 100; percent >= 0; percent -= 25) ticks.emplace_back(percent / 100.0, QStringLiteral("%1 %").arg(percent));
-                bar(ticks);
-            }
-            break;
-        case MapKind::Speed: {
-            title(QStringLiteral("median converged at"));
-            const double last = static_cast<double>(std::max<std::int64_t>(data.SamplesPerRun, 1));
-            std::vector<std::pair<double, QString>> ticks;
-            for (const AxisTick& tick : RoundTicks(0.0, last, [&](double step, const std::vector<AxisTick>&) {
-                     return step / last * kBarHeight >= line + 6;
-                 })) {
-                ticks.emplace(ticks.begin(), tick.Value / last, tick.Text);
-            }
-            bar(ticks);
-            swatch({{}, NoneConvergedColour(), false, true}, QStringLiteral("none converged"));
-            break;
-        }
-        case MapKind::Outcomes:
-            title(QStringLiteral("what became of the runs"));
-            for (const RunOutcome outcome : kMapOutcomes) {
-                swatch({{}, OutcomeColour(outcome), outcome == RunOutcome::Stopped}, Text(std::string(OutcomeCaption(outcome))));
-            }
-            break;
-    }
-    y += 8;
-    if (data.Kind != MapKind::Outcomes && AnyCell(data, [](const CellSummary& c) { return c.Raised > 0; })) {
-        swatch({{}, data.Kind == MapKind::Speed ? NoneConvergedColour() : FractionColour(0.0), true,
-                data.Kind == MapKind::Speed},
-               QStringLiteral("some runs raised"));
-    }
-    if (data.Cells.size() < data.Across.Values.size() * data.Up.Values.size() ||
-        AnyCell(data, [](const CellSummary& c) { return c.Runs == 0; })) {
-        swatch({{}, NotRunColour()}, QStringLiteral("not run yet"));
-    }
-    legend_ = QRect(left, plot_.top(), right - left, y - plot_.top());
-    size_ = QSize(std::max({legend_.right() + 1 + 8, plot_.right() + 1 + kLeastLegend, kLeastWidth}), 0);
-}
-
 void SurveyMapLayout::LayOutMark(const SurveyMapData& data) {
     if (!data.Mark) return;
     const auto x = AcrossAt(data.Mark->first);
     const auto y = UpAt(data.Mark->second);
-    if (!x || !y) return;
-    mark_ = QPoint(static_cast<int>(std::lround(*x)), static_cast<int>(std::lround(*y)));
-    const QFontMetrics metrics(MapFont(kFontPixels));
-    const int top = legend_.bottom() + 1;
-    const QString name = Text(data.MarkCaption);
-    const int width = TextWidth(metrics, name);
-    swatches_.push_back({QRect(legend_.left(), top, kSwatch, kSwatch), Qt::white, false, false, true});
-    texts_.push_back({MapText::Role::LegendLabel,
-                      QRect(legend_.left() + kSwatch + 8, top + (kSwatch - metrics.height()) / 2, width, metrics.height()),
-                      name, kFontPixels, false, Qt::AlignLeft | Qt::AlignVCenter});
-    legend_.setBottom(top + kSwatchPitch - 1);
-    legend_.setRight(std::max(legend_.right(), legend_.left() + kSwatch + 8 + width - 1));
-    size_.setWidth(std::max(size_.width(), legend_.right() + 1 + 8));
+    if (x && y) mark_ = QPoint(static_cast<int>(std::lround(*x)), static_cast<int>(std::lround(*y)));
+}
+
+namespace {
+
+// The legend's rows, top to bottom, each appended to the layout's texts,
+// swatches and tick strokes as it is written.
+class LegendRows {
+public:
+    LegendRows(int left, int top, std::vector<MapText>& texts, std::vector<LegendSwatch>& swatches,
+               std::vector<QLine>& ticks)
+        : metrics_(MapFont(kFontPixels)), left_(left), top_(top), y_(top), right_(left), texts_(texts),
+          swatches_(swatches), ticks_(ticks) {}
+
+    void Title(const QString& text) {
+        Label(MapText::Role::LegendTitle, left_, y_, text);
+        y_ += metrics_.height() + 8;
+    }
+    void Swatch(LegendSwatch look, const QString& name) {
+        look.Box = QRect(left_, y_, kSwatch, kSwatch);
+        swatches_.push_back(look);
+        Label(MapText::Role::LegendLabel, left_ + kSwatch + 8, y_ + (kSwatch - metrics_.height()) / 2, name);
+        y_ += kSwatchPitch;
+    }
+    // A colour bar with ticks at fractions of it, 1 at the top.
+    QRect Bar(const std::vector<std::pair<double, QString>>& ticks) {
+        const int line = metrics_.height();
+        const QRect bar(left_, y_ + line / 2, kSwatch, kBarHeight);
+        for (const auto& [fraction, name] : ticks) {
+            const int at = bar.top() + static_cast<int>(std::lround((1.0 - fraction) * (kBarHeight - 1)));
+            ticks_.emplace_back(bar.right() + 1, at, bar.right() + kTickLength, at);
+            Label(MapText::Role::LegendLabel, bar.right() + kTickLength + kTickGap + 1, at - line / 2, name);
+        }
+        y_ = bar.bottom() + line / 2 + 8;
+        return bar;
+    }
+    void Gap(int pixels) { y_ += pixels; }
+    QRect Bounds() const { return QRect(left_, top_, right_ - left_, y_ - top_); }
+
+private:
+    void Label(MapText::Role role, int x, int top, const QString& text) {
+        const int width = TextWidth(metrics_, text);
+        texts_.push_back(
+            {role, QRect(x, top, width, metrics_.height()), text, kFontPixels, false, Qt::AlignLeft | Qt::AlignVCenter});
+        right_ = std::max(right_, x + width);
+    }
+
+    QFontMetrics metrics_;
+    int left_;
+    int top_;
+    int y_;
+    int right_;
+    std::vector<MapText>& texts_;
+    std::vector<LegendSwatch>& swatches_;
+    std::vector<QLine>& ticks_;
+};
+
+// Up to 10 seeds a swatch for each count a cell can have, beyond that a bar in quarters.
+std::optional<QRect> ConvergedScale(LegendRows& rows, std::uint32_t seeds) {
+    if (seeds <= kMostSwatches) {
+        rows.Title(QStringLiteral("seeds converged"));
+        for (std::uint32_t k = seeds + 1; k-- > 0;) {
+            rows.Swatch({{}, FractionColour(static_cast<double>(k) / seeds)}, QStringLiteral("%1 of %2").arg(k).arg(seeds));
+        }
+        return std::nullopt;
+    }
+    rows.Title(QStringLiteral("share converged"));
+    std::vector<std::pair<double, QString>> ticks;
+    for (int percent = 100; percent >= 0; percent -= 25) ticks.emplace_back(percent / 100.0, QStringLiteral("%1 %").arg(percent));
+    return rows.Bar(ticks);
+}
+
+// Sample 0 to the run's last, at round samples; then the cells where none converged.
+QRect SpeedScale(LegendRows& rows, std::int64_t samplesPerRun) {
+    rows.Title(QStringLiteral("median converged at"));
+    const double last = static_cast<double>(std::max<std::int64_t>(samplesPerRun, 1));
+    const int line = QFontMetrics(MapFont(kFontPixels)).height();
+    std::vector<std::pair<double, QString>> ticks;
+    for (const AxisTick& tick : RoundTicks(0.0, last, [&](double step, const std::vector<AxisTick>&) {
+             return step / last * kBarHeight >= line + 6;
+         })) {
+        ticks.emplace(ticks.begin(), tick.Value / last, tick.Text);
+    }
+    const QRect bar = rows.Bar(ticks);
+    rows.Swatch({{}, NoneConvergedColour(), false, true}, QStringLiteral("none converged"));
+    return bar;
+}
+
+void OutcomeScale(LegendRows& rows) {
+    rows.Title(QStringLiteral("what became of the runs"));
+    for (const RunOutcome outcome : kMapOutcomes) {
+        rows.Swatch({{}, OutcomeColour(outcome), outcome == RunOutcome::Stopped}, Text(std::string(OutcomeCaption(outcome))));
+    }
+}
+
+// The marks the map uses beyond its scale: raised runs (the outcomes' own
+// error swatch names those), cells not run yet, the ringed point.
+void MarkRows(LegendRows& rows, const SurveyMapData& data, bool ringShown) {
+    rows.Gap(8);
+    if (data.Kind != MapKind::Outcomes && AnyCell(data, [](const CellSummary& c) { return c.Raised > 0; })) {
+        const bool speed = data.Kind == MapKind::Speed;
+        rows.Swatch({{}, speed ? NoneConvergedColour() : FractionColour(0.0), true, speed},
+                    QStringLiteral("some runs raised"));
+    }
+    if (data.Cells.size() < data.Across.Values.size() * data.Up.Values.size() ||
+        AnyCell(data, [](const CellSummary& c) { return c.Runs == 0; })) {
+        rows.Swatch({{}, NotRunColour()}, QStringLiteral("not run yet"));
+    }
+    if (ringShown) rows.Swatch({{}, Qt::white, false, false, true}, Text(data.MarkCaption));
+}
+
+}  // namespace
+
+// At the right of the plot, clear of anything below it that reaches further right.
+void SurveyMapLayout::LayOutLegend(const SurveyMapData& data) {
+    int left = plot_.right() + 24;
+    for (const MapText& text : texts_) {
+        if (text.Rect.bottom() > plot_.bottom()) left = std::max(left, text.Rect.right() + 12);
+    }
+    LegendRows rows(left, plot_.top(), texts_, swatches_, tickLines_);
+    switch (data.Kind) {
+        case MapKind::Converged: bar_ = ConvergedScale(rows, std::max<std::uint32_t>(data.SeedsPerCell, 1)); break;
+        case MapKind::Speed: bar_ = SpeedScale(rows, data.SamplesPerRun); break;
+        case MapKind::Outcomes: OutcomeScale(rows); break;
+    }
+    MarkRows(rows, data, mark_.has_value());
+    legend_ = rows.Bounds();
+    size_ = QSize(std::max({legend_.right() + 1 + 8, plot_.right() + 1 + kLeastLegend, kLeastWidth}), 0);
 }
 
 // The title over the whole width, in at most two lines: a narrow map gets a

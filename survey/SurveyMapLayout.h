@@ -76,6 +76,8 @@ public:
 private:
     void Build(const SurveyMapData& data);
     void LayOutAxes(const SurveyMapData& data);
+    void LayOutAxisTitles(const SurveyMapData& data);
+    int AcrossLabelsTop() const;
     void LayOutLegend(const SurveyMapData& data);
     void LayOutTitle(const SurveyMapData& data);
     void LayOutMark(const SurveyMapData& data);

@@ -36,6 +36,7 @@ const MapCase kMaps[] = {
     {"negative weight-style axes", {-0.10075556, 0.9, 11}, {-0.057977777, 0.9, 7}, 2},
     {"20 seeds a cell", {0.05, 2, 8}, {0, 0.95, 5}, 20},
     {"one cell", {0.5, 0.5, 1}, {0.9, 0.9, 1}, 1},
+    {"axes that run backwards", {2, 0.05, 12}, {0.95, 0, 6}, 2},
 };
 constexpr std::array<MapKind, 3> kKinds{MapKind::Converged, MapKind::Speed, MapKind::Outcomes};
 
