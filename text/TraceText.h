@@ -40,6 +40,13 @@ std::string TraceCsv(const std::vector<TracedCommand>& commands);
 // failed, and the failed store's object also holds its "error" message.
 std::string TraceJson(const std::vector<TracedCommand>& commands);
 
+// How one store reads in the text: its name ("net input" for a node's sum,
+// else the listing's name), and its formula with each operand's value in
+// place of its name, "0.6038 × 1 + 0.5 × 0 + 0.3 × 1": the line a reader
+// checks a hand calculation against.
+std::string StoreLabel(const TraceEntry& entry);
+std::string FormulaWithValues(const TraceEntry& entry, char32_t separator);
+
 enum class TraceFormat { Text, Markdown, Csv, Json };
 
 // What became of a training run, for the end of its trace.

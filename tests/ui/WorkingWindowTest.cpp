@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
@@ -403,8 +404,8 @@ TEST_F(WorkingWindow, IsUsedByKeyboardAloneAndReadLineByLine) {
         EXPECT_EQ(line.chopped(line.endsWith(u'\n') ? 1 : 0), block.text());
     }
 
-    // Tab walks Copy, Save..., Close; Escape closes.
-    const QWidget* order[] = {working->CopyButton, working->SaveButton, working->CloseButton};
+    // Tab walks Copy, Save..., Exercise, Close; Escape closes.
+    const QWidget* order[] = {working->CopyButton, working->SaveButton, working->ExerciseToggle, working->CloseButton};
     for (const QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();

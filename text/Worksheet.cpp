@@ -1,0 +1,250 @@
+#include "text/Worksheet.h"
+
+#include <algorithm>
+#include <sstream>
+#include <utility>
+
+#include "engine/Errors.h"
+#include "engine/NetworkFields.h"
+#include "engine/Training.h"
+#include "text/FieldNumber.h"
+
+namespace korvel {
+
+namespace {
+
+std::string CommandTitle(std::string_view command) {
+    return command == "forward"    ? "Forward"
+           : command == "backprop" ? "BackProp"
+           : command == "cycle"    ? "Cycle"
+                                   : std::string(command);
+}
+
+// The five the sheet always names first, whatever the command reads.
+constexpr std::string_view kHeadline[] = {"Input1", "Input2", "ExpectedOutput", "LearningRate", "Momentum"};
+
+std::string Number(float value) { return FormatFieldNumber(value, DecimalSeparator()); }
+
+std::string Html(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string MarkdownCell(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '|' || c == '*' || c == '_' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string Base64(std::string_view bytes) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t chunk = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            chunk = (chunk << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            out.push_back(k <= n ? kDigits[(chunk >> (18 - 6 * k)) & 0x3f] : '=');
+        }
+    }
+    return out;
+}
+
+std::string SeedLine(const WorksheetPage& page) {
+    return page.seed ? "Start weights drawn with seed " + std::to_string(*page.seed) + "."
+                     : "Start values as the record holds them.";
+}
+
+// The failing store's message, or an error from outside the trace's stores.
+std::string StopLine(const WorksheetPage& page) {
+    if (page.trace.Failed()) return CommandTitle(page.command) + " stopped: " + page.trace.Entries().back().error + ".";
+    if (!page.error.empty()) return CommandTitle(page.command) + " stopped: " + page.error + ".";
+    return {};
+}
+
+// The blocks of a form: runs of lines of one node or part, in the order stored.
+template <class BlockFunction>
+void ForEachBlock(const std::vector<FormLine>& lines, BlockFunction block) {
+    std::size_t begin = 0;
+    while (begin < lines.size()) {
+        std::size_t end = begin + 1;
+        while (end < lines.size() && lines[end].block == lines[begin].block) ++end;
+        block(lines.data() + begin, lines.data() + end);
+        begin = end;
+    }
+}
+
+void WriteHtmlPage(std::ostream& out, const WorksheetPage& page, const WorksheetChoices& choices, bool first) {
+    const std::vector<FormLine> lines = FormLines(page.trace, choices.groups, DecimalSeparator());
+    out << "<h1" << (first ? "" : " style=\"page-break-before: always\"") << ">"
+        << Html(WorksheetTitle(page, choices.key)) << "</h1>\n";
+    out << "<p>Name: " << kWorksheetBlank << kWorksheetBlank << kWorksheetBlank << "</p>\n";
+    out << "<p>" << Html(SeedLine(page)) << "</p>\n";
+    if (!page.drawingPng.empty()) {
+        out << "<p><img width=\"540\" alt=\"The network with its start values\" src=\"data:image/png;base64,"
+            << Base64(page.drawingPng) << "\"></p>\n";
+    }
+    out << "<h2>Given</h2>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n";
+    for (const GivenValue& given : GivenValues(page)) {
+        out << "<tr><td>" << Html(given.name) << "</td><td>" << Html(Number(given.value)) << "</td></tr>\n";
+    }
+    out << "</table>\n";
+    out << "<h2>" << Html(CommandTitle(page.command)) << "</h2>\n";
+    out << "<p>"
+        << (choices.key ? "Every blank filled in with Korvel's value (in bold)."
+                        : "Fill in each blank. Work with Korvel's values above a blank, not with an "
+                          "earlier answer of yours: each blank is marked on its own.")
+        << "</p>\n";
+    ForEachBlock(lines, [&](const FormLine* begin, const FormLine* end) {
+        out << "<h3>" << Html(begin->block) << "</h3>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n";
+        for (const FormLine* line = begin; line != end; ++line) {
+            out << "<tr><td>" << Html(line->label) << "</td><td>= " << Html(line->formula) << "</td><td>";
+            if (!line->blank) {
+                out << Html(line->value);
+            } else if (choices.key) {
+                out << "<b>" << Html(line->value) << "</b>";
+            } else {
+                out << kWorksheetBlank;
+            }
+            out << "</td></tr>\n";
+        }
+        out << "</table>\n";
+    });
+    if (const std::string stop = StopLine(page); !stop.empty()) out << "<p><b>" << Html(stop) << "</b></p>\n";
+}
+
+void WriteMarkdownPage(std::ostream& out, const WorksheetPage& page, const WorksheetChoices& choices) {
+    const std::vector<FormLine> lines = FormLines(page.trace, choices.groups, DecimalSeparator());
+    out << "# " << WorksheetTitle(page, choices.key) << "\n\n";
+    out << "Name: " << MarkdownCell(std::string(kWorksheetBlank) + std::string(kWorksheetBlank)) << "\n\n";
+    out << SeedLine(page) << "\n\n";
+    out << "*The drawing of the network is left out here; the HTML and PDF sheets have it.*\n\n";
+    out << "## Given\n\n| value | |\n|---|---|\n";
+    for (const GivenValue& given : GivenValues(page)) {
+        out << "| " << MarkdownCell(given.name) << " | " << MarkdownCell(Number(given.value)) << " |\n";
+    }
+    out << "\n## " << CommandTitle(page.command) << "\n\n";
+    out << (choices.key ? "Every blank filled in with Korvel's value (in bold)."
+                        : "Fill in each blank. Work with Korvel's values above a blank, not with an earlier answer "
+                          "of yours: each blank is marked on its own.")
+        << "\n";
+    ForEachBlock(lines, [&](const FormLine* begin, const FormLine* end) {
+        out << "\n### " << begin->block << "\n\n| name | formula | value |\n|---|---|---|\n";
+        for (const FormLine* line = begin; line != end; ++line) {
+            out << "| " << MarkdownCell(line->label) << " | " << MarkdownCell(line->formula) << " | ";
+            if (!line->blank) {
+                out << MarkdownCell(line->value);
+            } else if (choices.key) {
+                out << "**" << MarkdownCell(line->value) << "**";
+            } else {
+                out << MarkdownCell(kWorksheetBlank);
+            }
+            out << " |\n";
+        }
+    });
+    if (const std::string stop = StopLine(page); !stop.empty()) out << "\n**" << stop << "**\n";
+}
+
+}  // namespace
+
+WorksheetPage MakeWorksheetPage(const NetworkState& start, std::string_view command,
+                                std::optional<std::uint32_t> seed) {
+    WorksheetPage page;
+    page.command = command;
+    page.start = start;
+    page.seed = seed;
+    NetworkState net = start;
+    try {
+        if (command == "forward") {
+            FeedForward(net, page.trace);
+        } else if (command == "backprop") {
+            BackProp(net, page.trace);
+        } else {
+            Cycle(
+                net, [](int) {}, page.trace);
+        }
+    } catch (const Error& error) {
+        page.error = error.what();
+    }
+    return page;
+}
+
+NetworkState RandomStart(const NetworkState& base, std::uint32_t seed) {
+    NetworkState net = base;
+    Random random;
+    random.Seed(seed);
+    RandomizeWeights(net, random, static_cast<std::time_t>(seed));
+    return net;
+}
+
+std::vector<GivenValue> GivenValues(const WorksheetPage& page) {
+    std::vector<GivenValue> given;
+    std::vector<std::string_view> stored;
+    const auto listed = [&](std::string_view name) {
+        return std::any_of(given.begin(), given.end(), [&](const GivenValue& g) { return g.name == name; });
+    };
+    for (std::string_view name : kHeadline)
+        given.push_back({std::string(name), page.start.*FindNetworkField(name)->field});
+    for (const TraceEntry& e : page.trace.Entries()) {
+        for (const TraceOperand& o : e.operands) {
+            const NetworkField* field = FindNetworkField(o.name);
+            if (field == nullptr || listed(o.name)) continue;
+            // A value the command stored before reading it is an answer, not a given.
+            if (std::find(stored.begin(), stored.end(), o.name) != stored.end()) continue;
+            given.push_back({std::string(o.name), page.start.*field->field});
+        }
+        stored.push_back(e.step->name);
+    }
+    return given;
+}
+
+std::string WorksheetTitle(const WorksheetPage& page, bool key) {
+    return std::string(key ? "Korvel answer key: " : "Korvel worksheet: ") + CommandTitle(page.command) +
+           (page.seed ? ", seed " + std::to_string(*page.seed) : "");
+}
+
+std::string WorksheetHtml(const std::vector<WorksheetPage>& pages, const WorksheetChoices& choices) {
+    std::ostringstream out;
+    out << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>"
+        << Html(pages.empty() ? "Korvel worksheet" : WorksheetTitle(pages.front(), choices.key))
+        << "</title>\n<style>body { font-family: sans-serif; } td { padding: 2px 8px; } "
+           "table { border-collapse: collapse; }</style></head><body>\n";
+    for (std::size_t i = 0; i < pages.size(); ++i) WriteHtmlPage(out, pages[i], choices, i == 0);
+    out << "</body></html>\n";
+    return out.str();
+}
+
+std::string WorksheetMarkdown(const std::vector<WorksheetPage>& pages, const WorksheetChoices& choices) {
+    std::ostringstream out;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0) out << "\n---\n\n";
+        WriteMarkdownPage(out, pages[i], choices);
+    }
+    return out.str();
+}
+
+}  // namespace korvel
