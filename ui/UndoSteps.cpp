@@ -10,9 +10,7 @@ namespace korvel {
 
 static_assert(sizeof(NetworkState) == 28 * sizeof(float), "the record is compared as its bytes: no padding");
 
-bool SameRecord(const NetworkState& a, const NetworkState& b) {
-    return std::memcmp(&a, &b, sizeof(NetworkState)) == 0;
-}
+bool SameRecord(const NetworkState& a, const NetworkState& b) { return std::memcmp(&a, &b, sizeof(NetworkState)) == 0; }
 
 bool SameSnapshot(const TrainerSnapshot& a, const TrainerSnapshot& b) {
     return SameRecord(a.record, b.record) && *a.generator == *b.generator && a.set == b.set;

@@ -191,8 +191,7 @@ const StepCase kSteps[] = {
          f.ApplySurveyCell(record, generator, SetOf(TruthTables()[2]));
      },
      false},
-    {"StartValues", "Start Values", nullptr, [](TForm1& f, const QTemporaryDir&) { f.StartValues1->trigger(); },
-     false},
+    {"StartValues", "Start Values", nullptr, [](TForm1& f, const QTemporaryDir&) { f.StartValues1->trigger(); }, false},
 };
 
 class EveryStep : public UndoFixture, public ::testing::WithParamInterface<StepCase> {};
