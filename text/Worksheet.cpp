@@ -98,49 +98,95 @@ void ForEachBlock(const std::vector<FormLine>& lines, BlockFunction block) {
     }
 }
 
+void WriteGivenTable(std::ostream& out, const WorksheetPage& page, std::size_t perRow) {
+    out << "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n";
+    const std::vector<GivenValue> given = GivenValues(page);
+    for (std::size_t i = 0; i < given.size(); i += perRow) {
+        out << "<tr>";
+        for (std::size_t k = i; k < i + perRow; ++k) {
+            if (k < given.size()) {
+                out << "<td>" << Html(given[k].name) << "</td><td>" << Html(Number(given[k].value)) << "</td>";
+            } else {
+                out << "<td></td><td></td>";
+            }
+        }
+        out << "</tr>\n";
+    }
+    out << "</table>\n";
+}
+
+// A run of the steps as a table: a row naming each part, then its stores.
+void WriteStepsTable(std::ostream& out, const FormLine* begin, const FormLine* end, bool key) {
+    out << "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n";
+    std::string block;
+    for (const FormLine* line = begin; line != end; ++line) {
+        if (line == begin || line->block != block) {
+            block = line->block;
+            out << "<tr><td colspan=\"3\" bgcolor=\"#eeeeee\"><b>" << Html(block) << "</b></td></tr>\n";
+        }
+        out << "<tr><td>" << Html(line->label) << "</td><td>" << Html(line->formula)
+            << "</td><td width=\"30%\" style=\"white-space: nowrap\">";
+        if (!line->blank) {
+            out << Html(line->value);
+        } else if (key) {
+            out << "<b>" << Html(line->value) << "</b>";
+        } else {
+            out << kWorksheetBlank;
+        }
+        out << "</td></tr>\n";
+    }
+    out << "</table>\n";
+}
+
+// Where the steps go on in a second column: the start of the part nearest
+// the middle, so that no part is cut in two.
+std::size_t ColumnBreak(const std::vector<FormLine>& lines) {
+    std::size_t best = lines.size();
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].block == lines[i - 1].block) continue;
+        const auto distance = [&](std::size_t at) {
+            return at > lines.size() / 2 ? at - lines.size() / 2 : lines.size() / 2 - at;
+        };
+        if (best == lines.size() || distance(i) < distance(best)) best = i;
+    }
+    return best;
+}
+
 void WriteHtmlPage(std::ostream& out, const WorksheetPage& page, const WorksheetChoices& choices, bool first) {
     const std::vector<FormLine> lines = FormLines(page.trace, choices.groups, DecimalSeparator());
     out << "<h1" << (first ? "" : " style=\"page-break-before: always\"") << ">"
         << Html(WorksheetTitle(page, choices.key)) << "</h1>\n";
-    out << "<p>Name: " << kWorksheetBlank << kWorksheetBlank << kWorksheetBlank << "</p>\n";
-    out << "<p>" << Html(SeedLine(page)) << "</p>\n";
+    out << "<p>Name: " << kWorksheetBlank << kWorksheetBlank << kWorksheetBlank << "&nbsp;&nbsp; "
+        << Html(SeedLine(page)) << "</p>\n";
+    // The drawing beside the values given, so that the steps keep the page's length.
+    out << "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>";
     if (!page.drawingPng.empty()) {
-        out << "<p><img width=\"540\" alt=\"The network with its start values\" src=\"data:image/png;base64,"
-            << Base64(page.drawingPng) << "\"></p>\n";
+        out << "<td width=\"55%\"><img width=\"380\" alt=\"The network with its start values\" "
+               "src=\"data:image/png;base64,"
+            << Base64(page.drawingPng) << "\"></td>";
     }
-    out << "<h2>Given</h2>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n";
-    for (const GivenValue& given : GivenValues(page)) {
-        out << "<tr><td>" << Html(given.name) << "</td><td>" << Html(Number(given.value)) << "</td></tr>\n";
-    }
-    out << "</table>\n";
+    out << "<td><h2>Given</h2>\n";
+    WriteGivenTable(out, page, page.drawingPng.empty() ? 4 : 2);
+    out << "</td></tr></table>\n";
     out << "<h2>" << Html(CommandTitle(page.command)) << "</h2>\n";
     out << "<p>"
         << (choices.key ? "Every blank filled in with Korvel's value (in bold)."
                         : "Fill in each blank. Work with Korvel's values above a blank, not with an "
                           "earlier answer of yours: each blank is marked on its own.")
         << "</p>\n";
-    ForEachBlock(lines, [&](const FormLine* begin, const FormLine* end) {
-        out << "<h3>" << Html(begin->block) << "</h3>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n";
-        for (const FormLine* line = begin; line != end; ++line) {
-            out << "<tr><td>" << Html(line->label) << "</td><td>= " << Html(line->formula) << "</td><td>";
-            if (!line->blank) {
-                out << Html(line->value);
-            } else if (choices.key) {
-                out << "<b>" << Html(line->value) << "</b>";
-            } else {
-                out << kWorksheetBlank;
-            }
-            out << "</td></tr>\n";
-        }
-        out << "</table>\n";
-    });
+    const std::size_t split = ColumnBreak(lines);
+    out << "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr><td width=\"50%\">\n";
+    WriteStepsTable(out, lines.data(), lines.data() + split, choices.key);
+    out << "</td><td width=\"2%\"></td><td width=\"48%\">\n";
+    if (split < lines.size()) WriteStepsTable(out, lines.data() + split, lines.data() + lines.size(), choices.key);
+    out << "</td></tr></table>\n";
     if (const std::string stop = StopLine(page); !stop.empty()) out << "<p><b>" << Html(stop) << "</b></p>\n";
 }
 
 void WriteMarkdownPage(std::ostream& out, const WorksheetPage& page, const WorksheetChoices& choices) {
     const std::vector<FormLine> lines = FormLines(page.trace, choices.groups, DecimalSeparator());
     out << "# " << WorksheetTitle(page, choices.key) << "\n\n";
-    out << "Name: " << MarkdownCell(std::string(kWorksheetBlank) + std::string(kWorksheetBlank)) << "\n\n";
+    out << "Name: " << kWorksheetBlank << kWorksheetBlank << "\n\n";
     out << SeedLine(page) << "\n\n";
     out << "*The drawing of the network is left out here; the HTML and PDF sheets have it.*\n\n";
     out << "## Given\n\n| value | |\n|---|---|\n";
@@ -161,7 +207,7 @@ void WriteMarkdownPage(std::ostream& out, const WorksheetPage& page, const Works
             } else if (choices.key) {
                 out << "**" << MarkdownCell(line->value) << "**";
             } else {
-                out << MarkdownCell(kWorksheetBlank);
+                out << kWorksheetBlank;  // a run of underscores alone is no emphasis
             }
             out << " |\n";
         }
@@ -231,8 +277,9 @@ std::string WorksheetHtml(const std::vector<WorksheetPage>& pages, const Workshe
     std::ostringstream out;
     out << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>"
         << Html(pages.empty() ? "Korvel worksheet" : WorksheetTitle(pages.front(), choices.key))
-        << "</title>\n<style>body { font-family: sans-serif; } td { padding: 2px 8px; } "
-           "table { border-collapse: collapse; }</style></head><body>\n";
+        << "</title>\n<style>body { font-family: sans-serif; font-size: 7pt; } h1 { font-size: 12pt; } "
+           "h2 { font-size: 9pt; } table { border-collapse: collapse; } td, th { padding: 1px 6px; }"
+           "</style></head><body>\n";
     for (std::size_t i = 0; i < pages.size(); ++i) WriteHtmlPage(out, pages[i], choices, i == 0);
     out << "</body></html>\n";
     return out.str();

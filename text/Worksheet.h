@@ -57,6 +57,6 @@ std::string WorksheetHtml(const std::vector<WorksheetPage>& pages, const Workshe
 std::string WorksheetMarkdown(const std::vector<WorksheetPage>& pages, const WorksheetChoices& choices);
 
 // What a blank looks like on the sheet.
-inline constexpr std::string_view kWorksheetBlank = "______________";
+inline constexpr std::string_view kWorksheetBlank = "__________";
 
 }  // namespace korvel
