@@ -239,6 +239,24 @@ WorksheetPage MakeWorksheetPage(const NetworkState& start, std::string_view comm
     return page;
 }
 
+WorksheetPage PageOfTrace(std::string_view command, const Trace& trace, const NetworkState& now) {
+    WorksheetPage page;
+    page.command = command;
+    page.start = now;
+    page.trace = trace;
+    std::vector<std::string_view> seen;  // read or stored already: later reads are of the command's own values
+    for (const TraceEntry& e : trace.Entries()) {
+        for (const TraceOperand& o : e.operands) {
+            const NetworkField* field = FindNetworkField(o.name);
+            if (field == nullptr || std::find(seen.begin(), seen.end(), o.name) != seen.end()) continue;
+            seen.push_back(o.name);
+            page.start.*field->field = static_cast<float>(o.value);  // a stored single, read back exactly
+        }
+        seen.push_back(e.step->name);
+    }
+    return page;
+}
+
 NetworkState RandomStart(const NetworkState& base, std::uint32_t seed) {
     NetworkState net = base;
     Random random;

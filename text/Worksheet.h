@@ -27,6 +27,11 @@ struct WorksheetPage {
 // trace at the store that raised and is kept as the page's error.
 WorksheetPage MakeWorksheetPage(const NetworkState& start, std::string_view command, std::optional<std::uint32_t> seed);
 
+// The page of a command already run, from its trace and the record as it
+// is now: every value the steps read before they stored it is taken back
+// from the trace, so the page starts where the command started.
+WorksheetPage PageOfTrace(std::string_view command, const Trace& trace, const NetworkState& now);
+
 // A class set's starts: the record with its nine weights drawn by the
 // Randomize Weights rule from a generator seeded with each seed in turn.
 NetworkState RandomStart(const NetworkState& base, std::uint32_t seed);

@@ -30,8 +30,10 @@
 #include "engine/Errors.h"
 #include "ui/FileDialogs.h"
 #include "ui/Frame.h"
+#include "sheet/WorksheetFile.h"
 #include "text/FieldNumber.h"
 #include "text/TraceText.h"
+#include "text/Worksheet.h"
 #include "ui/Unit1.h"
 
 namespace korvel {
@@ -56,6 +58,22 @@ QString AskForWorkingFile(QWidget* parent) {
     }
     const bool csv = dialog.selectedNameFilter().contains(QStringLiteral("*.csv"));
     return WorkingFileName(dialog.selectedFiles().front(), csv ? QStringLiteral("csv") : QStringLiteral("md"));
+}
+
+QString AskForWorksheetFile(QWidget* parent) {
+    QFileDialog dialog(parent, QStringLiteral("Save Worksheet"), QString(),
+                       QStringLiteral("PDF (*.pdf);;HTML (*.html);;Markdown (*.md)"));
+    dialog.setObjectName(QStringLiteral("SaveWorksheetDialog"));
+    ReadNoFileContents(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    const QString filter = dialog.selectedNameFilter();
+    const QString suffix = filter.contains(QStringLiteral("*.pdf"))    ? QStringLiteral("pdf")
+                           : filter.contains(QStringLiteral("*.html")) ? QStringLiteral("html")
+                                                                       : QStringLiteral("md");
+    return WorkingFileName(dialog.selectedFiles().front(), suffix);
 }
 
 std::vector<TracedCommand> Commands(const LastCommand& last) {
@@ -147,7 +165,8 @@ std::string WorkingFile(const LastCommand& last, bool csv) {
 TWorkingForm::TWorkingForm(TForm1& trainer)
     : QWidget(&trainer, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       trainer_(trainer),
-      chooser_(AskForWorkingFile) {
+      chooser_(AskForWorkingFile),
+      worksheetChooser_(AskForWorksheetFile) {
     setObjectName(QStringLiteral("WorkingForm"));
     setWindowTitle(QStringLiteral("Working"));
     // Like the help window, it neither keeps the program running nor ends it.
@@ -177,11 +196,16 @@ TWorkingForm::TWorkingForm(TForm1& trainer)
     CloseButton = new QPushButton(QStringLiteral("Close"), this);
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
 
+    SaveWorksheetButton = new QPushButton(QStringLiteral("Save &Worksheet..."), this);
+    SaveWorksheetButton->setObjectName(QStringLiteral("SaveWorksheetButton"));
+    SaveWorksheetButton->setToolTip(QStringLiteral(
+        "Saves this command as a worksheet to fill in (.pdf, .html or .md), blanking the exercise's groups."));
     BuildExercisePanel();
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(CopyButton);
     buttons->addWidget(SaveButton);
+    buttons->addWidget(SaveWorksheetButton);
     buttons->addWidget(ExerciseToggle);
     buttons->addStretch();
     buttons->addWidget(CloseButton);
@@ -191,12 +215,14 @@ TWorkingForm::TWorkingForm(TForm1& trainer)
     layout->addLayout(buttons);
     setTabOrder(TraceView, CopyButton);
     setTabOrder(CopyButton, SaveButton);
-    setTabOrder(SaveButton, ExerciseToggle);
+    setTabOrder(SaveButton, SaveWorksheetButton);
+    setTabOrder(SaveWorksheetButton, ExerciseToggle);
     setTabOrder(ExerciseToggle, CloseButton);
     TraceView->setFocus();  // the window opens on the text, ready for the arrows
 
     connect(CopyButton, &QPushButton::clicked, this, [this] { Guarded([this] { CopyClick(); }); });
     connect(SaveButton, &QPushButton::clicked, this, [this] { Guarded([this] { SaveClick(); }); });
+    connect(SaveWorksheetButton, &QPushButton::clicked, this, [this] { Guarded([this] { SaveWorksheetClick(); }); });
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
     auto* escape = new QShortcut(QKeySequence::Cancel, this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
@@ -230,6 +256,7 @@ void TWorkingForm::Refresh() {
     CopyButton->setEnabled(shows);
     SaveButton->setEnabled(shows);
     ExerciseToggle->setEnabled(shows);
+    SaveWorksheetButton->setEnabled(shows && last.command != "train");
     if (InExercise() && !(shows && SameStores(exerciseTrace_, last.trace))) RebuildExercise(false);
 }
 
@@ -260,6 +287,31 @@ void TWorkingForm::SaveClick() {
 }
 
 void TWorkingForm::SetFileChooser(WorkingFileChooser chooser) { chooser_.Set(std::move(chooser)); }
+
+void TWorkingForm::SaveWorksheetClick() {
+    const LastCommand& last = trainer_.LastTraced();
+    if (!HasTrace() || last.command == "train") {
+        return;
+    }
+    const QString name = worksheetChooser_(this);
+    if (name.isEmpty()) {
+        return;
+    }
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    const WorksheetFormat format = suffix == QStringLiteral("pdf")    ? WorksheetFormat::Pdf
+                                   : suffix == QStringLiteral("html") ? WorksheetFormat::Html
+                                                                      : WorksheetFormat::Markdown;
+    WorksheetPage page = PageOfTrace(last.command, last.trace, trainer_.Record());
+    if (!last.trace.Failed() && !last.error.isEmpty()) page.error = ErrorBoxText(last.error).toStdString();
+    const std::string content = WorksheetBytes({page}, WorksheetChoices{ExerciseGroups(), false}, format);
+    try {
+        WriteWholeFileSafely(QFile::encodeName(name).toStdString(), content);
+    } catch (const FileError& error) {
+        throw Error("Cannot save worksheet to '" + name.toStdString() + "': " + error.what());
+    }
+}
+
+void TWorkingForm::SetWorksheetChooser(WorkingFileChooser chooser) { worksheetChooser_.Set(std::move(chooser)); }
 
 void TWorkingForm::Open() {
     if (!placed_) {

@@ -70,6 +70,12 @@ public:
     // Tests replace the file dialog with this; an empty function restores it.
     void SetFileChooser(WorkingFileChooser chooser);
 
+    // Save Worksheet...: the sheet of the command shown, its blanks the
+    // exercise's groups, as korvel-lab worksheet writes it; the type from
+    // the name's suffix (.pdf, .html, else Markdown). Not for a training run.
+    void SaveWorksheetClick();
+    void SetWorksheetChooser(WorkingFileChooser chooser);
+
     // Exercise mode: the shown command as a form whose blanks the student
     // fills in and the window checks. It works on a copy of the trace and
     // never touches the record. The blanked groups and the tolerance are
@@ -90,6 +96,7 @@ public:
     QPushButton* CopyButton = nullptr;
     QPushButton* SaveButton = nullptr;
     QPushButton* CloseButton = nullptr;
+    QPushButton* SaveWorksheetButton = nullptr;
     QCheckBox* ExerciseToggle = nullptr;
     QWidget* ExercisePanel = nullptr;
     QLabel* CountLabel = nullptr;
@@ -128,6 +135,7 @@ private:
 
     const TForm1& trainer_;
     Hook<WorkingFileChooser> chooser_;
+    Hook<WorkingFileChooser> worksheetChooser_;
     QString text_;
     bool placed_ = false;
 

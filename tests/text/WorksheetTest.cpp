@@ -139,5 +139,23 @@ TEST(Worksheet, PagesAfterTheFirstStartANewPageAndMarkdownSaysTheDrawingIsLeftOu
     EXPECT_EQ(md.find("data:image"), std::string::npos);
 }
 
+TEST(Worksheet, ACommandAlreadyRunGivesThePageItStartedFrom) {
+    NetworkState start = RandomStart(NetworkState(), 5);
+    start.Input2 = 1.0f;
+    for (std::string_view command : {"forward", "backprop", "cycle"}) {
+        const WorksheetPage made = MakeWorksheetPage(start, command, std::nullopt);
+        NetworkState now = start;
+        Trace trace;
+        if (command == "forward") FeedForward(now, trace);
+        if (command == "backprop") BackProp(now, trace);
+        if (command == "cycle")
+            Cycle(
+                now, [](int) {}, trace);
+        const WorksheetPage again = PageOfTrace(command, trace, now);
+        const WorksheetChoices choices{kAll, true};
+        EXPECT_EQ(WorksheetMarkdown({again}, choices), WorksheetMarkdown({made}, choices)) << command;
+    }
+}
+
 }  // namespace
 }  // namespace korvel

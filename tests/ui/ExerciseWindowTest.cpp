@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,7 +26,9 @@
 #include "tests/ui/WindowDriver.h"
 #include "text/Exercise.h"
 #include "text/FieldNumber.h"
+#include "sheet/WorksheetFile.h"
 #include "text/TraceText.h"
+#include "text/Worksheet.h"
 #include "ui/Unit1.h"
 #include "ui/Working.h"
 
@@ -226,6 +229,32 @@ TEST_F(ExerciseWindow, ANewCommandMakesANewFormAndShowingItAgainKeepsTheAnswers)
     const Exercise expected(form->LastTraced().trace, {AllGroups().begin(), AllGroups().end()},
                             Tolerance::TenthPercent);
     EXPECT_EQ(Counts(), expected.CountLine());
+}
+
+TEST_F(ExerciseWindow, SaveWorksheetWritesTheShownCommandsSheetWithTheChosenBlanks) {
+    for (QCheckBox* box : working->GroupBoxes) {
+        if (box->objectName() != QStringLiteral("Blank-outputs") && box->isChecked()) Click(box);
+    }
+    const QString file = settingsDir_.filePath(QStringLiteral("sheet.md"));
+    working->SetWorksheetChooser([file](QWidget*) { return file; });
+    // The page it must be: the cycle worked from the record before it.
+    NetworkState before = form->Record();
+    const WorksheetPage expected = PageOfTrace("cycle", form->LastTraced().trace, form->Record());
+    Click(working->SaveWorksheetButton);
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const std::string content = saved.readAll().toStdString();
+    EXPECT_EQ(content, WorksheetBytes({expected}, {{BlankGroup::Outputs}, false}, WorksheetFormat::Markdown));
+    EXPECT_NE(content.find("# Korvel worksheet: Cycle"), std::string::npos);
+    EXPECT_TRUE(SameBits(before, form->Record()));
+
+    // A PDF as well, through the same code.
+    const QString pdf = settingsDir_.filePath(QStringLiteral("sheet.pdf"));
+    working->SetWorksheetChooser([pdf](QWidget*) { return pdf; });
+    Click(working->SaveWorksheetButton);
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.readAll().startsWith("%PDF-"));
 }
 
 }  // namespace

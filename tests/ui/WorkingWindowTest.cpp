@@ -404,8 +404,9 @@ TEST_F(WorkingWindow, IsUsedByKeyboardAloneAndReadLineByLine) {
         EXPECT_EQ(line.chopped(line.endsWith(u'\n') ? 1 : 0), block.text());
     }
 
-    // Tab walks Copy, Save..., Exercise, Close; Escape closes.
-    const QWidget* order[] = {working->CopyButton, working->SaveButton, working->ExerciseToggle, working->CloseButton};
+    // Tab walks Copy, Save..., Save Worksheet..., Exercise, Close; Escape closes.
+    const QWidget* order[] = {working->CopyButton, working->SaveButton, working->SaveWorksheetButton,
+                              working->ExerciseToggle, working->CloseButton};
     for (const QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
