@@ -27,10 +27,12 @@
 #include "engine/Checked.h"
 #include "engine/Errors.h"
 #include "engine/NetworkFields.h"
+#include "engine/RowCheck.h"
 #include "engine/TruthTables.h"
 #include "help/about.h"
 #include "ui/FieldEdit.h"
 #include "text/FieldNumber.h"
+#include "text/Verdict.h"
 #include "ui/ProgressBar.h"
 #include "ui/SurveyWindow.h"
 #include "ui/FileDialogs.h"
@@ -115,13 +117,8 @@ std::optional<std::vector<XorPattern>> EditRows(QWidget* parent, const std::vect
 }  // namespace
 
 QString ThresholdText(float value) {
-    if (std::isnan(value) || value < 0.2) {
-        return QStringLiteral("0");
-    }
-    if (value > 0.8) {
-        return QStringLiteral("1");
-    }
-    return QStringLiteral("--");
+    const std::string_view word = ThresholdWord(Thresholded(value));
+    return QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
 }
 
 namespace {
