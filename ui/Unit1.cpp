@@ -25,6 +25,7 @@
 #include "config/Configuration.h"
 #include "engine/Checked.h"
 #include "engine/Errors.h"
+#include "engine/RowCheck.h"
 #include "engine/TruthTables.h"
 #include "help/about.h"
 #include "ui/FieldEdit.h"
@@ -87,15 +88,7 @@ void WriteField(QLineEdit* edit, float value) { WriteText(edit, QString::fromStd
 
 }  // namespace
 
-QString ThresholdText(float value) {
-    if (std::isnan(value) || value < 0.2) {
-        return QStringLiteral("0");
-    }
-    if (value > 0.8) {
-        return QStringLiteral("1");
-    }
-    return QStringLiteral("--");
-}
+QString ThresholdText(float value) { return QString::fromLatin1(ThresholdWord(ThresholdOf(value))); }
 
 namespace {
 
