@@ -1,4 +1,5 @@
 #include "ui/Frame.h"
+#include "ui/TrainerRecord.h"
 
 #include <QAbstractButton>
 #include <QApplication>

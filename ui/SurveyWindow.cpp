@@ -96,12 +96,6 @@ QLineEdit* NumberField(const char* text, const char* accessibleName, QWidget* pa
 
 QString Grouped(std::size_t value) { return QLocale().toString(static_cast<qulonglong>(value)); }
 
-// The name the survey's CSV gives a set: the table's ("and"), or "custom".
-std::string PatternsNameOf(const QString& caption) {
-    const std::string lower = caption.toLower().toStdString();
-    return FindTruthTable(lower) != nullptr ? lower : std::string("custom");
-}
-
 }  // namespace
 
 // --- the map ---------------------------------------------------------------
@@ -367,6 +361,7 @@ SurveyWindow::SurveyWindow(TForm1& trainer)
             QToolTip::hideText();
         }
     });
+    connect(&trainer_, &TForm1::TrainingSetChanged, this, &SurveyWindow::ShowTrainingSet);
     refresh_.setInterval(kRefreshMs);
     connect(&refresh_, &QTimer::timeout, this, &SurveyWindow::Refresh);
 
@@ -413,7 +408,7 @@ NetworkState SurveyWindow::ChosenStart() const {
         return start;
     }
     // A copy: the survey never touches the trainer's record.
-    return Network;
+    return trainer_.Record();
 }
 
 void SurveyWindow::RunClick() {
@@ -434,9 +429,9 @@ void SurveyWindow::RunClick() {
     }
     settings.Start = ChosenStart();
     // The set the trainer's button trains on, so a cell tried there repeats its runs.
-    const std::span<const XorPattern> rows = trainer_.TrainingRows();
-    settings.Rows.assign(rows.begin(), rows.end());
-    settings.PatternsName = PatternsNameOf(trainer_.TrainingSetCaption());
+    surveyedSet_ = trainer_.CurrentTrainingSet();
+    settings.Rows = surveyedSet_.rows;
+    settings.PatternsName = surveyedSet_.name;
     ShowTrainingSet();
 
     Map->Show(nullptr);
@@ -510,11 +505,10 @@ void SurveyWindow::TryInTrainerClick() {
     NetworkState record = survey_->Settings().Start;
     record.LearningRate = cell.LearningRate;
     record.Momentum = cell.Momentum;
-    Network = record;
+    Random generator;
+    generator.Seed(*cell.MedianSeed);
     // The rows the survey trained on, whatever the trainer has chosen since.
-    trainer_.UseTrainingSet(survey_->Settings().PatternsName, survey_->Settings().Rows);
-    RandomGenerator.Seed(*cell.MedianSeed);
-    trainer_.UpdateDisplay();
+    trainer_.ApplySurveyCell(record, generator, surveyedSet_);
     // The training button is the next thing to press.
     trainer_.raise();
     trainer_.activateWindow();
@@ -538,9 +532,10 @@ void SurveyWindow::closeEvent(QCloseEvent* event) {
 }
 
 void SurveyWindow::ShowTrainingSet() {
-    TrainingSetName->setText(trainer_.TrainingSetCaption() +
+    const TrainingSet& set = trainer_.CurrentTrainingSet();
+    TrainingSetName->setText(QString::fromStdString(set.caption) +
                              QStringLiteral(" (%1 rows, View > Training Set in the trainer)")
-                                 .arg(static_cast<int>(trainer_.TrainingRows().size())));
+                                 .arg(static_cast<int>(set.rows.size())));
 }
 
 void SurveyWindow::showEvent(QShowEvent* event) {

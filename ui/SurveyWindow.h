@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine/Network.h"
+#include "engine/TruthTables.h"
 
 class QButtonGroup;
 class QLabel;
@@ -84,9 +85,6 @@ class SurveyWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // Says which set a Run trains on: the trainer's, told again when it changes.
-    void ShowTrainingSet();
-
     explicit SurveyWindow(TForm1& trainer);
     ~SurveyWindow() override;  // cancels a running survey and waits for it
 
@@ -136,6 +134,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Says which set a Run trains on: the trainer's, shown again when it changes.
+    void ShowTrainingSet();
     NetworkState ChosenStart() const;
     QString ChooseFileName(SurveyFileKind kind);
     void Refresh();
@@ -145,6 +145,7 @@ private:
 
     TForm1& trainer_;
     std::unique_ptr<Survey> survey_;
+    TrainingSet surveyedSet_;  // the set survey_ trains on, tried with its cells
     SurveyFileChooser chooser_;
     QTimer refresh_;
     QElapsedTimer elapsed_;

@@ -33,6 +33,7 @@
 #include "ui/ProgressBar.h"
 #include "ui/SurveyWindow.h"
 #include "ui/Frame.h"
+#include "ui/TrainerRecord.h"
 #include "ui/TrainingSetDialog.h"
 #include "ui/Working.h"
 #include "widgets/Nngraph.h"
@@ -236,10 +237,7 @@ void TForm1::BuildTrainingSetMenu() {
     group->addAction(CustomSet1);
 
     // XOR, as the training button says from the start.
-    const TruthTable& standard = TruthTables().front();
-    customRows_.assign(standard.rows.begin(), standard.rows.end());
-    trainingRows_ = customRows_;
-    trainingCaption_ = QString::fromUtf8(standard.caption.data(), standard.caption.size());
+    customRows_ = trainingSet_.rows;
     trainingItem_ = TrainingSetItems.front();
     trainingItem_->setChecked(true);
 }
@@ -469,6 +467,7 @@ void TForm1::UpdateDisplay() {
     NNGraph1->SetLine2C(Network.BiasWeight4);
     NNGraph1->setUpdatesEnabled(true);
     RepaintNow();
+    emit RecordChanged();
 }
 
 void TForm1::RepaintNow() {
@@ -508,6 +507,9 @@ void TForm1::CommitField(const FieldRow& row) {
         return;
     }
     field = stored;
+    // The field keeps the text as typed, so nothing is shown again; those
+    // that show the record hear of the new value all the same.
+    emit RecordChanged();
 }
 
 void TForm1::W13Exit() { CommitField(&TForm1::W13); }
@@ -557,57 +559,37 @@ void TForm1::DoItClick() {
     runStart_ = std::chrono::steady_clock::now();
     reportsInRun_ = 0;
     if (working_ != nullptr && working_->isVisible()) {
-        RunTraced("train", [this](Trace& trace) { TrainRows(Network, RandomGenerator, *this, trainingRows_, trace); });
+        RunTraced("train",
+                  [this](Trace& trace) { TrainRows(Network, RandomGenerator, *this, trainingSet_.rows, trace); });
         return;
     }
     // Nobody is looking, so nothing is recorded: the run is the bare one.
-    traceCommand_ = "train";
-    traceRecorded_ = false;
-    trace_.Clear();
-    traceError_.clear();
-    TrainRows(Network, RandomGenerator, *this, trainingRows_);
+    last_.Begin("train", trainingSet_.caption, false);
+    emit CommandTraced();
+    TrainRows(Network, RandomGenerator, *this, trainingSet_.rows);
 }
 
 void TForm1::RunTraced(std::string_view command, const std::function<void(Trace&)>& run) {
-    traceCommand_ = command;
-    traceSet_ = trainingCaption_.toStdString();
-    traceRecorded_ = true;
-    trace_.Clear();
-    traceError_.clear();
+    last_.Begin(command, trainingSet_.caption, true);
     try {
-        run(trace_);
+        run(last_.trace);
     } catch (const std::exception& error) {
-        traceError_ = ErrorMessage(error);
-        RefreshWorking();
+        last_.error = ErrorMessage(error);
+        emit CommandTraced();
         throw;
     } catch (...) {
-        traceError_ = QStringLiteral("External exception");
-        RefreshWorking();
+        last_.error = QStringLiteral("External exception");
+        emit CommandTraced();
         throw;
     }
-    RefreshWorking();
-}
-
-void TForm1::RefreshWorking() {
-    // A closed window is brought up to date when it is opened again.
-    if (working_ == nullptr || !working_->isVisible()) {
-        return;
-    }
-    if (traceRecorded_) {
-        working_->ShowTrace(traceCommand_, trace_, traceError_, traceSet_);
-    } else if (!traceCommand_.empty()) {
-        working_->ShowNothing(
-            QStringLiteral("The last training run was made while this window was closed, so its working was not "
-                           "recorded.\nKeep the window open during a run to see the run's last sample."));
-    }
+    emit CommandTraced();
 }
 
 void TForm1::Working1Click() {
     if (working_ == nullptr) {
-        working_ = new TWorkingForm(this);
+        working_ = new TWorkingForm(*this);
     }
     working_->Open();
-    RefreshWorking();
 }
 
 void TForm1::SetSlowTrainingDuration(std::chrono::steady_clock::duration duration) { slowDuration_ = duration; }
@@ -620,38 +602,59 @@ void TForm1::PaceSlowTraining() {
     std::this_thread::sleep_until(runStart_ + slowDuration_ * reportsInRun_ / kReportsPerRun);
 }
 
-void TForm1::ChooseTrainingSet(std::vector<XorPattern> rows, const QString& caption, QAction* item) {
-    trainingRows_ = std::move(rows);
-    trainingCaption_ = caption;
+void TForm1::ChooseTrainingSet(TrainingSet set, QAction* item) {
+    trainingSet_ = std::move(set);
     trainingItem_ = item;
     item->setChecked(true);
+    const QString caption = QString::fromStdString(trainingSet_.caption);
     // The trailing space is the button's own, kept for every set.
     DoIt->setText(QStringLiteral("Train %1 - 25K ").arg(caption));
-    if (SurveyWindow1 != nullptr) SurveyWindow1->ShowTrainingSet();
     if (standardTrainingHint_.isEmpty()) standardTrainingHint_ = DoIt->toolTip();
     DoIt->setToolTip(
         item == TrainingSetItems.front()
             ? standardTrainingHint_
             : QStringLiteral("Trains the ANN with the %1 rows of View > Training Set, using 25,000 cycles.")
                   .arg(caption));
+    emit TrainingSetChanged();
 }
 
-void TForm1::TrainingSetClick(std::size_t table) {
-    const TruthTable& chosen = TruthTables()[table];
-    ChooseTrainingSet({chosen.rows.begin(), chosen.rows.end()},
-                      QString::fromUtf8(chosen.caption.data(), chosen.caption.size()), TrainingSetItems[table]);
+void TForm1::ChooseCustomRows(std::vector<XorPattern> rows) {
+    customRows_ = rows;
+    ChooseTrainingSet({std::string(kCustomSetName), "Custom", std::move(rows)}, CustomSet1);
 }
 
-void TForm1::UseTrainingSet(std::string_view name, std::span<const XorPattern> rows) {
+void TForm1::TrainingSetClick(std::size_t table) { ChooseTrainingSet(SetOf(TruthTables()[table]), TrainingSetItems[table]); }
+
+void TForm1::UseTrainingSet(const TrainingSet& set) {
     const std::span<const TruthTable> tables = TruthTables();
     for (std::size_t i = 0; i < tables.size(); ++i) {
-        if (tables[i].name == name) {
+        if (tables[i].name == set.name) {
             TrainingSetClick(i);
             return;
         }
     }
-    customRows_.assign(rows.begin(), rows.end());
-    ChooseTrainingSet(customRows_, QStringLiteral("Custom"), CustomSet1);
+    ChooseCustomRows(set.rows);
+}
+
+const NetworkState& TForm1::Record() const { return Network; }
+
+const Random& TForm1::Generator() const { return RandomGenerator; }
+
+void TForm1::ApplySurveyCell(const NetworkState& record, const Random& generator, const TrainingSet& set) {
+    Network = record;
+    RandomGenerator = generator;
+    UseTrainingSet(set);
+    UpdateDisplay();
+}
+
+void TForm1::FocusField(float NetworkState::*value) {
+    for (const FieldRow& row : Fields()) {
+        if (row.value == value && !row.thresholded) {
+            activateWindow();
+            (this->*row.control)->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void TForm1::CustomSet1Click() {
@@ -666,8 +669,7 @@ void TForm1::CustomSet1Click() {
         trainingItem_->setChecked(true);
         return;
     }
-    customRows_ = *rows;
-    ChooseTrainingSet(customRows_, QStringLiteral("Custom"), CustomSet1);
+    ChooseCustomRows(*rows);
 }
 
 void TForm1::Survey1Click() {

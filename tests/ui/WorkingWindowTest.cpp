@@ -202,13 +202,16 @@ TEST_F(WorkingWindow, ACommandThatRaisesShowsTheTraceUpToTheFailingStoreAndTheEr
     EXPECT_EQ(Shown().find("Stopped:"), std::string::npos);
 }
 
-TEST_F(WorkingWindow, AnErrorNotOfAStoreIsAddedAfterTheTrace) {
-    TWorkingForm* working = Open();
+TEST(WorkingText, AddsAnErrorNotOfAStoreAfterTheTraceInTheTextAndTheWorksheet) {
+    LastCommand last;
+    last.Begin("train", "XOR", true);
     NetworkState net;
-    Trace trace;
-    FeedForward(net, trace);
-    working->ShowTrace("train", trace, QStringLiteral("Range check error"));
-    EXPECT_EQ(Shown(), Rendered("train", trace) + "\nStopped: Range check error.\n");
+    FeedForward(net, last.trace);
+    last.error = QStringLiteral("Range check error");
+    const std::vector<TracedCommand> commands{TracedCommand{"train", 0, &last.trace}};
+    EXPECT_EQ(WorkingText(last), Rendered("train", last.trace) + "\nStopped: Range check error.\n");
+    EXPECT_EQ(WorkingFile(last, false), TraceMarkdown(commands) + "\n**Stopped: Range check error.**\n");
+    EXPECT_EQ(WorkingFile(last, true), TraceCsv(commands));
 }
 
 TEST_F(WorkingWindow, TrainingRunIsTracedOnlyWhileTheWindowIsOpen) {
