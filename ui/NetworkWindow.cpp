@@ -435,8 +435,17 @@ void NetworkWindow::Refresh() {
     }
     if (Verdict->text() != verdict) Verdict->setText(verdict);
     RowsData->Show(std::move(check));
-    // Painted now, not when the event loop comes round: during a training run it does not.
-    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+    // Painted now, not when the event loop comes round: during a training run
+    // it does not. But no more often than a screen shows pictures: a run
+    // reports every third of a millisecond, and drawing each report would
+    // make the run six times as long for pictures nobody sees. A report that
+    // comes sooner is painted with the next one, or, the last of a run, as
+    // soon as the event loop runs again. What the window says (the values
+    // of its links and nodes, the rows, the verdict) follows every report.
+    if (!painted_.isValid() || painted_.elapsed() >= frameMs_) {
+        QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+        painted_.start();
+    }
 }
 
 void NetworkWindow::showEvent(QShowEvent* event) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include "engine/RowCheck.h"
@@ -122,6 +123,10 @@ public:
     // What the verdict line says.
     QString VerdictText() const;
 
+    // The shortest time between two pictures painted at once during a
+    // training run, a 60 Hz screen's frame; tests set 0 to see every one.
+    void SetFrameInterval(qint64 milliseconds) { frameMs_ = milliseconds; }
+
     NetworkView* View = nullptr;
     QLabel* Verdict = nullptr;
     QTableView* Rows = nullptr;
@@ -142,6 +147,8 @@ private:
     TraceFacts facts_;
     bool errorsCurrent_ = false;
     bool placed_ = false;
+    QElapsedTimer painted_;  // since the last picture was painted at once
+    qint64 frameMs_ = 16;
 };
 
 }  // namespace korvel

@@ -73,7 +73,10 @@ protected:
 
 // Each time the trainer says the record changed, the window shows it
 // already, painted: the weights on the links, the outputs in the table.
+// (Painted at every report here; by default no more often than a screen
+// shows pictures, while what it says still follows every report.)
 TEST_F(NetworkWindowTest, FollowsEveryChangeOfTheRecordAtOnce) {
+    window->SetFrameInterval(0);
     PaintCounter paints(window->View);
     int heard = 0;
     int stale = 0;
@@ -115,6 +118,16 @@ TEST_F(NetworkWindowTest, FollowsEveryChangeOfTheRecordAtOnce) {
     EXPECT_EQ(heard, 248) << "every report of the run, and its end";
     EXPECT_EQ(stale, 0);
     EXPECT_EQ(unpainted, 0) << "the drawing waited for an event loop that does not run";
+
+    // At the screen's pace, fewer pictures; the values still follow every report.
+    window->SetFrameInterval(16);
+    heard = 0;
+    stale = 0;
+    const int paintsBeforeRun = paints.paints;
+    Click(form->DoIt);
+    EXPECT_EQ(heard, 248);
+    EXPECT_EQ(stale, 0);
+    EXPECT_GE(paints.paints, paintsBeforeRun + 1);
     EXPECT_TRUE(capture.errors.empty());
 }
 
