@@ -31,7 +31,9 @@ namespace korvel {
 namespace {
 
 constexpr int kStartWidth = 640;
-constexpr int kStartHeight = 700;
+constexpr int kStartHeight = 640;
+// The rows shown without scrolling: a set of one's own may have 16.
+constexpr int kShownRows = 9;
 constexpr int kGapToTrainer = 8;
 
 // The wrong row's colour: the light orange of the negative links, which a
@@ -367,6 +369,9 @@ NetworkWindow::NetworkWindow(TForm1& trainer)
     setWindowTitle(QStringLiteral("Network"));
     // Like the Working window, it neither keeps the program running nor ends it.
     setAttribute(Qt::WA_QuitOnClose, false);
+    // The pointer reads the drawing while one works in the trainer, so the
+    // hover text shows when this window is not the active one too.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
 
     View = new NetworkView(this);
     Verdict = new QLabel(this);
@@ -389,9 +394,9 @@ NetworkWindow::NetworkWindow(TForm1& trainer)
     Rows->verticalHeader()->setDefaultSectionSize(Rows->fontMetrics().height() + 6);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(View, 3);
+    layout->addWidget(View, 1);
     layout->addWidget(Verdict);
-    layout->addWidget(Rows, 2);
+    layout->addWidget(Rows);
     QWidget::setTabOrder(View->Nodes()[5], Rows);
 
     connect(View, &NetworkView::Activated, this, [this](PictureItem item) {
@@ -409,6 +414,7 @@ NetworkWindow::NetworkWindow(TForm1& trainer)
     auto* escape = new QShortcut(QKeySequence::Cancel, this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
+    FitRows();
     resize(kStartWidth, kStartHeight);
     TraceChanged();
     errorsCurrent_ = false;
@@ -434,7 +440,9 @@ void NetworkWindow::Refresh() {
         verdict += QStringLiteral(". Last run: ") + RunText(*run);
     }
     if (Verdict->text() != verdict) Verdict->setText(verdict);
+    const bool resized = static_cast<std::size_t>(RowsData->rowCount()) != check.rows.size() + 1;
     RowsData->Show(std::move(check));
+    if (resized) FitRows();
     // Painted now, not when the event loop comes round: during a training run
     // it does not. But no more often than a screen shows pictures: a run
     // reports every third of a millisecond, and drawing each report would
@@ -446,6 +454,18 @@ void NetworkWindow::Refresh() {
         QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
         painted_.start();
     }
+}
+
+void NetworkWindow::FitRows() {
+    // As tall as its rows, so four rows leave the room to the drawing; a
+    // longer set stops at kShownRows and scrolls.
+    const int shown = std::min(RowsData->rowCount(), kShownRows);
+    const int height = Rows->horizontalHeader()->sizeHint().height() +
+                       shown * Rows->verticalHeader()->defaultSectionSize() + 2 * Rows->frameWidth() +
+                       (RowsData->rowCount() > kShownRows ? 0 : 1);
+    Rows->setMinimumHeight(std::min(height, Rows->horizontalHeader()->sizeHint().height() +
+                                                4 * Rows->verticalHeader()->defaultSectionSize()));
+    Rows->setMaximumHeight(height);
 }
 
 void NetworkWindow::showEvent(QShowEvent* event) {

@@ -138,6 +138,7 @@ protected:
 private:
     void Refresh();
     void TraceChanged();
+    void FitRows();
     void PlaceBesideTrainer();
 
     TForm1& trainer_;
