@@ -17,6 +17,7 @@
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
+#include "ui/Hook.h"
 #include "ui/LastCommand.h"
 
 class QAction;
@@ -298,12 +299,18 @@ private:
     void ChooseTrainingSet(TrainingSet set, QAction* item);
     void ChooseCustomRows(std::vector<XorPattern> rows);
     void BuildControls(QWidget* client);
+    void BuildShapes(QWidget* client);
+    void BuildLabels(QWidget* client);
+    void BuildDecisionGraph(QWidget* client);
+    void BuildFields(QWidget* client);
+    void BuildButtons(QWidget* client);
+    void BuildBarsAndErrorGraph(QWidget* client);
+    void SetKeyboardOrder();
     void ConnectHandlers();
     void CommitField(FieldEdit* TForm1::*control);
     void CommitField(const FieldRow& row);
     void RepaintNow();
     void FitOuterSize();
-    QString ChooseFile(FileDialogKind kind);
     // Runs a command that records its trace, then says that it was traced,
     // also when the command raised.
     void RunTraced(std::string_view command, const std::function<void(Trace&)>& run);
@@ -314,8 +321,8 @@ private:
     void Report(const TrainingReport& report) override;
     void Finished() override;
 
-    FileChooser chooser_;
-    RowsEditor rowsEditor_;
+    Hook<FileChooser> chooser_;
+    Hook<RowsEditor> rowsEditor_;
     TrainingSet trainingSet_ = XorSet();
     QAction* trainingItem_ = nullptr;  // the checked item of View > Training Set
     QString standardTrainingHint_;

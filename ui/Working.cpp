@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -17,6 +18,7 @@
 
 #include "config/SafeFile.h"
 #include "engine/Errors.h"
+#include "ui/FileDialogs.h"
 #include "ui/Frame.h"
 #include "text/TraceText.h"
 #include "ui/Unit1.h"
@@ -31,6 +33,20 @@ constexpr int kGapToTrainer = 8;
 
 bool IsCsvName(const QString& name) { return name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive); }
 
+QString AskForWorkingFile(QWidget* parent) {
+    QFileDialog dialog(parent, QStringLiteral("Save Working"), QString(), QStringLiteral("Markdown (*.md);;CSV (*.csv)"));
+    dialog.setObjectName(QStringLiteral("SaveWorkingDialog"));
+    ReadNoFileContents(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // No default suffix: the dialog would add it to every name without one,
+    // also to a file that is already there (/dev/full became /dev/full.md).
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    const bool csv = dialog.selectedNameFilter().contains(QStringLiteral("*.csv"));
+    return WorkingFileName(dialog.selectedFiles().front(), csv ? QStringLiteral("csv") : QStringLiteral("md"));
+}
+
 std::vector<TracedCommand> Commands(const LastCommand& last) {
     return {TracedCommand{last.command, 0, &last.trace, last.trainingSet}};
 }
@@ -43,6 +59,12 @@ std::string StoppedLine(const LastCommand& last) {
 }
 
 }  // namespace
+
+QString WorkingFileName(const QString& typed, const QString& suffix) {
+    const QFileInfo file(typed);
+    if (file.exists() || !file.suffix().isEmpty()) return typed;
+    return typed + u'.' + suffix;
+}
 
 std::string WorkingText(const LastCommand& last) {
     std::string text = TraceText(Commands(last));
@@ -59,7 +81,8 @@ std::string WorkingFile(const LastCommand& last, bool csv) {
 
 TWorkingForm::TWorkingForm(TForm1& trainer)
     : QWidget(&trainer, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      trainer_(trainer) {
+      trainer_(trainer),
+      chooser_(AskForWorkingFile) {
     setObjectName(QStringLiteral("WorkingForm"));
     setWindowTitle(QStringLiteral("Working"));
     // Like the help window, it neither keeps the program running nor ends it.
@@ -151,7 +174,7 @@ void TWorkingForm::SaveClick() {
     if (!HasTrace()) {
         return;
     }
-    const QString name = ChooseFile();
+    const QString name = chooser_(this);
     if (name.isEmpty()) {
         return;
     }
@@ -164,26 +187,7 @@ void TWorkingForm::SaveClick() {
     }
 }
 
-void TWorkingForm::SetFileChooser(WorkingFileChooser chooser) { chooser_ = std::move(chooser); }
-
-QString TWorkingForm::ChooseFile() {
-    if (chooser_) {
-        return chooser_(this);
-    }
-    QFileDialog dialog(this, QStringLiteral("Save Working"), QString(), QStringLiteral("Markdown (*.md);;CSV (*.csv)"));
-    dialog.setObjectName(QStringLiteral("SaveWorkingDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("md"));
-    // A name typed without its suffix gets the one of the chosen type.
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-        dialog.setDefaultSuffix(filter.contains(QStringLiteral("*.csv")) ? QStringLiteral("csv")
-                                                                         : QStringLiteral("md"));
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return QString();
-    }
-    return dialog.selectedFiles().front();
-}
+void TWorkingForm::SetFileChooser(WorkingFileChooser chooser) { chooser_.Set(std::move(chooser)); }
 
 void TWorkingForm::Open() {
     if (!placed_) {

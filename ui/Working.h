@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/Hook.h"
 #include "ui/LastCommand.h"
 
 class QPlainTextEdit;
@@ -20,6 +21,11 @@ class TForm1;
 // Asks for the file a trace is saved to; an empty name means cancelled. A
 // name ending in ".csv" gets the CSV, any other the Markdown.
 using WorkingFileChooser = std::function<QString(QWidget* parent)>;
+
+// The name Save... writes to: a new name without a suffix gets the one of the
+// chosen type; a name that is already there (a file, or a device such as
+// /dev/full) or has a suffix is kept as typed.
+QString WorkingFileName(const QString& typed, const QString& suffix);
 
 // The text of a recorded command: its trace, and the error that ended it
 // when that is no error of one of the trace's own stores (which the trace
@@ -64,11 +70,10 @@ private:
     // Shows the trainer's last traced command, or why there is none.
     void Refresh();
     bool HasTrace() const;
-    QString ChooseFile();
     void PlaceBesideParent();
 
     const TForm1& trainer_;
-    WorkingFileChooser chooser_;
+    Hook<WorkingFileChooser> chooser_;
     QString text_;
     bool placed_ = false;
 };
