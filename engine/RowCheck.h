@@ -1,10 +1,8 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/Network.h"
@@ -12,35 +10,39 @@
 
 namespace korvel {
 
-// How the trainer reads an output: "0" below 0.2, "1" above 0.8, "--"
-// between. The single is compared with the double constants, and a NaN reads
-// as "0", as the thresholded field has always shown it.
-enum class Threshold { Zero, Between, One };
-Threshold ThresholdOf(float output);
-std::string_view ThresholdWord(Threshold threshold);
+// How the trainer reads an output: "0" below kThresholdLow, "1" above
+// kThresholdHigh, undecided ("--") between. The single is compared with these
+// double constants, and a not-a-number reads as 0, as the trainer's
+// Thresholded field shows it.
+enum class Threshold { Zero, One, Between };
+inline constexpr double kThresholdLow = 0.2;
+inline constexpr double kThresholdHigh = 0.8;
+Threshold Thresholded(float value);
 
-// What the network outputs for one row of a training set.
+// What the network, as it stands, makes of one row of a training set.
 struct RowCheck {
     XorPattern row;
-    // Nothing when the forward pass raised; error holds its message then.
-    std::optional<float> output;
-    Threshold thresholded = Threshold::Zero;
-    float squaredError = 0.0f;  // (ExpectedOutput − Output5)², stored as the error graph's is
-    std::string error;
-    // The thresholded output is the expected one; a row that raised is wrong.
-    bool right = false;
+    float output = 0.0f;        // Output5 after FeedForward on a copy of the record with the row's inputs
+    float squaredError = 0.0f;  // (ExpectedOutput - Output5)², as a training sample adds it
+    Threshold got = Threshold::Zero;
+    Threshold wanted = Threshold::Zero;  // the expected output read the same way
+    std::string error;                   // the forward pass raised: no output, and the row counts as wrong
+    bool Right() const { return error.empty() && got == wanted; }
 };
 
-struct RowsCheck {
-    std::vector<RowCheck> rows;
-    float errorSum = 0.0f;  // the squared errors added up, wide, stored as a single
-    bool errorSumFailed = false;  // a row raised, or the sum is beyond a single
-    std::size_t wrong = 0;
-};
+// Each row's output, from the record left as it is. A row is right when its
+// thresholded output is its thresholded expected output: the table shows both
+// readings side by side, and a row is wrong exactly where they differ. So an
+// expected 0.5 (undecided) is met by any output from 0.2 to 0.8, and a row
+// whose expected output is itself undecided still asks the network to be.
+std::vector<RowCheck> CheckRows(const NetworkState& net, std::span<const XorPattern> rows);
 
-// Feeds each row forward through a copy of the record, so the record itself is
-// never touched; the weights, the bias input and everything else are the
-// record's as they stand.
-RowsCheck CheckRows(const NetworkState& net, std::span<const XorPattern> rows);
+// The rows' verdict at rest: how many there are and how many are wrong.
+struct RowsVerdict {
+    std::size_t Rows = 0;
+    std::size_t Wrong = 0;
+    bool Learned() const { return Rows > 0 && Wrong == 0; }
+};
+RowsVerdict JudgeRows(const NetworkState& net, std::span<const XorPattern> rows);
 
 }  // namespace korvel

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/NetworkFields.h"
+
 namespace korvel {
 
 namespace {
@@ -17,16 +19,20 @@ constexpr std::array<NetworkNode, kNodeCount> kNodes{{
     {NodeId::Output5, "Output 5", &N::Output5},
 }};
 
+// The weights in the engine's order of them, each with the trainer's label and its two ends.
+constexpr NetworkLink Link(std::size_t i, std::string_view shortName, NodeId from, NodeId to) {
+    return {kTrainableWeights[i].weight.field, kTrainableWeights[i].weight.name, shortName, from, to};
+}
 constexpr std::array<NetworkLink, kLinkCount> kLinks{{
-    {&N::Weight1, "Weight1", "W1", NodeId::Input1, NodeId::Hidden3},
-    {&N::Weight2, "Weight2", "W2", NodeId::Input2, NodeId::Hidden3},
-    {&N::Weight3, "Weight3", "W3", NodeId::Input1, NodeId::Hidden4},
-    {&N::Weight4, "Weight4", "W4", NodeId::Input2, NodeId::Hidden4},
-    {&N::Weight5, "Weight5", "W5", NodeId::Hidden3, NodeId::Output5},
-    {&N::Weight6, "Weight6", "W6", NodeId::Hidden4, NodeId::Output5},
-    {&N::BiasWeight3, "BiasWeight3", "BW3", NodeId::Bias, NodeId::Hidden3},
-    {&N::BiasWeight4, "BiasWeight4", "BW4", NodeId::Bias, NodeId::Hidden4},
-    {&N::BiasWeight5, "BiasWeight5", "BW5", NodeId::Bias, NodeId::Output5},
+    Link(0, "W1", NodeId::Input1, NodeId::Hidden3),
+    Link(1, "W2", NodeId::Input2, NodeId::Hidden3),
+    Link(2, "W3", NodeId::Input1, NodeId::Hidden4),
+    Link(3, "W4", NodeId::Input2, NodeId::Hidden4),
+    Link(4, "W5", NodeId::Hidden3, NodeId::Output5),
+    Link(5, "W6", NodeId::Hidden4, NodeId::Output5),
+    Link(6, "BW3", NodeId::Bias, NodeId::Hidden3),
+    Link(7, "BW4", NodeId::Bias, NodeId::Hidden4),
+    Link(8, "BW5", NodeId::Bias, NodeId::Output5),
 }};
 
 constexpr std::array<ErrorTermName, 3> kErrorTerms{{

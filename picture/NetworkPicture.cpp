@@ -14,6 +14,7 @@
 
 #include "engine/RowCheck.h"
 #include "text/FieldNumber.h"
+#include "text/Verdict.h"
 
 namespace korvel {
 
@@ -175,7 +176,7 @@ void DrawRowAndLegend(QPainter& painter, const NetworkState& net) {
     const QString row = QStringLiteral("Current row: Input 1 = %1, Input 2 = %2; expected output %3, thresholded "
                                        "output %4")
                             .arg(Number(net.Input1), Number(net.Input2), Number(net.ExpectedOutput),
-                                 Text(ThresholdWord(ThresholdOf(net.Output5))));
+                                 Text(ThresholdWord(Thresholded(net.Output5))));
     painter.drawText(QRectF(10, kRowTextY - 9, NetworkPicture::kDesignWidth - 20, 18), Qt::AlignLeft | Qt::AlignVCenter,
                      row);
 

@@ -7,12 +7,6 @@ namespace korvel {
 
 namespace {
 
-// The run's length and report spacing, as the trainer's button names them
-// ("Train XOR - 25K", the error of the last 101 samples). Only used to tell
-// the run's last report from the others.
-constexpr std::int32_t kSamplesPerRun = 25000;
-constexpr std::int32_t kSamplesPerReport = 101;
-
 // Constant state whatever the run's length: the last error sum and where the
 // current unbroken stretch of reports below the threshold began.
 class ConvergenceListener final : public TrainingListener {
@@ -63,8 +57,9 @@ RunResult RunOne(const NetworkState& start, float learningRate, float momentum, 
         result.Error = error.what();
     }
     result.FinalErrorSum = listener.FinalErrorSum();
-    result.Weights = {net.Weight1, net.Weight2,     net.Weight3,     net.Weight4,    net.Weight5,
-                      net.Weight6, net.BiasWeight3, net.BiasWeight4, net.BiasWeight5};
+    for (std::size_t i = 0; i < kTrainableWeights.size(); ++i) {
+        result.Weights[i] = net.*kTrainableWeights[i].weight.field;
+    }
     return result;
 }
 

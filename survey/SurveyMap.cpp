@@ -11,7 +11,7 @@
 #include "engine/Errors.h"
 #include "engine/TruthTables.h"
 #include "survey/CellSummary.h"
-#include "survey/ShortestNumber.h"
+#include "text/NumberText.h"
 
 namespace korvel {
 

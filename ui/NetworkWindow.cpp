@@ -23,6 +23,7 @@
 
 #include "engine/RunOutcome.h"
 #include "text/FieldNumber.h"
+#include "text/Verdict.h"
 #include "ui/Frame.h"
 #include "ui/Unit1.h"
 
@@ -75,31 +76,6 @@ QAccessibleInterface* NetworkItemAccessibleFactory(const QString& key, QObject* 
     return nullptr;
 }
 
-QString ThousandsText(std::int64_t number) {
-    QString digits = QString::number(number);
-    for (qsizetype at = digits.size() - 3; at > (digits.startsWith(u'-') ? 1 : 0); at -= 3) digits.insert(at, u',');
-    return digits;
-}
-
-QString RowsVerdictText(const RowsCheck& check) {
-    if (check.wrong == 0) return QStringLiteral("Learned: every row is thresholded right");
-    return QStringLiteral("Not learned: %1 of %2 rows wrong").arg(check.wrong).arg(check.rows.size());
-}
-
-QString RunText(const RunVerdict& verdict) {
-    switch (verdict.Outcome) {
-        case RunOutcome::Converged:
-            return QStringLiteral("Converged at sample %1.").arg(ThousandsText(verdict.ConvergedAt.value_or(0) + 1));
-        case RunOutcome::Falling:
-            return QStringLiteral("Still falling: more training may get there.");
-        case RunOutcome::Flat:
-            return QStringLiteral("Flat: the error sum stays near %1; another run may still leave it.")
-                .arg(QString::number(verdict.RecentMean, 'f', 1));
-        case RunOutcome::Stopped:
-            break;
-    }
-    return QStringLiteral("Stopped: %1.").arg(QString::fromStdString(verdict.Error));
-}
 
 }  // namespace
 
@@ -290,19 +266,36 @@ const char* const kColumnNames[kColumns] = {"Input 1", "Input 2", "Expected", "O
 
 }  // namespace
 
-void RowsModel::Show(RowsCheck check) {
-    if (check.rows.size() != check_.rows.size()) {
-        beginResetModel();
-        check_ = std::move(check);
+void RowsModel::Show(std::vector<RowCheck> rows) {
+    const bool reset = rows.size() != rows_.size();
+    if (reset) beginResetModel();
+    rows_ = std::move(rows);
+    long double sum = 0.0L;  // wide; stored as a single below
+    errorSumShown_ = true;
+    for (const RowCheck& row : rows_) {
+        if (!row.error.empty()) errorSumShown_ = false;
+        sum += row.squaredError;
+    }
+    errorSum_ = static_cast<float>(sum);
+    if (!std::isfinite(errorSum_)) errorSumShown_ = false;
+    if (reset) {
         endResetModel();
         return;
     }
-    check_ = std::move(check);
     emit dataChanged(index(0, 0), index(rowCount() - 1, kColumns - 1));
 }
 
+RowsVerdict RowsModel::Verdict() const {
+    RowsVerdict verdict;
+    verdict.Rows = rows_.size();
+    for (const RowCheck& row : rows_) {
+        if (!row.Right()) ++verdict.Wrong;
+    }
+    return verdict;
+}
+
 int RowsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(check_.rows.size()) + 1;
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size()) + 1;
 }
 
 int RowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
@@ -310,23 +303,23 @@ int RowsModel::columnCount(const QModelIndex& parent) const { return parent.isVa
 QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Horizontal) return QString::fromLatin1(kColumnNames[section]);
-    return section < static_cast<int>(check_.rows.size()) ? QString::number(section + 1) : QStringLiteral("Σ");
+    return section < static_cast<int>(rows_.size()) ? QString::number(section + 1) : QStringLiteral("Σ");
 }
 
 QVariant RowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const auto r = static_cast<std::size_t>(index.row());
-    if (r == check_.rows.size()) {
+    if (r == rows_.size()) {
         // The closing sum.
         if (role == Qt::DisplayRole) {
             switch (index.column()) {
                 case kInput1:
                     return QStringLiteral("Sum");
                 case kThresholded:
-                    return check_.wrong == 0 ? QStringLiteral("all right")
-                                             : QStringLiteral("%1 wrong").arg(check_.wrong);
+                    return Verdict().Wrong == 0 ? QStringLiteral("all right")
+                                                : QStringLiteral("%1 wrong").arg(Verdict().Wrong);
                 case kSquaredError:
-                    return check_.errorSumFailed ? QStringLiteral("--") : Number(check_.errorSum);
+                    return errorSumShown_ ? Number(errorSum_) : QStringLiteral("--");
                 default:
                     return {};
             }
@@ -338,8 +331,9 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
         }
         return {};
     }
-    const RowCheck& row = check_.rows[r];
-    if (role == Qt::BackgroundRole) return row.right ? QVariant() : QVariant(kWrongRow);
+    const RowCheck& row = rows_[r];
+    const bool failed = !row.error.empty();
+    if (role == Qt::BackgroundRole) return row.Right() ? QVariant() : QVariant(kWrongRow);
     if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
     switch (index.column()) {
@@ -350,13 +344,13 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
         case kExpected:
             return Number(row.row.ExpectedOutput);
         case kOutput:
-            return row.output ? Number(*row.output) : QString::fromStdString(row.error);
+            return failed ? QString::fromStdString(row.error) : Number(row.output);
         case kThresholded: {
-            const QString shown = row.output ? Text(ThresholdWord(row.thresholded)) : QStringLiteral("--");
-            return row.right ? shown : shown + QStringLiteral("  ✗ wrong");
+            const QString shown = failed ? QStringLiteral("--") : Text(ThresholdWord(row.got));
+            return row.Right() ? shown : shown + QStringLiteral("  ✗ wrong");
         }
         case kSquaredError:
-            return row.output ? Number(row.squaredError) : QStringLiteral("--");
+            return failed ? QStringLiteral("--") : Number(row.squaredError);
         default:
             return {};
     }
@@ -434,15 +428,14 @@ void NetworkWindow::Refresh() {
     if (!isVisible()) return;
     const NetworkState& net = trainer_.Record();
     View->Show(net, &facts_, errorsCurrent_ ? facts_.errorTerms : std::array<std::optional<float>, 3>{});
-    RowsCheck check = CheckRows(net, trainer_.CurrentTrainingSet().rows);
-    QString verdict = RowsVerdictText(check);
-    if (const std::optional<RunVerdict> run = trainer_.LastRunVerdict()) {
-        verdict += QStringLiteral(". Last run: ") + RunText(*run);
-    }
-    if (Verdict->text() != verdict) Verdict->setText(verdict);
-    const bool resized = static_cast<std::size_t>(RowsData->rowCount()) != check.rows.size() + 1;
-    RowsData->Show(std::move(check));
+    std::vector<RowCheck> rows = CheckRows(net, trainer_.CurrentTrainingSet().rows);
+    const bool resized = static_cast<std::size_t>(RowsData->rowCount()) != rows.size() + 1;
+    RowsData->Show(std::move(rows));
     if (resized) FitRows();
+    const std::optional<RunVerdict> run = trainer_.LastRunVerdict();
+    const QString verdict = QString::fromStdString(
+        run ? TrainedVerdictText(RowsData->Verdict(), *run, DecimalSeparator()) : RowsVerdictText(RowsData->Verdict()));
+    if (Verdict->text() != verdict) Verdict->setText(verdict);
     // Painted now, not when the event loop comes round: during a training run
     // it does not. But no more often than a screen shows pictures: a run
     // reports every third of a millisecond, and drawing each report would

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
@@ -92,8 +93,9 @@ class RowsModel : public QAbstractTableModel {
 
 public:
     using QAbstractTableModel::QAbstractTableModel;
-    void Show(RowsCheck check);
-    const RowsCheck& Check() const { return check_; }
+    void Show(std::vector<RowCheck> rows);
+    const std::vector<RowCheck>& Rows() const { return rows_; }
+    RowsVerdict Verdict() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -101,7 +103,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    RowsCheck check_;
+    std::vector<RowCheck> rows_;
+    float errorSum_ = 0.0f;  // the squared errors added up wide, stored as a single
+    bool errorSumShown_ = false;  // false when a row raised or the sum is beyond a single
 };
 
 // View > Network: the network drawn, the verdict on what it has learned, and

@@ -26,7 +26,9 @@
 #include "config/Configuration.h"
 #include "engine/Checked.h"
 #include "engine/Errors.h"
+#include "engine/NetworkFields.h"
 #include "engine/RowCheck.h"
+#include "text/Verdict.h"
 #include "engine/TruthTables.h"
 #include "help/about.h"
 #include "ui/FieldEdit.h"
@@ -52,8 +54,6 @@ namespace {
 constexpr int kOuterWidth = 733;
 constexpr int kOuterHeight = 514;
 constexpr int kHintDisplayMs = 2500;
-// A report every 101 of the run's 25,000 samples.
-constexpr int kReportsPerRun = 247;
 
 const QColor clAqua(0, 255, 255);
 // The read-only fields' grey of the standard scheme.
@@ -116,7 +116,7 @@ std::optional<std::vector<XorPattern>> EditRows(QWidget* parent, const std::vect
 
 }  // namespace
 
-QString ThresholdText(float value) { return QString::fromLatin1(ThresholdWord(ThresholdOf(value))); }
+QString ThresholdText(float value) { return QString::fromLatin1(ThresholdWord(Thresholded(value))); }
 
 namespace {
 
@@ -437,7 +437,7 @@ void TForm1::BuildBarsAndErrorGraph(QWidget* client) {
     ProgressBar1 = new ProgressBar(client);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(24, 424, 673, 9);
-    ProgressBar1->setRange(0, 25000);
+    ProgressBar1->setRange(0, kSamplesPerRun);
     ProgressBar1->setValue(0);
     ProgressBar1->setAccessibleName(QStringLiteral("Training progress"));
 
@@ -670,12 +670,10 @@ std::optional<RunVerdict> TForm1::LastRunVerdict() const {
     const auto same = [&](float NetworkState::*value) {
         return std::memcmp(&(left.*value), &(Network.*value), sizeof(float)) == 0;
     };
-    for (float NetworkState::*value :
-         {&NetworkState::Weight1, &NetworkState::Weight2, &NetworkState::Weight3, &NetworkState::Weight4,
-          &NetworkState::Weight5, &NetworkState::Weight6, &NetworkState::BiasWeight3, &NetworkState::BiasWeight4,
-          &NetworkState::BiasWeight5, &NetworkState::BiasInput}) {
-        if (!same(value)) return std::nullopt;
+    for (const TrainableWeight& weight : kTrainableWeights) {
+        if (!same(weight.weight.field)) return std::nullopt;
     }
+    if (!same(&NetworkState::BiasInput)) return std::nullopt;
     return lastRun_->verdict;
 }
 

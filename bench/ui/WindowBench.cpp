@@ -18,8 +18,6 @@
 namespace korvel {
 namespace {
 
-constexpr int kReportsPerRun = 247;
-
 // With the Working window open the run also records each sample's trace;
 // with the Network window open every report also redraws the network and the rows.
 void RunInWindow(benchmark::State& state, bool workingOpen, bool networkOpen = false) {

@@ -1,112 +1,101 @@
+// The network at rest over a training set: each row's output from a copy of
+// the record, read as the trainer's Thresholded field reads it.
 #include "engine/RowCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "engine/Network.h"
 #include "engine/Training.h"
+#include "tests/engine/Reference.h"
 
 namespace korvel {
 namespace {
 
-// A record after some training, so the outputs differ from row to row.
-NetworkState Trained() {
+TEST(Thresholded, ReadsAsTheTrainersField) {
+    const struct {
+        const char* name;
+        float value;
+        Threshold expected;
+    } cases[] = {
+        {"below 0.2", 0.19999999f, Threshold::Zero},
+        // 0.2f is a little above 0.2, the double it is compared with
+        {"the single nearest 0.2 is undecided", 0.2f, Threshold::Between},
+        {"one half", 0.5f, Threshold::Between},
+        {"just under the single nearest 0.8", 0.79999995f, Threshold::Between},
+        // 0.8f is a little above 0.8 too
+        {"the single nearest 0.8 is above it", 0.8f, Threshold::One},
+        {"one", 1.0f, Threshold::One},
+        {"negative", -3.0f, Threshold::Zero},
+        {"not a number reads as 0", std::numeric_limits<float>::quiet_NaN(), Threshold::Zero},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Thresholded(c.value), c.expected) << c.name;
+}
+
+TEST(CheckRows, EachRowFromACopyOfTheRecord) {
     NetworkState net;
-    Random random;
-    random.Seed(7);
-    struct Quiet : TrainingListener {
-        void Report(const TrainingReport&) override {}
-        void Finished() override {}
-    } quiet;
-    TrainXor(net, random, quiet);
-    return net;
-}
-
-bool SameBits(const NetworkState& a, const NetworkState& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-TEST(RowCheck, OutputsAreFeedForwardOnACopyAndTheRecordIsUntouched) {
-    for (const NetworkState& start : {NetworkState{}, Trained()}) {
-        const NetworkState before = start;
-        const RowsCheck check = CheckRows(start, XorPatterns);
-        EXPECT_TRUE(SameBits(start, before));
-        ASSERT_EQ(check.rows.size(), 4u);
-        long double sum = 0;
-        for (std::size_t i = 0; i < 4; ++i) {
-            NetworkState copy = before;
-            copy.Input1 = XorPatterns[i].Input1;
-            copy.Input2 = XorPatterns[i].Input2;
-            FeedForward(copy);
-            ASSERT_TRUE(check.rows[i].output.has_value());
-            EXPECT_EQ(*check.rows[i].output, copy.Output5) << "row " << i;
-            const float d = XorPatterns[i].ExpectedOutput - copy.Output5;  // exact in double below
-            const float squared = static_cast<float>(static_cast<double>(d) * d);
-            EXPECT_FLOAT_EQ(check.rows[i].squaredError, squared);
-            sum += check.rows[i].squaredError;
-        }
-        EXPECT_EQ(check.errorSum, static_cast<float>(sum));
-        EXPECT_FALSE(check.errorSumFailed);
+    net.Input1 = 0.25f;  // what the record holds must not matter, nor change
+    const NetworkState before = net;
+    const std::vector<RowCheck> checks = CheckRows(net, XorPatterns);
+    EXPECT_EQ(reference::FirstMismatch(net, before), "");
+    ASSERT_EQ(checks.size(), 4u);
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        NetworkState expected = before;
+        expected.Input1 = XorPatterns[i].Input1;
+        expected.Input2 = XorPatterns[i].Input2;
+        reference::FeedForward(expected);
+        EXPECT_EQ(reference::Bits(checks[i].output), reference::Bits(expected.Output5)) << i;
+        const long double d = (long double)XorPatterns[i].ExpectedOutput - expected.Output5;
+        EXPECT_EQ(checks[i].squaredError, reference::Single(d * d)) << i;
+        EXPECT_EQ(checks[i].row, XorPatterns[i]);
+        EXPECT_EQ(checks[i].error, "");
     }
+    // The start weights put every row's output near 0.74: "--" where 0 or 1 is wanted.
+    const RowsVerdict verdict = JudgeRows(net, XorPatterns);
+    EXPECT_EQ(verdict.Rows, 4u);
+    EXPECT_EQ(verdict.Wrong, 4u);
+    EXPECT_FALSE(verdict.Learned());
 }
 
-TEST(RowCheck, CountsTheRowsThresholdedWrong) {
-    // Start values: every output lies between the thresholds, so no row is right.
-    const RowsCheck start = CheckRows(NetworkState{}, XorPatterns);
-    EXPECT_EQ(start.wrong, 4u);
-    for (const RowCheck& row : start.rows) EXPECT_EQ(row.thresholded, Threshold::Between);
+TEST(CheckRows, ARowIsRightWhenBothReadingsAgree) {
+    // Weights that drive the output to 1 for every input.
+    NetworkState net;
+    net.BiasWeight5 = 50.0f;
+    const std::vector<XorPattern> rows = {
+        {0, 0, 1.0f},   // 1 wanted, 1 got
+        {0, 0, 0.0f},   // 0 wanted
+        {0, 0, 0.5f},   // undecided wanted: an output of 1 is not undecided
+        {0, 0, 0.85f},  // above 0.8 reads as 1
+    };
+    const std::vector<RowCheck> checks = CheckRows(net, rows);
+    ASSERT_EQ(checks.size(), 4u);
+    EXPECT_TRUE(checks[0].Right());
+    EXPECT_FALSE(checks[1].Right());
+    EXPECT_FALSE(checks[2].Right());
+    EXPECT_EQ(checks[2].wanted, Threshold::Between);
+    EXPECT_TRUE(checks[3].Right());
+    EXPECT_EQ(JudgeRows(net, rows).Wrong, 2u);
 
-    // An output bias so large every output is 1: right for the two rows that expect 1.
-    NetworkState ones;
-    ones.BiasWeight5 = 50.0f;
-    const RowsCheck check = CheckRows(ones, XorPatterns);
-    EXPECT_EQ(check.wrong, 2u);
-    EXPECT_FALSE(check.rows[0].right);
-    EXPECT_TRUE(check.rows[1].right);
-    EXPECT_TRUE(check.rows[2].right);
-    EXPECT_FALSE(check.rows[3].right);
-
-    // An expected output other than 0 or 1 is never thresholded right.
-    const std::vector<XorPattern> half{{1, 1, 0.5f}};
-    EXPECT_EQ(CheckRows(ones, half).wrong, 1u);
+    // An undecided output meets an undecided expected output.
+    NetworkState middle;
+    middle.Weight5 = middle.Weight6 = middle.BiasWeight5 = 0.0f;  // sigmoid(0) = 0.5 for every row
+    EXPECT_TRUE(CheckRows(middle, std::vector<XorPattern>{{1, 1, 0.5f}}).front().Right());
+    EXPECT_TRUE(JudgeRows(middle, std::vector<XorPattern>{{1, 0, 0.5f}, {0, 1, 0.3f}}).Learned());
 }
 
-TEST(RowCheck, ARowThatRaisesIsWrongAndNamesItsError) {
+TEST(CheckRows, ARowWhoseOutputCannotBeMadeIsWrongAndSaysWhy) {
     NetworkState net;
     net.Weight1 = 3e38f;
-    const std::vector<XorPattern> rows{{0, 0, 0}, {3e38f, 0, 1}};
-    const NetworkState before = net;
-    const RowsCheck check = CheckRows(net, rows);
-    EXPECT_TRUE(SameBits(net, before));
-    EXPECT_TRUE(check.rows[0].output.has_value());
-    EXPECT_FALSE(check.rows[1].output.has_value());
-    EXPECT_EQ(check.rows[1].error, "Floating point overflow");
-    EXPECT_FALSE(check.rows[1].right);
-    EXPECT_TRUE(check.errorSumFailed);
-}
-
-TEST(RowCheck, ThresholdsAsTheFieldShowsThem) {
-    struct Case {
-        float output;
-        Threshold expected;
-    };
-    // The single is compared with the double constant: 0.2f lies just above 0.2, 0.8f just above 0.8.
-    const Case cases[] = {
-        {0.0f, Threshold::Zero},
-        {std::nextafter(0.2f, 0.0f), Threshold::Zero},
-        {0.2f, Threshold::Between},
-        {0.5f, Threshold::Between},
-        {std::nextafter(0.8f, 0.0f), Threshold::Between},
-        {0.8f, Threshold::One},
-        {1.0f, Threshold::One},
-        {std::numeric_limits<float>::quiet_NaN(), Threshold::Zero},
-    };
-    for (const Case& c : cases) EXPECT_EQ(ThresholdOf(c.output), c.expected) << c.output;
-    EXPECT_EQ(ThresholdWord(Threshold::Zero), "0");
-    EXPECT_EQ(ThresholdWord(Threshold::Between), "--");
-    EXPECT_EQ(ThresholdWord(Threshold::One), "1");
+    net.BiasWeight3 = 3e38f;
+    const std::vector<XorPattern> rows = {{1, 0, 0}, {0, 0, 0}};
+    const std::vector<RowCheck> checks = CheckRows(net, rows);
+    EXPECT_EQ(checks[0].error, "Floating point overflow");
+    EXPECT_FALSE(checks[0].Right());
+    EXPECT_EQ(checks[1].error, "");  // Input1 0: the sum stays in range
+    EXPECT_EQ(JudgeRows(net, rows).Wrong, 1u + (checks[1].Right() ? 0u : 1u));
 }
 
 }  // namespace

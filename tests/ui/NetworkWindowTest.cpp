@@ -27,6 +27,7 @@
 #include "engine/TruthTables.h"
 #include "tests/ui/WindowDriver.h"
 #include "text/FieldNumber.h"
+#include "text/Verdict.h"
 #include "ui/FieldEdit.h"
 #include "ui/Unit1.h"
 
@@ -85,11 +86,11 @@ TEST_F(NetworkWindowTest, FollowsEveryChangeOfTheRecordAtOnce) {
     QObject::connect(form.get(), &TForm1::RecordChanged, form.get(), [&] {
         ++heard;
         const NetworkState& net = form->Record();
-        const RowsCheck check = CheckRows(net, form->CurrentTrainingSet().rows);
+        const std::vector<RowCheck> check = CheckRows(net, form->CurrentTrainingSet().rows);
         if (window->View->Links()[0]->Value().toStdString() != FormatFieldNumber(net.Weight1) ||
             window->View->Links()[8]->Value().toStdString() != FormatFieldNumber(net.BiasWeight5) ||
             window->View->Nodes()[5]->Value().toStdString() != FormatFieldNumber(net.Output5) ||
-            Cell(3, 3) != FormatFieldNumber(*check.rows[3].output))
+            Cell(3, 3) != FormatFieldNumber(check[3].output))
             ++stale;
         if (paints.paints == paintsBefore) ++unpainted;
         paintsBefore = paints.paints;
@@ -184,36 +185,19 @@ TEST_F(NetworkWindowTest, AfterARunTheVerdictSaysWhatTheRunDid) {
         Click(form->DoIt);
         ASSERT_TRUE(form->LastRunVerdict());
         EXPECT_EQ(form->LastRunVerdict()->Outcome, expected.Outcome);
-        const QString verdict = window->VerdictText();
-        const QString rows = CheckRows(reference, XorPatterns).wrong == 0
-                                 ? QStringLiteral("Learned: every row is thresholded right")
-                                 : QStringLiteral("Not learned");
-        EXPECT_TRUE(verdict.startsWith(rows)) << verdict.toStdString();
-        switch (expected.Outcome) {
-            case RunOutcome::Converged:
-                EXPECT_TRUE(verdict.contains(QStringLiteral("Converged at sample ") +
-                                             QLocale(QLocale::English).toString(*expected.ConvergedAt + 1)))
-                    << verdict.toStdString();
-                break;
-            case RunOutcome::Falling:
-                EXPECT_TRUE(verdict.contains(QStringLiteral("Still falling"))) << verdict.toStdString();
-                break;
-            case RunOutcome::Flat:
-                EXPECT_TRUE(verdict.contains(QStringLiteral("Flat: the error sum stays near"))) << verdict.toStdString();
-                EXPECT_TRUE(verdict.contains(QStringLiteral("may still leave it"))) << verdict.toStdString();
-                break;
-            case RunOutcome::Stopped:
-                ADD_FAILURE() << "the run stopped";
-        }
+        EXPECT_EQ(form->LastRunVerdict()->ConvergedAt, expected.ConvergedAt);
+        EXPECT_EQ(window->VerdictText().toStdString(),
+                  TrainedVerdictText(JudgeRows(reference, XorPatterns), expected));
     }
     // A Forward keeps the weights, and the verdict; a changed weight ends it.
+    const QString afterRun = window->VerdictText();
     Click(form->Forward);
-    EXPECT_TRUE(window->VerdictText().contains(QStringLiteral("Last run")));
+    EXPECT_EQ(window->VerdictText(), afterRun);
     testing::ShowAndActivate(form.get());
     TypeInto(form->W35, QStringLiteral("0.1"));
     PressKey(form.get(), Qt::Key_Tab);
     EXPECT_FALSE(form->LastRunVerdict());
-    EXPECT_FALSE(window->VerdictText().contains(QStringLiteral("Last run")));
+    EXPECT_EQ(window->VerdictText().toStdString(), RowsVerdictText(JudgeRows(form->Record(), XorPatterns)));
 
     // A run that raises is stopped, with the error's message.
     Network.Momentum = 1e38f;
@@ -221,8 +205,7 @@ TEST_F(NetworkWindowTest, AfterARunTheVerdictSaysWhatTheRunDid) {
     Click(form->DoIt);
     ASSERT_TRUE(form->LastRunVerdict());
     EXPECT_EQ(form->LastRunVerdict()->Outcome, RunOutcome::Stopped);
-    EXPECT_TRUE(window->VerdictText().contains(QStringLiteral("Stopped: Floating point overflow")))
-        << window->VerdictText().toStdString();
+    EXPECT_EQ(window->VerdictText(), QStringLiteral("Stopped: Floating point overflow."));
     EXPECT_EQ(capture.errors.size(), 1u);
 }
 
