@@ -103,7 +103,6 @@ NetworkItem::NetworkItem(PictureItem item, QWidget* parent) : QWidget(parent), i
 void NetworkItem::SetValue(const QString& value) {
     if (value == value_) return;
     value_ = value;
-    setToolTip(QString());
     if (QAccessible::isActive()) {
         QAccessibleValueChangeEvent event(this, value_);
         QAccessible::updateAccessibility(&event);
@@ -436,15 +435,21 @@ void NetworkWindow::Refresh() {
     const QString verdict = QString::fromStdString(
         run ? TrainedVerdictText(RowsData->Verdict(), *run, DecimalSeparator()) : RowsVerdictText(RowsData->Verdict()));
     if (Verdict->text() != verdict) Verdict->setText(verdict);
-    // Painted now, not when the event loop comes round: during a training run
-    // it does not. But no more often than a screen shows pictures: a run
-    // reports every third of a millisecond, and drawing each report would
-    // make the run six times as long for pictures nobody sees. A report that
-    // comes sooner is painted with the next one, or, the last of a run, as
-    // soon as the event loop runs again. What the window says (the values
-    // of its links and nodes, the rows, the verdict) follows every report.
-    if (!painted_.isValid() || painted_.elapsed() >= frameMs_) {
+    // Painted now, not when the event loop comes round: during a training
+    // run it does not. But no more often than a screen shows pictures, and
+    // with at least twice a picture's own time between two, so the drawing
+    // never takes more than a third of a run: a run reports every third of a
+    // millisecond, and drawing each report would make it several times as
+    // long for pictures nobody sees. A report that comes sooner is painted
+    // with a later one, or, the last of a run, as soon as the event loop runs
+    // again. What the window says (the values of its links and nodes, the
+    // rows, the verdict) follows every report.
+    const qint64 gap = std::max(frameMs_, 2 * paintNs_ / 1000000);
+    if (frameMs_ == 0 || !painted_.isValid() || painted_.elapsed() >= gap) {
+        QElapsedTimer paint;
+        paint.start();
         QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+        paintNs_ = paint.nsecsElapsed();
         painted_.start();
     }
 }

@@ -128,7 +128,8 @@ public:
     QString VerdictText() const;
 
     // The shortest time between two pictures painted at once during a
-    // training run, a 60 Hz screen's frame; tests set 0 to see every one.
+    // training run, a 60 Hz screen's frame; tests set 0 to see every one
+    // (and then every report is painted, however long a picture takes).
     void SetFrameInterval(qint64 milliseconds) { frameMs_ = milliseconds; }
 
     NetworkView* View = nullptr;
@@ -154,6 +155,7 @@ private:
     bool placed_ = false;
     QElapsedTimer painted_;  // since the last picture was painted at once
     qint64 frameMs_ = 16;
+    qint64 paintNs_ = 0;  // how long the last picture painted at once took
 };
 
 }  // namespace korvel
