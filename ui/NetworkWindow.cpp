@@ -383,6 +383,9 @@ NetworkWindow::NetworkWindow(TForm1& trainer)
     Rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Rows->setTabKeyNavigation(false);
     Rows->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // A narrow window scrolls the columns rather than cut a number short.
+    Rows->horizontalHeader()->setMinimumSectionSize(Rows->fontMetrics().horizontalAdvance(QStringLiteral("0.00000000")) +
+                                                    12);
     Rows->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Rows->verticalHeader()->setDefaultSectionSize(Rows->fontMetrics().height() + 6);
 
