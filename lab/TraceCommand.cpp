@@ -196,7 +196,13 @@ int RunTrace(int argc, char** argv) {
                                     "1");
     const QCommandLineOption format(QStringLiteral("format"), "Print as text (default), markdown, csv or json.",
                                     "FORMAT", "text");
-    parser.addOptions({config, set, command, patterns, seed, repeat, format});
+    const QCommandLineOption notation(QStringLiteral("notation"),
+                                      "Name the values as the program's listing does (default) or with a textbook's "
+                                      "symbols (x₁, h₃, o, δ₅, w₅₃ ...), noting where Korvel's rule is not the "
+                                      "textbook's; CSV and JSON then add symbol and textbook_value, the value the "
+                                      "textbook's rule would have stored, empty where it is the same.",
+                                      "listing|textbook", "listing");
+    parser.addOptions({config, set, command, patterns, seed, repeat, format, notation});
 
     const auto usage = [&](const std::string& message) {
         std::fprintf(stderr, "%s: %s\n\n%s", argv[0], message.c_str(), Std(parser.helpText()).c_str());
@@ -215,6 +221,7 @@ int RunTrace(int argc, char** argv) {
     NetworkState net;
     std::string commandName;
     std::string formatName;
+    TraceNotation notationChosen = TraceNotation::Listing;
     int repeats = 0;
     Training training;
     try {
@@ -235,6 +242,11 @@ int RunTrace(int argc, char** argv) {
         if (formatName != "text" && formatName != "markdown" && formatName != "csv" && formatName != "json") {
             throw UsageError{"--format '" + formatName + "' is not text, markdown, csv or json"};
         }
+        const std::optional<TraceNotation> notationFound = FindNotation(Std(parser.value(notation)));
+        if (!notationFound) {
+            throw UsageError{"--notation '" + Std(parser.value(notation)) + "' is not listing or textbook"};
+        }
+        notationChosen = *notationFound;
         bool isNumber = false;
         repeats = parser.value(repeat).toInt(&isNumber);
         if (!isNumber || repeats < 1 || repeats > kMaxRepeat) {
@@ -277,7 +289,7 @@ int RunTrace(int argc, char** argv) {
         } catch (const Error& error) {
             failure = error.what();
         }
-        writer.Add(TracedCommand{commandName, run, &trace, training.caption});
+        writer.Add(TracedCommand{commandName, run, &trace, training.caption, notationChosen});
     }
     // A trace cut short (a full disk, a closed pipe) is no run to report as done.
     const bool written = writer.Finish();

@@ -78,7 +78,10 @@ std::string Substituted(const TraceStep& step, const std::function<std::string(s
     while (i < formula.size()) {
         std::string_view found;
         if (i == 0 || !IsNameChar(formula[i - 1])) {
-            for (std::string_view name : step.operands) {
+            // A sample's row is named in its formula, "Input1 of XOR row r".
+            const std::string_view own = step.kind == TraceKind::Sample ? step.name : std::string_view();
+            for (std::string_view name : {step.operands[0], step.operands[1], step.operands[2], step.operands[3],
+                                          step.operands[4], step.operands[5], own}) {
                 const std::size_t end = i + name.size();
                 if (!name.empty() && formula.substr(i, name.size()) == name &&
                     (end == formula.size() || !IsNameChar(formula[end]) || !IsNameChar(name.back())) &&
@@ -140,7 +143,7 @@ std::string TextbookNote(const TraceEntry& e, std::optional<float> textbook, boo
         return "kept without the momentum share; the textbook keeps the whole " + dw + gives;
     }
     if (s.kind == TraceKind::ErrorPoint && s.name == "SquaredError") {
-        return "(t − o)², without the ½; the textbook's error is E = ½(t − o)²" + gives;
+        return "Korvel squares without the ½; the textbook's error is E = ½(t − o)²" + gives;
     }
     if (s.kind == TraceKind::ErrorPoint && s.name == "ErrorPoint") {
         return "the error graph shows 200·(t − o)², which is 400·E";
@@ -180,7 +183,7 @@ std::string TextbookSymbol(const TraceStep& step, std::string_view name) {
     }
     for (const LinkSymbols& l : kLinks) {
         if (l.weight == name) return std::string(l.symbol);
-        if (l.oldDelta == name) return "Δ" + std::string(l.symbol) + ",prev";
+        if (l.oldDelta == name) return "Δ" + std::string(l.symbol) + "_prev";
     }
     return std::string(name);
 }

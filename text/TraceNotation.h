@@ -18,7 +18,7 @@ std::optional<TraceNotation> FindNotation(std::string_view name);
 
 // The textbook's symbol of a name as one step uses it, its own or one of its
 // operands': "OutError" → "δ₅", "sum" in Node 3 → "net₃", "delta" of Weight5
-// → "η·δ₅·h₃", "OldDelta5" → "Δw₅₃,prev". A name it does not know is kept.
+// → "η·δ₅·h₃", "OldDelta5" → "Δw₅₃_prev". A name it does not know is kept.
 std::string TextbookSymbol(const TraceStep& step, std::string_view name);
 // The step's formula with each operand's symbol for its name:
 // "σ′(net₅) × (t − o)".

@@ -70,8 +70,45 @@ std::string StoredText(const TraceEntry& e, char32_t separator) {
     return e.error.empty() ? Number(e.value, separator) : "not stored: " + e.error;
 }
 
-std::string Label(const TraceEntry& e) {
-    return e.step->kind == TraceKind::NetInput ? "net input" : std::string(e.step->name);
+// Columns are counted in characters, not bytes: the textbook's symbols are
+// several bytes each.
+std::size_t Width(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+void PadTo(std::string& text, std::size_t width) { text.append(width - std::min(width, Width(text)), ' '); }
+
+bool IsTextbook(const TracedCommand& c) { return c.notation == TraceNotation::Textbook; }
+
+// The textbook's rules stand once above its view: over the first command,
+// when it is shown on its own or is the first run.
+bool HasPreamble(const std::vector<TracedCommand>& commands, const TracedCommand& c) {
+    return IsTextbook(c) && &c == &commands.front() && c.repeat <= 1;
+}
+
+// A textbook note says what two rules do and gives a value: long, so it is
+// folded to stay beside the working, after a comma or a semicolon only, so
+// that no formula of it is cut in two.
+constexpr std::size_t kNoteWidth = 96;
+void AppendNote(const std::string& indent, const std::string& note, bool fold, std::vector<std::string>& lines) {
+    const std::string open = indent + "  (";
+    std::string line = open;
+    std::size_t i = 0;
+    while (i < note.size()) {
+        const std::size_t cut = fold ? note.find_first_of(",;", i) : std::string::npos;
+        const std::size_t end = cut == std::string::npos ? note.size() : cut + 1;
+        const std::string phrase = note.substr(i, end - i);
+        if (line.size() > open.size() && Width(line) + Width(phrase) > kNoteWidth) {
+            lines.push_back(line);
+            line = indent + "  " + phrase;  // the phrase keeps its leading space, under the bracket's text
+        } else {
+            line += phrase;
+        }
+        i = end;
+    }
+    lines.push_back(line + ")");
 }
 
 // The blocks: runs of entries of one node or part, in the order stored.
@@ -87,26 +124,32 @@ void ForEachBlock(const Trace& trace, BlockFunction block) {
     }
 }
 
-void AppendEntryLines(const TraceEntry& e, const std::string& head, std::size_t labelWidth, char32_t separator,
-                      std::vector<std::string>& lines) {
-    std::string label = Label(e);
-    label.resize(std::max(labelWidth, label.size()), ' ');
+void AppendEntryLines(const TraceEntry& e, const TraceWording& w, bool textbook, const std::string& head,
+                      std::size_t labelWidth, char32_t separator, std::vector<std::string>& lines) {
+    std::string label = w.label;
+    PadTo(label, labelWidth);
     const std::string indent(head.size() + labelWidth + 1, ' ');
     const std::string first = head + label + " = ";
     const std::string stored = StoredText(e, separator);
     if (e.operands.empty()) {
-        lines.push_back(first + (e.error.empty() ? stored : std::string(e.step->formula) + "  " + stored));
+        lines.push_back(first + (e.error.empty() ? stored : w.formula + "  " + stored));
     } else if (e.step->kind == TraceKind::Output) {
         // sigmoid(x) = 1 / (1 + e^-x), with the sign of x folded into the exponent.
         const long double x = e.operands.front().value;
         const std::string power = x < 0 ? Number(-x, separator) : "−" + Number(x, separator);
-        lines.push_back(first + WithValues(e, separator) + " = 1 / (1 + e^" + power + ") = " + stored);
+        const std::string sigmoid = textbook ? w.formula + " = σ(" + Number(x, separator) + ")" : WithValues(e, separator);
+        lines.push_back(first + sigmoid + " = 1 / (1 + e^" + power + ") = " + stored);
     } else if (e.operands.size() == 1 && e.step->formula == e.operands.front().name) {
-        lines.push_back(first + std::string(e.step->formula) + " = " + stored);  // a copy: OldDelta5 = delta
+        lines.push_back(first + w.formula + " = " + stored);  // a copy: OldDelta5 = delta
     } else if (e.operands.size() == 1) {
-        lines.push_back(first + std::string(e.step->formula) + " = " + WithValues(e, separator) + " = " + stored);
+        std::string values = WithValues(e, separator);
+        // A sample's row in symbols: "x₁ of XOR row 2".
+        if (textbook && e.step->kind == TraceKind::Sample && values.starts_with(std::string(e.step->name) + " ")) {
+            values.replace(0, e.step->name.size(), w.symbol);
+        }
+        lines.push_back(first + w.formula + " = " + values + " = " + stored);
     } else {
-        lines.push_back(first + std::string(e.step->formula));
+        lines.push_back(first + w.formula);
         lines.push_back(indent + "= " + WithValues(e, separator));
         if (e.step->kind == TraceKind::WeightChange && e.operands.size() == 4) {
             lines.push_back(indent + "  momentum share " + Number(e.operands[0].value, separator) + " × " +
@@ -116,7 +159,7 @@ void AppendEntryLines(const TraceEntry& e, const std::string& head, std::size_t 
         }
         lines.push_back(indent + "= " + stored);
     }
-    if (!e.step->note.empty()) lines.push_back(indent + "  (" + std::string(e.step->note) + ")");
+    if (!w.note.empty()) AppendNote(indent, w.note, textbook, lines);
 }
 
 std::string CsvCell(std::string_view text) {
@@ -157,14 +200,23 @@ struct Row {
     const TracedCommand& command;
     std::size_t index;  // from 1
     const TraceEntry& entry;
+    const TraceWording& wording;
 };
 
 template <class RowFunction>
 void ForEachRow(const std::vector<TracedCommand>& commands, RowFunction row) {
     for (const TracedCommand& c : commands) {
+        const std::vector<TraceWording> words = TraceWordings(*c.trace, c.notation, U'.');
         std::size_t index = 0;
-        for (const TraceEntry& e : c.trace->Entries()) row(Row{c, ++index, e});
+        for (const TraceEntry& e : c.trace->Entries()) {
+            row(Row{c, index + 1, e, words[index]});
+            ++index;
+        }
     }
+}
+
+bool AnyTextbook(const std::vector<TracedCommand>& commands) {
+    return std::any_of(commands.begin(), commands.end(), IsTextbook);
 }
 
 std::string MarkdownCell(std::string text) {
@@ -184,14 +236,23 @@ std::vector<std::string> TraceTextLines(const std::vector<TracedCommand>& comman
     for (const TracedCommand& c : commands) {
         if (!lines.empty()) lines.emplace_back();
         lines.push_back(Title(c));
+        if (HasPreamble(commands, c)) {
+            lines.emplace_back();
+            for (const std::string& line : TextbookPreamble()) lines.push_back(line);
+        }
+        const std::vector<TraceWording> words = TraceWordings(*c.trace, c.notation, separator);
+        const TraceEntry* const entries = c.trace->Entries().data();
         ForEachBlock(*c.trace, [&](const TraceEntry* begin, const TraceEntry* end) {
             std::size_t labelWidth = 0;
-            for (const TraceEntry* e = begin; e != end; ++e) labelWidth = std::max(labelWidth, Label(*e).size());
+            for (const TraceEntry* e = begin; e != end; ++e) {
+                labelWidth = std::max(labelWidth, Width(words[e - entries].label));
+            }
             std::string head(begin->step->block);
             head.resize(std::max<std::size_t>(head.size() + 3, 9), ' ');
             lines.emplace_back();
             for (const TraceEntry* e = begin; e != end; ++e) {
-                AppendEntryLines(*e, e == begin ? head : std::string(head.size(), ' '), labelWidth, separator, lines);
+                AppendEntryLines(*e, words[e - entries], IsTextbook(c), e == begin ? head : std::string(head.size(), ' '),
+                                 labelWidth, separator, lines);
             }
         });
         if (c.trace->Failed()) {
@@ -214,14 +275,26 @@ std::string TraceMarkdown(const std::vector<TracedCommand>& commands) {
     for (const TracedCommand& c : commands) {
         if (!md.empty()) md += "\n";
         md += "## " + Title(c) + "\n";
+        if (HasPreamble(commands, c)) {
+            md += "\n";
+            for (const std::string& line : TextbookPreamble()) md += (line.starts_with("  ") ? "    " : "") + line + "\n";
+        }
+        const bool textbook = IsTextbook(c);
+        const std::vector<TraceWording> words = TraceWordings(*c.trace, c.notation, separator);
+        const TraceEntry* const entries = c.trace->Entries().data();
         ForEachBlock(*c.trace, [&](const TraceEntry* begin, const TraceEntry* end) {
             md += "\n### " + std::string(begin->step->block) +
-                  "\n\n| name | formula | with values | value | note |\n|---|---|---|---|---|\n";
+                  (textbook ? "\n\n| name | symbol | formula | with values | value | textbook value | note |\n"
+                              "|---|---|---|---|---|---|---|\n"
+                            : "\n\n| name | formula | with values | value | note |\n|---|---|---|---|---|\n");
             for (const TraceEntry* e = begin; e != end; ++e) {
+                const TraceWording& w = words[e - entries];
                 md += "| " + MarkdownCell(std::string(e->step->name)) + " | " +
-                      MarkdownCell(std::string(e->step->formula)) + " | " + MarkdownCell(WithValues(*e, separator)) +
-                      " | " + MarkdownCell(StoredText(*e, separator)) + " | " +
-                      MarkdownCell(std::string(e->step->note)) + " |\n";
+                      (textbook ? MarkdownCell(w.symbol) + " | " : "") + MarkdownCell(w.plainFormula) + " | " +
+                      MarkdownCell(WithValues(*e, separator)) + " | " + MarkdownCell(StoredText(*e, separator)) +
+                      " | " +
+                      (textbook ? (w.textbookValue ? Number(*w.textbookValue, separator) : std::string()) + " | " : "") +
+                      MarkdownCell(w.note) + " |\n";
             }
         });
         if (c.trace->Failed()) md += "\n**" + Title(c) + " stopped: " + c.trace->Entries().back().error + ".**\n";
@@ -230,13 +303,20 @@ std::string TraceMarkdown(const std::vector<TracedCommand>& commands) {
 }
 
 std::string TraceCsv(const std::vector<TracedCommand>& commands) {
-    std::string csv = "command,repeat,index,name,formula,value,field_text\n";
+    const bool textbook = AnyTextbook(commands);
+    std::string csv = std::string("command,repeat,index,name,formula,value,field_text") +
+                      (textbook ? ",symbol,textbook_value\n" : "\n");
     ForEachRow(commands, [&](const Row& r) {
         const bool stored = r.entry.error.empty();
         csv += CsvCell(r.command.command) + "," + std::to_string(RunNumber(r.command)) + "," + std::to_string(r.index) +
-               "," + CsvCell(r.entry.step->name) + "," + CsvCell(r.entry.step->formula) + "," +
+               "," + CsvCell(r.entry.step->name) + "," + CsvCell(r.wording.plainFormula) + "," +
                (stored ? ShortestText(r.entry.value) : "") + "," +
-               (stored ? CsvCell(FormatFieldNumber(r.entry.value, U'.')) : "") + "\n";
+               (stored ? CsvCell(FormatFieldNumber(r.entry.value, U'.')) : "");
+        if (textbook) {
+            csv += "," + CsvCell(r.wording.symbol) + "," +
+                   (r.wording.textbookValue ? ShortestText(*r.wording.textbookValue) : "");
+        }
+        csv += "\n";
     });
     return csv;
 }
@@ -249,9 +329,14 @@ std::string TraceJson(const std::vector<TracedCommand>& commands) {
         json += "  {\"command\": " + JsonString(r.command.command) +
                 ", \"repeat\": " + std::to_string(RunNumber(r.command)) + ", \"index\": " + std::to_string(r.index) +
                 ", \"name\": " + JsonString(r.entry.step->name) +
-                ", \"formula\": " + JsonString(r.entry.step->formula) +
+                ", \"formula\": " + JsonString(r.wording.plainFormula) +
                 ", \"value\": " + (stored ? ShortestText(r.entry.value) : "null") +
-                ", \"field_text\": " + (stored ? JsonString(FormatFieldNumber(r.entry.value, U'.')) : "null") + "}";
+                ", \"field_text\": " + (stored ? JsonString(FormatFieldNumber(r.entry.value, U'.')) : "null");
+        if (IsTextbook(r.command)) {
+            json += ", \"symbol\": " + JsonString(r.wording.symbol) + ", \"textbook_value\": " +
+                    (r.wording.textbookValue ? ShortestText(*r.wording.textbookValue) : "null");
+        }
+        json += "}";
     });
     return json + (json.size() == 1 ? "]\n" : "\n]\n");
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Trace.h"
+#include "text/TraceNotation.h"
 
 namespace korvel {
 
@@ -14,6 +15,9 @@ struct TracedCommand {
     int repeat;                // counts the runs from 1; 0 for a command shown on its own (no run number)
     const Trace* trace;
     std::string_view trainingSet = "XOR";  // a training run's set, as its button names it
+    // The textbook's adds its rules above the first command shown on its own
+    // or as run 1, a symbol column, and in CSV and JSON textbook_value.
+    TraceNotation notation = TraceNotation::Listing;
 };
 
 // The trace laid out for reading: per command a heading, then one block per
@@ -30,9 +34,13 @@ std::string TraceMarkdown(const std::vector<TracedCommand>& commands);
 
 // One row per store, header command,repeat,index,name,formula,value,field_text:
 // value is the shortest text that reads back as the same single, field_text
-// the field's text with "."; both are empty for a store that failed.
+// the field's text with "."; both are empty for a store that failed. In the
+// textbook's notation the formula is in its symbols, and two columns follow:
+// symbol, and textbook_value, what the textbook's rule would have stored
+// from the same state, empty where it would store the same.
 std::string TraceCsv(const std::vector<TracedCommand>& commands);
-// An array of objects with the CSV's keys; value is a number, null when failed.
+// An array of objects with the CSV's keys; value and textbook_value are
+// numbers, null when failed or the same.
 std::string TraceJson(const std::vector<TracedCommand>& commands);
 
 }  // namespace korvel

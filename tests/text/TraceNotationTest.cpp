@@ -59,7 +59,7 @@ TEST(TraceNotation, NamesAndSymbols) {
         {"Node 5/Weight5/Weight5", "w₅₃"},
         {"Node 5/BiasWeight5/BiasWeight5", "w₅b"},
         {"Node 3/Weight2/Weight2", "w₃₂"},
-        {"Node 4/Weight3/OldDelta3", "Δw₄₁,prev"},
+        {"Node 4/Weight3/OldDelta3", "Δw₄₁_prev"},
         {"Error graph//SquaredError", "(t − o)²"},
     };
     for (const auto& [key, symbol] : expected) {
@@ -70,7 +70,7 @@ TEST(TraceNotation, NamesAndSymbols) {
     ASSERT_EQ(outError.step->name, "OutError");
     EXPECT_EQ(TextbookFormula(*outError.step), "σ′(net₅) × (t − o)");
     EXPECT_EQ(TextbookFormula(*trace.Entries()[1].step), "σ(net₃)");
-    EXPECT_EQ(TextbookFormula(*trace.Entries()[12].step), "Δw₅₃,prev × α + η·δ₅·h₃ + w₅₃");
+    EXPECT_EQ(TextbookFormula(*trace.Entries()[12].step), "Δw₅₃_prev × α + η·δ₅·h₃ + w₅₃");
 }
 
 TEST(TraceNotation, TheListingsWordingIsTheStepsOwn) {
@@ -99,7 +99,7 @@ TEST(TraceNotation, EachSymbolOnceBesideTheListingsNameAndANoteAtEachPlaceTheRul
         "x₁ (Input1)", "x₂ (Input2)", "b (BiasInput)", "w₃₁ (Weight1)", "w₃b (BiasWeight3)", "net₃ (sum)",
         "h₃ (Output3)", "o (Output5)", "t (ExpectedOutput)", "(t − o)² (SquaredError)", "net₅ (sum)",
         "σ′(net₅) (DrvSigmoid(net))", "δ₅ (OutError)", "η (LearningRate)", "α (Momentum)", "η·δ₅·h₃ (delta)",
-        "Δw₅₃,prev (OldDelta5)", "δ₃ (ErrorTop)", "δ₄ (ErrorBot)", "w₅₃ (Weight5)", "σ′(net₃) (DrvSigmoid(net))"};
+        "Δw₅₃_prev (OldDelta5)", "δ₃ (ErrorTop)", "δ₄ (ErrorBot)", "w₅₃ (Weight5)", "σ′(net₃) (DrvSigmoid(net))"};
     for (const char* part : introduced) EXPECT_EQ(Count(all, part), 1u) << part << "\n" << all;
     for (const char* once : {"(OutError)", "(Weight5)", "(Output3)", "(Momentum)", "(LearningRate)"}) {
         EXPECT_EQ(Count(all, once), 1u) << once;
