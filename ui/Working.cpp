@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -54,6 +56,18 @@ TWorkingForm::TWorkingForm(QWidget* parent)
     TraceView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     TraceView->setTabChangesFocus(true);
 
+    // Above the text, so that Tab from the text still goes on to the buttons.
+    NotationBox = new QComboBox(this);
+    NotationBox->setObjectName(QStringLiteral("NotationBox"));
+    NotationBox->addItem(QStringLiteral("Listing"), static_cast<int>(TraceNotation::Listing));
+    NotationBox->addItem(QStringLiteral("Textbook"), static_cast<int>(TraceNotation::Textbook));
+    NotationBox->setAccessibleName(QStringLiteral("Notation"));
+    NotationBox->setToolTip(
+        QStringLiteral("Listing: the program's own names (OutError, delta). Textbook: a course's symbols (δ₅, Δw), "
+                       "with a note where Korvel's rule is not the textbook's and what the textbook's gives."));
+    auto* notationLabel = new QLabel(QStringLiteral("&Notation:"), this);
+    notationLabel->setBuddy(NotationBox);
+
     CopyButton = new QPushButton(QStringLiteral("&Copy"), this);
     CopyButton->setObjectName(QStringLiteral("CopyButton"));
     CopyButton->setToolTip(QStringLiteral("Puts the whole working on the clipboard as plain text."));
@@ -68,14 +82,23 @@ TWorkingForm::TWorkingForm(QWidget* parent)
     buttons->addWidget(SaveButton);
     buttons->addStretch();
     buttons->addWidget(CloseButton);
+    auto* notation = new QHBoxLayout;
+    notation->addWidget(notationLabel);
+    notation->addWidget(NotationBox);
+    notation->addStretch();
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(notation);
     layout->addWidget(TraceView);
     layout->addLayout(buttons);
+    setTabOrder(NotationBox, TraceView);
     setTabOrder(TraceView, CopyButton);
     setTabOrder(CopyButton, SaveButton);
     setTabOrder(SaveButton, CloseButton);
     TraceView->setFocus();  // the window opens on the text, ready for the arrows
 
+    connect(NotationBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        Guarded([this, index] { SetNotation(static_cast<TraceNotation>(NotationBox->itemData(index).toInt())); });
+    });
     connect(CopyButton, &QPushButton::clicked, this, [this] { Guarded([this] { CopyClick(); }); });
     connect(SaveButton, &QPushButton::clicked, this, [this] { Guarded([this] { SaveClick(); }); });
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
@@ -93,14 +116,29 @@ void TWorkingForm::ShowTrace(std::string_view command, const Trace& trace, const
     trace_ = trace;
     error_ = trace.Failed() ? QString() : error;
     hasTrace_ = true;
-    std::string text = TraceText({TracedCommand{command_, 0, &trace_, trainingSet_}});
+    RenderTrace();
+    CopyButton->setEnabled(true);
+    SaveButton->setEnabled(true);
+}
+
+void TWorkingForm::SetNotation(TraceNotation notation) {
+    const int index = NotationBox->findData(static_cast<int>(notation));
+    if (NotationBox->currentIndex() != index) {
+        NotationBox->setCurrentIndex(index);  // whose signal comes back here
+        return;
+    }
+    if (notation == notation_) return;
+    notation_ = notation;
+    if (hasTrace_) RenderTrace();
+}
+
+void TWorkingForm::RenderTrace() {
+    std::string text = TraceText({TracedCommand{command_, 0, &trace_, trainingSet_, notation_}});
     if (!error_.isEmpty()) {
         text += "\nStopped: " + ErrorBoxText(error_).toStdString() + "\n";
     }
     text_ = QString::fromStdString(text);
     TraceView->setPlainText(text_);
-    CopyButton->setEnabled(true);
-    SaveButton->setEnabled(true);
 }
 
 void TWorkingForm::ShowNothing(const QString& why) {
@@ -125,7 +163,7 @@ void TWorkingForm::SaveClick() {
     if (name.isEmpty()) {
         return;
     }
-    const std::vector<TracedCommand> commands{TracedCommand{command_, 0, &trace_, trainingSet_}};
+    const std::vector<TracedCommand> commands{TracedCommand{command_, 0, &trace_, trainingSet_, notation_}};
     std::string content;
     if (IsCsvName(name)) {
         content = TraceCsv(commands);

@@ -9,7 +9,9 @@
 #include <QWidget>
 
 #include "engine/Trace.h"
+#include "text/TraceNotation.h"
 
+class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -52,6 +54,12 @@ public:
     // Tests replace the file dialog with this; an empty function restores it.
     void SetFileChooser(WorkingFileChooser chooser);
 
+    // The listing's names or the textbook's symbols, for the view, Copy and
+    // Save... alike. Kept while the program runs, as the window's place is.
+    TraceNotation Notation() const { return notation_; }
+    void SetNotation(TraceNotation notation);
+
+    QComboBox* NotationBox = nullptr;
     QPlainTextEdit* TraceView = nullptr;
     QPushButton* CopyButton = nullptr;
     QPushButton* SaveButton = nullptr;
@@ -60,6 +68,7 @@ public:
 private:
     QString ChooseFile();
     void PlaceBesideParent();
+    void RenderTrace();
 
     WorkingFileChooser chooser_;
     std::string command_;
@@ -69,6 +78,7 @@ private:
     QString error_;  // when the trace does not name it itself
     bool hasTrace_ = false;
     bool placed_ = false;
+    TraceNotation notation_ = TraceNotation::Listing;
 };
 
 }  // namespace korvel
