@@ -195,11 +195,13 @@ std::string TextbookFormula(const TraceStep& step) {
 
 const std::vector<std::string>& TextbookPreamble() {
     static const std::vector<std::string> lines{
-        "In a textbook's symbols, with the values Korvel stored. A note says where Korvel's rule is not the",
-        "textbook's, and what the textbook's rule gives from the same state. The textbook's rules:",
+        "In a textbook's symbols, with the values Korvel stored. A note says where",
+        "Korvel's rule is not the textbook's, and what the textbook's rule gives",
+        "from the same state. The textbook's rules:",
         "  E = ½(t − o)²",
         "  δ₅ = (t − o)·o(1 − o)",
-        "  δ₃ = h₃(1 − h₃)·δ₅·w₅₃,  δ₄ = h₄(1 − h₄)·δ₅·w₅₄,  with w₅₃ and w₅₄ before their change",
+        "  δ₃ = h₃(1 − h₃)·δ₅·w₅₃,  δ₄ = h₄(1 − h₄)·δ₅·w₅₄,",
+        "       with w₅₃ and w₅₄ before their change",
         "  Δw = η·δ·x + α·Δw_prev,  w ← w + Δw",
     };
     return lines;
