@@ -124,6 +124,18 @@ void ForEachBlock(const Trace& trace, BlockFunction block) {
     }
 }
 
+// The formula with its values, in the notation's words where the formula
+// names more than its operands: "σ(0.23)", "x₁ of XOR row 2".
+std::string ValuesText(const TraceEntry& e, const TraceWording& w, bool textbook, char32_t separator) {
+    std::string values = WithValues(e, separator);
+    if (!textbook) return values;
+    if (e.step->kind == TraceKind::Output && values.starts_with("sigmoid(")) values.replace(0, 7, "σ");
+    if (e.step->kind == TraceKind::Sample && values.starts_with(std::string(e.step->name) + " ")) {
+        values.replace(0, e.step->name.size(), w.symbol);
+    }
+    return values;
+}
+
 void AppendEntryLines(const TraceEntry& e, const TraceWording& w, bool textbook, const std::string& head,
                       std::size_t labelWidth, char32_t separator, std::vector<std::string>& lines) {
     std::string label = w.label;
@@ -142,12 +154,7 @@ void AppendEntryLines(const TraceEntry& e, const TraceWording& w, bool textbook,
     } else if (e.operands.size() == 1 && e.step->formula == e.operands.front().name) {
         lines.push_back(first + w.formula + " = " + stored);  // a copy: OldDelta5 = delta
     } else if (e.operands.size() == 1) {
-        std::string values = WithValues(e, separator);
-        // A sample's row in symbols: "x₁ of XOR row 2".
-        if (textbook && e.step->kind == TraceKind::Sample && values.starts_with(std::string(e.step->name) + " ")) {
-            values.replace(0, e.step->name.size(), w.symbol);
-        }
-        lines.push_back(first + w.formula + " = " + values + " = " + stored);
+        lines.push_back(first + w.formula + " = " + ValuesText(e, w, textbook, separator) + " = " + stored);
     } else {
         lines.push_back(first + w.formula);
         lines.push_back(indent + "= " + WithValues(e, separator));
@@ -277,7 +284,13 @@ std::string TraceMarkdown(const std::vector<TracedCommand>& commands) {
         md += "## " + Title(c) + "\n";
         if (HasPreamble(commands, c)) {
             md += "\n";
-            for (const std::string& line : TextbookPreamble()) md += (line.starts_with("  ") ? "    " : "") + line + "\n";
+            // Its rules as a block of code, which a paragraph must end before.
+            bool code = false;
+            for (const std::string& line : TextbookPreamble()) {
+                const bool rule = line.starts_with("  ");
+                md += (rule && !code ? "\n    " : rule ? "    " : "") + line + "\n";
+                code = rule;
+            }
         }
         const bool textbook = IsTextbook(c);
         const std::vector<TraceWording> words = TraceWordings(*c.trace, c.notation, separator);
@@ -291,7 +304,7 @@ std::string TraceMarkdown(const std::vector<TracedCommand>& commands) {
                 const TraceWording& w = words[e - entries];
                 md += "| " + MarkdownCell(std::string(e->step->name)) + " | " +
                       (textbook ? MarkdownCell(w.symbol) + " | " : "") + MarkdownCell(w.plainFormula) + " | " +
-                      MarkdownCell(WithValues(*e, separator)) + " | " + MarkdownCell(StoredText(*e, separator)) +
+                      MarkdownCell(ValuesText(*e, w, textbook, separator)) + " | " + MarkdownCell(StoredText(*e, separator)) +
                       " | " +
                       (textbook ? (w.textbookValue ? Number(*w.textbookValue, separator) : std::string()) + " | " : "") +
                       MarkdownCell(w.note) + " |\n";

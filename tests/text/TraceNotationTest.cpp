@@ -17,6 +17,7 @@
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "text/FieldNumber.h"
+#include "text/TraceText.h"
 
 namespace korvel {
 namespace {
@@ -132,6 +133,46 @@ TEST(TraceNotation, EachSymbolOnceBesideTheListingsNameAndANoteAtEachPlaceTheRul
     // From the start, no previous change and o = σ(net₅): the rules agree there, and say so.
     EXPECT_NE(noteOf("OutError").find("here that gives the same value"), std::string::npos);
     EXPECT_NE(noteOf("OldDelta5", "Weight5").find("here that gives the same value"), std::string::npos);
+}
+
+// The view as the Working window and korvel-lab show it: the rules once on
+// top, each listing name once, the four notes at their lines.
+TEST(TraceNotation, TheTextbookViewOfACycleFromTheStartValues) {
+    SetDecimalSeparator(U'.');
+    const Trace trace = CycleFromStart();
+    const std::string text = TraceText({TracedCommand{"cycle", 0, &trace, "XOR", TraceNotation::Textbook}});
+    EXPECT_TRUE(text.starts_with("Cycle\n\nIn a textbook's symbols")) << text.substr(0, 200);
+    EXPECT_EQ(Count(text, "  Δw = η·δ·x + α·Δw_prev,  w ← w + Δw\n"), 1u);
+    for (const char* name : {"(Input1)", "(BiasInput)", "(ExpectedOutput)", "(Output3)", "(Output5)", "(OutError)",
+                             "(ErrorTop)", "(ErrorBot)", "(LearningRate)", "(Momentum)", "(Weight5)", "(OldDelta5)",
+                             "(OldDeltaBW4)", "(SquaredError)"}) {
+        EXPECT_EQ(Count(text, name), 1u) << name;
+    }
+    EXPECT_NE(text.find("\n         δ₅ (OutError)   = σ′(net₅) (DrvSigmoid(net)) × (t − o)\n"), std::string::npos)
+        << text;
+    // Each note at its line: the line above it is the line of its store.
+    const auto noteAfter = [&](const std::string& line, const std::string& note) {
+        const std::size_t at = text.find(line);
+        if (at == std::string::npos) return false;
+        // The next store begins a line with its label, nine columns in, or a block of its own.
+        std::size_t next = at;
+        do {
+            next = text.find("\n", next + 1);
+        } while (next != std::string::npos && next + 10 < text.size() && text[next + 1] != '\n' &&
+                 (text.compare(next + 1, 9, "         ") != 0 || text[next + 10] == ' '));
+        const std::size_t found = text.find(note, at);
+        return found != std::string::npos && found < next;
+    };
+    EXPECT_TRUE(noteAfter("δ₃ (ErrorTop)", "uses w₅₃ as just changed above"));
+    EXPECT_TRUE(noteAfter("δ₄ (ErrorBot)", "uses w₅₄ as just changed above"));
+    EXPECT_TRUE(noteAfter("Δw₅₃_prev       = η·δ₅·h₃", "without the momentum share"));
+    EXPECT_TRUE(noteAfter("δ₅ (OutError)", "takes o(1 − o) from the stored o"));
+    EXPECT_FALSE(noteAfter("δ₅ (OutError)", "uses w₅₃ as just changed above"));  // that is δ₃'s
+    EXPECT_TRUE(noteAfter("(t − o)² (SquaredError)", "the textbook's error is E = ½(t − o)²"));
+    // The listing's view is today's, word for word.
+    EXPECT_EQ(TraceText({TracedCommand{"cycle", 0, &trace}}),
+              TraceText({TracedCommand{"cycle", 0, &trace, "XOR", TraceNotation::Listing}}));
+    EXPECT_EQ(TraceText({TracedCommand{"cycle", 0, &trace}}).find("δ"), std::string::npos);
 }
 
 TEST(TraceNotation, ATextbookValueExactlyWhereTheTextbooksRuleStoresSomethingElse) {
