@@ -21,10 +21,10 @@ struct LinkSymbols {
     std::string_view delta;     // "δ₅"
 };
 constexpr LinkSymbols kLinks[] = {
-    {"Weight1", "OldDelta1", "w₃₁", "x₁", "δ₃"},       {"Weight2", "OldDelta2", "w₃₂", "x₂", "δ₃"},
-    {"BiasWeight3", "OldDeltaBW3", "w₃b", "b", "δ₃"},  {"Weight3", "OldDelta3", "w₄₁", "x₁", "δ₄"},
-    {"Weight4", "OldDelta4", "w₄₂", "x₂", "δ₄"},       {"BiasWeight4", "OldDeltaBW4", "w₄b", "b", "δ₄"},
-    {"Weight5", "OldDelta5", "w₅₃", "h₃", "δ₅"},       {"Weight6", "OldDelta6", "w₅₄", "h₄", "δ₅"},
+    {"Weight1", "OldDelta1", "w₃₁", "x₁", "δ₃"},      {"Weight2", "OldDelta2", "w₃₂", "x₂", "δ₃"},
+    {"BiasWeight3", "OldDeltaBW3", "w₃b", "b", "δ₃"}, {"Weight3", "OldDelta3", "w₄₁", "x₁", "δ₄"},
+    {"Weight4", "OldDelta4", "w₄₂", "x₂", "δ₄"},      {"BiasWeight4", "OldDeltaBW4", "w₄b", "b", "δ₄"},
+    {"Weight5", "OldDelta5", "w₅₃", "h₃", "δ₅"},      {"Weight6", "OldDelta6", "w₅₄", "h₄", "δ₅"},
     {"BiasWeight5", "OldDeltaBW5", "w₅b", "b", "δ₅"},
 };
 
@@ -109,8 +109,7 @@ bool Same(float a, float b) { return a == b; }
 // What the textbook's rule gives, as the end of a note.
 std::string Gives(std::optional<float> textbook, bool differs, char32_t separator) {
     if (!textbook) return "";
-    return differs ? "; the textbook's rule gives " + Number(*textbook, separator)
-                   : "; here that gives the same value";
+    return differs ? "; the textbook's rule gives " + Number(*textbook, separator) : "; here that gives the same value";
 }
 
 // The note of a line in the textbook's view: where its rule is not Korvel's,
@@ -224,8 +223,7 @@ std::vector<TraceWording> TraceWordings(const Trace& trace, TraceNotation notati
     std::set<std::string> introduced;
     // A symbol the first time, beside the listing's name; alone after.
     const auto introduce = [&](const std::string& symbol, std::string_view name) {
-        return introduced.insert(symbol).second && symbol != name ? symbol + " (" + std::string(name) + ")"
-                                                                  : symbol;
+        return introduced.insert(symbol).second && symbol != name ? symbol + " (" + std::string(name) + ")" : symbol;
     };
     bool keptYet = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -235,9 +233,9 @@ std::vector<TraceWording> TraceWordings(const Trace& trace, TraceNotation notati
         w.symbol = TextbookSymbol(s, s.name);
         w.label = introduce(w.symbol, s.name);
         w.plainFormula = TextbookFormula(s);
-        w.formula = s.kind == TraceKind::Output
-                        ? w.plainFormula
-                        : Substituted(s, [&](std::string_view name) { return introduce(TextbookSymbol(s, name), name); });
+        w.formula = s.kind == TraceKind::Output ? w.plainFormula : Substituted(s, [&](std::string_view name) {
+            return introduce(TextbookSymbol(s, name), name);
+        });
         const bool differs = textbook[i] && (!e.error.empty() || !Same(*textbook[i], e.value));
         if (differs) w.textbookValue = textbook[i];
         w.note = TextbookNote(e, textbook[i], differs, s.kind == TraceKind::OldDelta && !keptYet, separator);

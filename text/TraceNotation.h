@@ -30,9 +30,9 @@ const std::vector<std::string>& TextbookPreamble();
 // How one stored value reads in a notation: everything that differs between
 // the two, for every format to lay out its own way.
 struct TraceWording {
-    std::string label;    // the text's name of the line: "δ₅ (OutError)" the first time, "δ₅" after
-    std::string symbol;   // the bare symbol, "δ₅"; empty in the listing's notation
-    std::string formula;  // the text's formula: the textbook's introduces each new symbol's listing name
+    std::string label;         // the text's name of the line: "δ₅ (OutError)" the first time, "δ₅" after
+    std::string symbol;        // the bare symbol, "δ₅"; empty in the listing's notation
+    std::string formula;       // the text's formula: the textbook's introduces each new symbol's listing name
     std::string plainFormula;  // the same without those names, for tables
     std::string note;          // the step's note, or where the textbook's rule differs and what it gives
     // What the textbook's rule would have stored here from the same state,

@@ -73,9 +73,8 @@ std::string StoredText(const TraceEntry& e, char32_t separator) {
 // Columns are counted in characters, not bytes: the textbook's symbols are
 // several bytes each.
 std::size_t Width(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 void PadTo(std::string& text, std::size_t width) { text.append(width - std::min(width, Width(text)), ' '); }
@@ -149,7 +148,8 @@ void AppendEntryLines(const TraceEntry& e, const TraceWording& w, bool textbook,
         // sigmoid(x) = 1 / (1 + e^-x), with the sign of x folded into the exponent.
         const long double x = e.operands.front().value;
         const std::string power = x < 0 ? Number(-x, separator) : "−" + Number(x, separator);
-        const std::string sigmoid = textbook ? w.formula + " = σ(" + Number(x, separator) + ")" : WithValues(e, separator);
+        const std::string sigmoid =
+            textbook ? w.formula + " = σ(" + Number(x, separator) + ")" : WithValues(e, separator);
         lines.push_back(first + sigmoid + " = 1 / (1 + e^" + power + ") = " + stored);
     } else if (e.operands.size() == 1 && e.step->formula == e.operands.front().name) {
         lines.push_back(first + w.formula + " = " + stored);  // a copy: OldDelta5 = delta
@@ -258,8 +258,8 @@ std::vector<std::string> TraceTextLines(const std::vector<TracedCommand>& comman
             head.resize(std::max<std::size_t>(head.size() + 3, 9), ' ');
             lines.emplace_back();
             for (const TraceEntry* e = begin; e != end; ++e) {
-                AppendEntryLines(*e, words[e - entries], IsTextbook(c), e == begin ? head : std::string(head.size(), ' '),
-                                 labelWidth, separator, lines);
+                AppendEntryLines(*e, words[e - entries], IsTextbook(c),
+                                 e == begin ? head : std::string(head.size(), ' '), labelWidth, separator, lines);
             }
         });
         if (c.trace->Failed()) {
@@ -302,12 +302,13 @@ std::string TraceMarkdown(const std::vector<TracedCommand>& commands) {
                             : "\n\n| name | formula | with values | value | note |\n|---|---|---|---|---|\n");
             for (const TraceEntry* e = begin; e != end; ++e) {
                 const TraceWording& w = words[e - entries];
-                md += "| " + MarkdownCell(std::string(e->step->name)) + " | " +
-                      (textbook ? MarkdownCell(w.symbol) + " | " : "") + MarkdownCell(w.plainFormula) + " | " +
-                      MarkdownCell(ValuesText(*e, w, textbook, separator)) + " | " + MarkdownCell(StoredText(*e, separator)) +
-                      " | " +
-                      (textbook ? (w.textbookValue ? Number(*w.textbookValue, separator) : std::string()) + " | " : "") +
-                      MarkdownCell(w.note) + " |\n";
+                md +=
+                    "| " + MarkdownCell(std::string(e->step->name)) + " | " +
+                    (textbook ? MarkdownCell(w.symbol) + " | " : "") + MarkdownCell(w.plainFormula) + " | " +
+                    MarkdownCell(ValuesText(*e, w, textbook, separator)) + " | " +
+                    MarkdownCell(StoredText(*e, separator)) + " | " +
+                    (textbook ? (w.textbookValue ? Number(*w.textbookValue, separator) : std::string()) + " | " : "") +
+                    MarkdownCell(w.note) + " |\n";
             }
         });
         if (c.trace->Failed()) md += "\n**" + Title(c) + " stopped: " + c.trace->Entries().back().error + ".**\n";

@@ -130,8 +130,8 @@ TEST(Textbook, TheFourPlacesGiveTheIndependentlyWorkedValueAndNotKorvels) {
              n.Weight5 = -1.5f;
              return n;
          },
-         [](const NetworkState& k) { return k.OutError; },
-         [](const TextbookBackPropValues& t) { return t.OutError; }, [](const Worked& w) { return w.d5; }},
+         [](const NetworkState& k) { return k.OutError; }, [](const TextbookBackPropValues& t) { return t.OutError; },
+         [](const Worked& w) { return w.d5; }},
         {"3. δ₃ takes h₃(1 − h₃) of the stored output",
          [] {
              NetworkState n = AfterForward(1, 1, 0);
@@ -203,16 +203,16 @@ TEST(Textbook, AStepWorkedByHand) {
     n.Momentum = 0.5f;
     n.OldDelta5 = 0.25f;
     const TextbookBackPropValues t = TextbookBackProp(n);
-    EXPECT_EQ(t.OutError, 0.125f);    // (1 − ½)·½·(1 − ½)
-    EXPECT_EQ(t.ErrorTop, 0.0625f);   // ½·½·0.125·2, with w₅₃ = 2 before its change
+    EXPECT_EQ(t.OutError, 0.125f);       // (1 − ½)·½·(1 − ½)
+    EXPECT_EQ(t.ErrorTop, 0.0625f);      // ½·½·0.125·2, with w₅₃ = 2 before its change
     EXPECT_EQ(t.ErrorBot, -0.0234375f);  // ¼·¾·0.125·(−1)
     EXPECT_EQ(t.links[0].name, "Weight5");
     EXPECT_EQ(t.links[0].delta, 0.03125f);   // ½·0.125·½
     EXPECT_EQ(t.links[0].weight, 2.15625f);  // 2 + ½·¼ + 0.03125
     EXPECT_EQ(t.links[0].change, 0.15625f);  // ½·¼ + 0.03125; Korvel keeps 0.03125
     EXPECT_EQ(t.links[3].name, "Weight1");
-    EXPECT_EQ(t.links[3].delta, 0.03125f);  // ½·0.0625·x₁
-    EXPECT_EQ(t.links[4].delta, 0.0f);      // x₂ = 0
+    EXPECT_EQ(t.links[3].delta, 0.03125f);       // ½·0.0625·x₁
+    EXPECT_EQ(t.links[4].delta, 0.0f);           // x₂ = 0
     EXPECT_EQ(t.links[8].change, -0.01171875f);  // ½·(−0.0234375)·b
 }
 
@@ -278,8 +278,8 @@ TEST(Textbook, AStoreThatRaisesEndsTheStepThere) {
 // What the worked step says a trace's row should have, by the row's name;
 // nullopt for the rows the textbook has no value of.
 std::optional<float> WorkedRow(const TraceEntry& e, const Worked& w) {
-    static const char* const links[] = {"Weight5", "Weight6", "BiasWeight5", "Weight1", "Weight2",
-                                        "BiasWeight3", "Weight3", "Weight4", "BiasWeight4"};
+    static const char* const links[] = {"Weight5",     "Weight6", "BiasWeight5", "Weight1",    "Weight2",
+                                        "BiasWeight3", "Weight3", "Weight4",     "BiasWeight4"};
     const auto link = [&] {
         for (int i = 0; i < 9; ++i) {
             if (e.step->link == links[i]) return i;
@@ -323,7 +323,11 @@ TEST(Textbook, ValuesOfATraceAreThoseOfTheStateItsBackPropStartedFrom) {
     NetworkState forwarded;
     FeedForward(forwarded);
     const Case cases[] = {
-        {"Cycle from the start values", forwarded, [](NetworkState& n, Trace& t) { Cycle(n, [](int) {}, t); },
+        {"Cycle from the start values", forwarded,
+         [](NetworkState& n, Trace& t) {
+             Cycle(
+                 n, [](int) {}, t);
+         },
          NetworkState{}},
         {"BackProp, a weight typed in after Forward", typedIn, [](NetworkState& n, Trace& t) { BackProp(n, t); },
          typedIn},
@@ -361,7 +365,7 @@ TEST(Textbook, ATrainingRunsLastSampleAndABackPropCutShort) {
     Trace trace;
     TrainXor(net, random, quiet, trace);
     std::vector<std::optional<float>> values = TextbookValues(trace);
-    ASSERT_EQ(values.size(), 43u);  // the row, the forward pass, the error sum, BackProp
+    ASSERT_EQ(values.size(), 43u);        // the row, the forward pass, the error sum, BackProp
     EXPECT_FALSE(values[8].has_value());  // o: the forward pass is the same rule
     ASSERT_TRUE(values[9].has_value());
     EXPECT_EQ(Bits(*values[9]), Bits(trace.Entries()[9].value / 2.0f));  // ΣE, half of Korvel's sum

@@ -406,30 +406,30 @@ TEST(TraceCommand, SeveralRunsPrintWhatTheRendererMakesOfThemAll) {
     } starts[] = {{"three cycles", 0.1f, 0}, {"raising on the first", 1e30f, 1}};
     korvel::SetDecimalSeparator(U'.');
     for (const korvel::TraceNotation notation : {korvel::TraceNotation::Listing, korvel::TraceNotation::Textbook}) {
-    const std::string notationName(korvel::NotationName(notation));
-    for (const auto& s : starts) {
-        korvel::NetworkState net;
-        net.LearningRate = s.learningRate;
-        std::vector<korvel::Trace> traces(3);
-        std::vector<korvel::TracedCommand> commands;
-        for (int run = 1; run <= 3; ++run) {
-            korvel::Trace& trace = traces[static_cast<std::size_t>(run - 1)];
-            commands.push_back({"cycle", run, &trace, "XOR", notation});
-            try {
-                korvel::Cycle(
-                    net, [](int) {}, trace);
-            } catch (const korvel::Error&) {
-                break;
+        const std::string notationName(korvel::NotationName(notation));
+        for (const auto& s : starts) {
+            korvel::NetworkState net;
+            net.LearningRate = s.learningRate;
+            std::vector<korvel::Trace> traces(3);
+            std::vector<korvel::TracedCommand> commands;
+            for (int run = 1; run <= 3; ++run) {
+                korvel::Trace& trace = traces[static_cast<std::size_t>(run - 1)];
+                commands.push_back({"cycle", run, &trace, "XOR", notation});
+                try {
+                    korvel::Cycle(
+                        net, [](int) {}, trace);
+                } catch (const korvel::Error&) {
+                    break;
+                }
+            }
+            for (const auto& f : formats) {
+                SCOPED_TRACE(std::string(s.name) + ", " + f.format + ", " + notationName);
+                const Result r = RunTrace({"--set", s.learningRate == 0.1f ? "LearningRate=0.1" : "LearningRate=1e30",
+                                           "--repeat", "3", "--format", f.format, "--notation", notationName});
+                EXPECT_EQ(r.status, s.status) << r.err;
+                EXPECT_EQ(r.out, f.render(commands));
             }
         }
-        for (const auto& f : formats) {
-            SCOPED_TRACE(std::string(s.name) + ", " + f.format + ", " + notationName);
-            const Result r = RunTrace({"--set", s.learningRate == 0.1f ? "LearningRate=0.1" : "LearningRate=1e30",
-                                       "--repeat", "3", "--format", f.format, "--notation", notationName});
-            EXPECT_EQ(r.status, s.status) << r.err;
-            EXPECT_EQ(r.out, f.render(commands));
-        }
-    }
     }
 }
 
@@ -462,12 +462,18 @@ TEST(TraceCommand, TextbookValueExactlyWhereTheRulesStoreDifferentValues) {
         std::function<void(korvel::NetworkState&, korvel::Trace&)> run;  // the last run, in process
         std::vector<std::string> differing;  // "index name", or empty: as TextbookValues says
     };
-    const auto cycle = [](korvel::NetworkState& n, korvel::Trace& t) { korvel::Cycle(n, [](int) {}, t); };
+    const auto cycle = [](korvel::NetworkState& n, korvel::Trace& t) {
+        korvel::Cycle(
+            n, [](int) {}, t);
+    };
     const Case cases[] = {
-        {"a cycle from the start values", {}, cycle,
-         {"7 SquaredError", "22 ErrorTop", "29 delta", "30 BiasWeight3", "31 OldDeltaBW3", "33 ErrorBot",
-          "40 delta", "41 BiasWeight4", "42 OldDeltaBW4"}},
-        {"the second of two BackProps, with momentum", {"--command", "backprop", "--repeat", "2", "--set", "Input1=1", "--set", "ExpectedOutput=1"},
+        {"a cycle from the start values",
+         {},
+         cycle,
+         {"7 SquaredError", "22 ErrorTop", "29 delta", "30 BiasWeight3", "31 OldDeltaBW3", "33 ErrorBot", "40 delta",
+          "41 BiasWeight4", "42 OldDeltaBW4"}},
+        {"the second of two BackProps, with momentum",
+         {"--command", "backprop", "--repeat", "2", "--set", "Input1=1", "--set", "ExpectedOutput=1"},
          [](korvel::NetworkState& n, korvel::Trace& t) {
              n.Input1 = 1.0f;
              n.ExpectedOutput = 1.0f;

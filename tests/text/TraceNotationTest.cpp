@@ -24,7 +24,8 @@ namespace {
 
 Trace CycleFromStart(NetworkState net = {}) {
     Trace trace;
-    Cycle(net, [](int) {}, trace);
+    Cycle(
+        net, [](int) {}, trace);
     return trace;
 }
 
@@ -96,18 +97,35 @@ TEST(TraceNotation, EachSymbolOnceBesideTheListingsNameAndANoteAtEachPlaceTheRul
     std::string all;
     for (const TraceWording& w : words) all += w.label + " = " + w.formula + "\n";
     // Introduced once, at the first use, then the symbol alone.
-    const char* const introduced[] = {
-        "x₁ (Input1)", "x₂ (Input2)", "b (BiasInput)", "w₃₁ (Weight1)", "w₃b (BiasWeight3)", "net₃ (sum)",
-        "h₃ (Output3)", "o (Output5)", "t (ExpectedOutput)", "(t − o)² (SquaredError)", "net₅ (sum)",
-        "σ′(net₅) (DrvSigmoid(net))", "δ₅ (OutError)", "η (LearningRate)", "α (Momentum)", "η·δ₅·h₃ (delta)",
-        "Δw₅₃_prev (OldDelta5)", "δ₃ (ErrorTop)", "δ₄ (ErrorBot)", "w₅₃ (Weight5)", "σ′(net₃) (DrvSigmoid(net))"};
+    const char* const introduced[] = {"x₁ (Input1)",
+                                      "x₂ (Input2)",
+                                      "b (BiasInput)",
+                                      "w₃₁ (Weight1)",
+                                      "w₃b (BiasWeight3)",
+                                      "net₃ (sum)",
+                                      "h₃ (Output3)",
+                                      "o (Output5)",
+                                      "t (ExpectedOutput)",
+                                      "(t − o)² (SquaredError)",
+                                      "net₅ (sum)",
+                                      "σ′(net₅) (DrvSigmoid(net))",
+                                      "δ₅ (OutError)",
+                                      "η (LearningRate)",
+                                      "α (Momentum)",
+                                      "η·δ₅·h₃ (delta)",
+                                      "Δw₅₃_prev (OldDelta5)",
+                                      "δ₃ (ErrorTop)",
+                                      "δ₄ (ErrorBot)",
+                                      "w₅₃ (Weight5)",
+                                      "σ′(net₃) (DrvSigmoid(net))"};
     for (const char* part : introduced) EXPECT_EQ(Count(all, part), 1u) << part << "\n" << all;
     for (const char* once : {"(OutError)", "(Weight5)", "(Output3)", "(Momentum)", "(LearningRate)"}) {
         EXPECT_EQ(Count(all, once), 1u) << once;
     }
     EXPECT_EQ(words[0].label, "net₃ (sum)");
-    EXPECT_EQ(words[0].formula, "x₁ (Input1) × w₃₁ (Weight1) + x₂ (Input2) × w₃₂ (Weight2) + b (BiasInput) × w₃b "
-                                "(BiasWeight3)");
+    EXPECT_EQ(words[0].formula,
+              "x₁ (Input1) × w₃₁ (Weight1) + x₂ (Input2) × w₃₂ (Weight2) + b (BiasInput) × w₃b "
+              "(BiasWeight3)");
     EXPECT_EQ(words[0].plainFormula, "x₁ × w₃₁ + x₂ × w₃₂ + b × w₃b");
     EXPECT_EQ(words[9].label, "net₅");  // BackProp's recomputed net input: known from the forward pass
     EXPECT_EQ(words[10].label, "δ₅ (OutError)");
@@ -122,8 +140,9 @@ TEST(TraceNotation, EachSymbolOnceBesideTheListingsNameAndANoteAtEachPlaceTheRul
     EXPECT_NE(noteOf("ErrorTop").find("uses w₅₃ as just changed above"), std::string::npos) << noteOf("ErrorTop");
     EXPECT_NE(noteOf("ErrorTop").find("takes w₅₃ before its change"), std::string::npos);
     EXPECT_NE(noteOf("ErrorBot").find("takes w₅₄ before its change"), std::string::npos);
-    EXPECT_NE(noteOf("OldDelta5", "Weight5").find("without the momentum share; the textbook keeps the whole Δw₅₃ = "
-                                                  "η·δ·x + α·Δw_prev"),
+    EXPECT_NE(noteOf("OldDelta5", "Weight5")
+                  .find("without the momentum share; the textbook keeps the whole Δw₅₃ = "
+                        "η·δ·x + α·Δw_prev"),
               std::string::npos)
         << noteOf("OldDelta5", "Weight5");
     EXPECT_NE(noteOf("OldDeltaBW4", "BiasWeight4").find("the textbook keeps the whole Δw₄b"), std::string::npos);
@@ -188,15 +207,16 @@ TEST(TraceNotation, ATextbookValueExactlyWhereTheTextbooksRuleStoresSomethingEls
     const Case cases[] = {
         // Inputs 0: the hidden links from x₁, x₂ get no change either way;
         // only the δ's of the hidden nodes and their bias links differ.
-        {"cycle from the start values", NetworkState{},
+        {"cycle from the start values",
+         NetworkState{},
          {"SquaredError/", "ErrorTop/", "delta/BiasWeight3", "BiasWeight3/BiasWeight3", "OldDeltaBW3/BiasWeight3",
           "ErrorBot/", "delta/BiasWeight4", "BiasWeight4/BiasWeight4", "OldDeltaBW4/BiasWeight4"}},
-        {"second cycle, with momentum", second,
+        {"second cycle, with momentum",
+         second,
          {"SquaredError/", "OldDelta5/Weight5", "OldDelta6/Weight6", "OldDeltaBW5/BiasWeight5", "ErrorTop/",
-          "delta/Weight1", "Weight1/Weight1", "OldDelta1/Weight1", "delta/BiasWeight3",
-          "BiasWeight3/BiasWeight3", "OldDeltaBW3/BiasWeight3", "ErrorBot/", "delta/Weight3", "Weight3/Weight3",
-          "OldDelta3/Weight3", "delta/BiasWeight4", "BiasWeight4/BiasWeight4",
-          "OldDeltaBW4/BiasWeight4"}},
+          "delta/Weight1", "Weight1/Weight1", "OldDelta1/Weight1", "delta/BiasWeight3", "BiasWeight3/BiasWeight3",
+          "OldDeltaBW3/BiasWeight3", "ErrorBot/", "delta/Weight3", "Weight3/Weight3", "OldDelta3/Weight3",
+          "delta/BiasWeight4", "BiasWeight4/BiasWeight4", "OldDeltaBW4/BiasWeight4"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,7 +233,8 @@ TEST(TraceNotation, ATextbookValueExactlyWhereTheTextbooksRuleStoresSomethingEls
             }
             if (!words[i].textbookValue) continue;
             differing.push_back(std::string(e.step->name) + "/" + std::string(e.step->link));
-            EXPECT_EQ(std::bit_cast<std::uint32_t>(*words[i].textbookValue), std::bit_cast<std::uint32_t>(*textbook[i]));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(*words[i].textbookValue),
+                      std::bit_cast<std::uint32_t>(*textbook[i]));
             EXPECT_NE(*words[i].textbookValue, e.value);
             // The note gives it in the field's text.
             EXPECT_NE(words[i].note.find(FormatFieldNumber(*words[i].textbookValue, U'.')), std::string::npos)
