@@ -1,8 +1,6 @@
 // korvel-lab trace: every value a command of the network stores, for
 // worksheets and for checking a step by hand.
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QStringList>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -24,6 +22,7 @@
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
+#include "lab/CommandLine.h"
 #include "lab/Subcommands.h"
 #include "text/TraceText.h"
 
@@ -33,29 +32,22 @@ namespace {
 
 constexpr int kMaxRepeat = 100000;
 
-// A mistake in the arguments: one line saying what, then the usage.
-struct UsageError {
-    std::string message;
-};
-
-std::string Std(const QString& text) { return text.toStdString(); }
-
 // NAME=VALUE, the value read as the configuration file reads it, but the
 // whole of it: what the file would quietly ignore is refused here.
 void ApplySet(const std::string& assignment, NetworkState& net) {
     const std::size_t equals = assignment.find('=');
-    if (equals == std::string::npos) throw UsageError{"--set '" + assignment + "' is not NAME=VALUE"};
+    if (equals == std::string::npos) throw UsageError("--set '" + assignment + "' is not NAME=VALUE");
     const std::string name = assignment.substr(0, equals);
     const std::string text = assignment.substr(equals + 1);
     const NetworkField* field = FindNetworkField(name);
     if (field == nullptr) {
-        throw UsageError{"--set: '" + name + "' is not a value of the network (for example Weight1, Input2, " +
-                         "ExpectedOutput, LearningRate, OldDelta5)"};
+        throw UsageError("--set: '" + name + "' is not a value of the network (for example Weight1, Input2, " +
+                         "ExpectedOutput, LearningRate, OldDelta5)");
     }
     std::size_t length = 0;
     const std::optional<float> value = ScanConfigurationNumber(text, length);
-    if (length == 0 || length != text.size()) throw UsageError{"--set " + name + ": " + EConvertError(text).what()};
-    if (!value) throw UsageError{"--set " + name + ": '" + text + "' is beyond the range of a single"};
+    if (length == 0 || length != text.size()) throw UsageError("--set " + name + ": " + EConvertError(text).what());
+    if (!value) throw UsageError("--set " + name + ": '" + text + "' is beyond the range of a single");
     net.*field->field = *value;
 }
 
@@ -77,7 +69,7 @@ std::uint32_t ReadSeed(const std::string& text) {
     std::uint32_t seed = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        throw UsageError{"--seed '" + text + "' is not a whole number from 0 to 4294967295"};
+        throw UsageError("--seed '" + text + "' is not a whole number from 0 to 4294967295");
     }
     return seed;
 }
@@ -162,123 +154,87 @@ private:
 
 }  // namespace
 
-int RunTrace(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("korvel-lab");
-    QCoreApplication::setApplicationVersion(KORVEL_VERSION);
+const Command& TraceCommandLine() {
+    static const Command command{
+        "trace",
+        "print every value a command stores, step by step",
+        "Runs a command of the network from the trainer's start values and prints every value it stores, step by "
+        "step, with its formula and the values it was made of.",
+        {
+            {"config", "FILE", "Start from the configuration in FILE (.kvl)."},
+            {"set", "NAME=VALUE",
+             "Set one value of the network by its name (Input1, Weight3, ExpectedOutput, OldDelta5, ...), after "
+             "--config; VALUE is read with \".\" as separator. May be given more than once."},
+            {"command", "COMMAND",
+             "The command to run: forward, backprop, cycle (default) or train, a training run of 25,000 samples of "
+             "which the last is traced.",
+             "cycle"},
+            {"patterns", "NAME|FILE.csv",
+             "For train: the truth table to train on (xor, and, or, nand, nor, xnor; default xor) or the rows of "
+             "FILE.csv (header Input1,Input2,ExpectedOutput, 1 to 16 rows, values read as the .kvl file reads them).",
+             "xor"},
+            {"seed", "S",
+             "For train: seed the generator that picks the rows with S (default 1); a repeated run continues the "
+             "sequence.",
+             "1"},
+            {"repeat", "N", "Run the command N times in a row (default 1).", "1"},
+            {"format", "FORMAT", "Print as text (default), markdown, csv or json.", "text"},
+            {"notation", "listing|textbook",
+             "Name the values as the program's listing does (default) or with a textbook's symbols (x1, h3, o, delta5, "
+             "w53 ...), noting where Korvel's rule is not the textbook's; CSV and JSON then add symbol and "
+             "textbook_value, the value the textbook's rule would have stored, empty where it is the same.",
+             "listing"},
+        }};
+    return command;
+}
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Runs a command of the network from the trainer's start values and prints every value it stores, "
-        "step by step, with its formula and the values it was made of.");
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption config(QStringLiteral("config"), "Start from the configuration in FILE (.kvl).", "FILE");
-    const QCommandLineOption set(QStringLiteral("set"),
-                                 "Set one value of the network by its name (Input1, Weight3, ExpectedOutput, "
-                                 "OldDelta5, ...), after --config; VALUE is read with \".\" as separator. "
-                                 "May be given more than once.",
-                                 "NAME=VALUE");
-    const QCommandLineOption command(QStringLiteral("command"),
-                                     "The command to run: forward, backprop, cycle (default) or train, a training "
-                                     "run of 25,000 samples of which the last is traced.",
-                                     "COMMAND", "cycle");
-    const QCommandLineOption patterns(QStringLiteral("patterns"),
-                                      "For train: the truth table to train on (xor, and, or, nand, nor, xnor; "
-                                      "default xor) or the rows of FILE.csv (header Input1,Input2,ExpectedOutput, "
-                                      "1 to 16 rows, values read as the .kvl file reads them).",
-                                      "NAME|FILE.csv", "xor");
-    const QCommandLineOption seed(QStringLiteral("seed"),
-                                  "For train: seed the generator that picks the rows with S (default 1); a "
-                                  "repeated run continues the sequence.",
-                                  "S", "1");
-    const QCommandLineOption repeat(QStringLiteral("repeat"), "Run the command N times in a row (default 1).", "N",
-                                    "1");
-    const QCommandLineOption format(QStringLiteral("format"), "Print as text (default), markdown, csv or json.",
-                                    "FORMAT", "text");
-    const QCommandLineOption notation(QStringLiteral("notation"),
-                                      "Name the values as the program's listing does (default) or with a textbook's "
-                                      "symbols (x₁, h₃, o, δ₅, w₅₃ ...), noting where Korvel's rule is not the "
-                                      "textbook's; CSV and JSON then add symbol and textbook_value, the value the "
-                                      "textbook's rule would have stored, empty where it is the same.",
-                                      "listing|textbook", "listing");
-    parser.addOptions({config, set, command, patterns, seed, repeat, format, notation});
+namespace {
 
-    const auto usage = [&](const std::string& message) {
-        std::fprintf(stderr, "%s: %s\n\n%s", argv[0], message.c_str(), Std(parser.helpText()).c_str());
-        return 2;
-    };
-    if (!parser.parse(QCoreApplication::arguments())) return usage(Std(parser.errorText()));
-    if (parser.isSet(help)) {
-        std::fputs(Std(parser.helpText()).c_str(), stdout);
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        std::puts("korvel-lab " KORVEL_VERSION);
-        return 0;
-    }
-
+int TraceWith(const Arguments& arguments) {
     NetworkState net;
-    std::string commandName;
-    std::string formatName;
-    TraceNotation notationChosen = TraceNotation::Listing;
-    int repeats = 0;
     Training training;
-    try {
-        if (!parser.positionalArguments().isEmpty()) {
-            throw UsageError{"unexpected argument '" + Std(parser.positionalArguments().first()) + "'"};
-        }
-        commandName = Std(parser.value(command));
-        if (commandName != "forward" && commandName != "backprop" && commandName != "cycle" && commandName != "train") {
-            throw UsageError{"--command '" + commandName + "' is not forward, backprop, cycle or train"};
-        }
-        for (const QCommandLineOption* trainOnly : {&patterns, &seed}) {
-            if (commandName != "train" && parser.isSet(*trainOnly)) {
-                throw UsageError{"--" + Std(trainOnly->names().first()) + " is only for --command train"};
-            }
-        }
-        training.random.Seed(ReadSeed(Std(parser.value(seed))));
-        formatName = Std(parser.value(format));
-        if (formatName != "text" && formatName != "markdown" && formatName != "csv" && formatName != "json") {
-            throw UsageError{"--format '" + formatName + "' is not text, markdown, csv or json"};
-        }
-        const std::optional<TraceNotation> notationFound = FindNotation(Std(parser.value(notation)));
-        if (!notationFound) {
-            throw UsageError{"--notation '" + Std(parser.value(notation)) + "' is not listing or textbook"};
-        }
-        notationChosen = *notationFound;
-        bool isNumber = false;
-        repeats = parser.value(repeat).toInt(&isNumber);
-        if (!isNumber || repeats < 1 || repeats > kMaxRepeat) {
-            throw UsageError{"--repeat '" + Std(parser.value(repeat)) + "' is not a whole number from 1 to " +
-                             std::to_string(kMaxRepeat)};
-        }
-        if (parser.isSet(config)) {
-            // A file that cannot be read is no mistake in the arguments: its
-            // message alone, with the usage's exit status.
-            try {
-                LoadConfigurationFile(parser.value(config).toStdString(), net);
-            } catch (const Error& error) {
-                std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
-                return 2;
-            }
-        }
-        for (const QString& assignment : parser.values(set)) ApplySet(Std(assignment), net);
-        if (commandName == "train") {
-            // Like a configuration, a training set that cannot be had is
-            // reported with its own message alone.
-            try {
-                training.set = ChoosePatterns(Std(parser.value(patterns)));
-            } catch (const PatternsError& error) {
-                std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
-                return 2;
-            }
-            const TruthTable* table = FindTruthTable(training.set.Name);
-            training.caption = table != nullptr ? std::string(table->caption) : "Custom";
-        }
-    } catch (const UsageError& error) {
-        return usage(error.message);
+    const std::string commandName = arguments.Value("command");
+    if (commandName != "forward" && commandName != "backprop" && commandName != "cycle" && commandName != "train") {
+        throw UsageError("--command '" + commandName + "' is not forward, backprop, cycle or train");
     }
+    for (const char* trainOnly : {"patterns", "seed"}) {
+        if (commandName != "train" && arguments.IsSet(trainOnly)) {
+            throw UsageError("--" + std::string(trainOnly) + " is only for --command train");
+        }
+    }
+    training.random.Seed(ReadSeed(arguments.Value("seed")));
+    const std::string formatName = arguments.Value("format");
+    if (formatName != "text" && formatName != "markdown" && formatName != "csv" && formatName != "json") {
+        throw UsageError("--format '" + formatName + "' is not text, markdown, csv or json");
+    }
+    const std::optional<TraceNotation> notation = FindNotation(arguments.Value("notation"));
+    if (!notation) throw UsageError("--notation '" + arguments.Value("notation") + "' is not listing or textbook");
+    const std::string repeatText = arguments.Value("repeat");
+    int repeats = 0;
+    const auto [end, error] = std::from_chars(repeatText.data(), repeatText.data() + repeatText.size(), repeats);
+    if (error != std::errc() || end != repeatText.data() + repeatText.size() || repeats < 1 || repeats > kMaxRepeat) {
+        throw UsageError("--repeat '" + repeatText + "' is not a whole number from 1 to " + std::to_string(kMaxRepeat));
+    }
+    if (arguments.IsSet("config")) {
+        try {
+            LoadConfigurationFile(arguments.Value("config"), net);
+        } catch (const Error& error) {
+            throw InputError(error.what());
+        }
+    }
+    for (const std::string& assignment : arguments.Values("set")) ApplySet(assignment, net);
+    if (commandName == "train") {
+        try {
+            training.set = ChoosePatterns(arguments.Value("patterns"));
+        } catch (const PatternsError& error) {
+            throw InputError(error.what());
+        }
+        const TruthTable* table = FindTruthTable(training.set.Name);
+        training.caption = table != nullptr ? std::string(table->caption) : "Custom";
+    }
+    // The trace has nowhere to go: say so before any of it is made.
+    CheckStreamOpen(STDOUT_FILENO);
+    const char* const program = "korvel-lab trace";
 
     TraceWriter writer(formatName);
     std::string failure;
@@ -289,17 +245,21 @@ int RunTrace(int argc, char** argv) {
         } catch (const Error& error) {
             failure = error.what();
         }
-        writer.Add(TracedCommand{commandName, run, &trace, training.caption, notationChosen});
+        writer.Add(TracedCommand{commandName, run, &trace, training.caption, *notation});
     }
     // A trace cut short (a full disk, a closed pipe) is no run to report as done.
     const bool written = writer.Finish();
     const int writeError = writer.WriteError();
     if (!failure.empty()) std::fprintf(stderr, "korvel-lab: %s.\n", failure.c_str());
     if (!written) {
-        std::fprintf(stderr, "%s: cannot write the trace: %s\n", argv[0],
+        std::fprintf(stderr, "%s: cannot write the trace: %s\n", program,
                      writeError != 0 ? std::strerror(writeError) : "write error");
     }
     return failure.empty() && written ? 0 : 1;
 }
+
+}  // namespace
+
+int RunTrace(int argc, char** argv) { return RunCommand(TraceCommandLine(), argc, argv, TraceWith); }
 
 }  // namespace korvel::lab

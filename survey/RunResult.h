@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/Network.h"
+#include "engine/RunOutcome.h"
 #include "engine/Training.h"
 
 namespace korvel {
@@ -20,6 +21,7 @@ struct RunResult {
     std::string Error;                   // empty when the run finished; else the error's message
     std::optional<float> FinalErrorSum;  // the run's last report, unless it raised before it
     std::optional<std::int32_t> ConvergedAt;
+    RunOutcome Outcome = RunOutcome::Flat;  // judged by the trainer's own classifier
     std::array<float, 9> Weights{};  // Weight1 ... Weight6, BiasWeight3 ... BiasWeight5
 
     bool Raised() const { return !Error.empty(); }

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "engine/Errors.h"
@@ -105,6 +108,37 @@ TEST(SurveyCsv, SaveReplacesTheFileWholeAndReportsWhereItCannot) {
         EXPECT_TRUE(std::string(error.what()).starts_with("Cannot save survey to '" + missing.toStdString() + "': "))
             << error.what();
     }
+}
+
+// The CSV leaves as its rows are done, in grid order, and stops at the first
+// run not done: what the writer holds is never the whole CSV.
+TEST(SurveyCsv, RowsAreWrittenAsTheRunsBeforeThemAreDone) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("through");
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const QString throughFd = QStringLiteral("/dev/fd/%1").arg(fd);
+
+    SurveySettings settings;
+    settings.Rates.assign(600, 0.5f);  // rows enough to fill a piece of the output many times
+    settings.Momenta = {0.9f};
+    Survey notStarted(settings, 1);
+    Survey survey(settings, 4);
+    survey.Start();
+    survey.Wait();
+    const std::string whole = SurveyCsv(survey);
+    {
+        SurveyCsvWriter writer(throughFd);
+        writer.WriteFinished(notStarted);
+        EXPECT_EQ(ReadAll(path).size(), 0) << "no row is done, and the header waits for them";
+        writer.WriteFinished(survey);
+        const std::string sent = ReadAll(path).toStdString();
+        EXPECT_GT(sent.size(), whole.size() / 2) << "the rows left before the file was finished";
+        EXPECT_EQ(sent, whole.substr(0, sent.size()));
+        writer.Finish(survey);
+    }
+    ::close(fd);
+    EXPECT_EQ(ReadAll(path).toStdString(), whole);
 }
 
 // ---------------------------------------------------------------- map
