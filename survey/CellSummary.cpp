@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "survey/ShortestNumber.h"
+#include "text/NumberText.h"
 
 namespace korvel {
 

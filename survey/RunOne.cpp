@@ -8,12 +8,6 @@ namespace korvel {
 
 namespace {
 
-// The run's length and report spacing, as the trainer's button names them
-// ("Train XOR - 25K", the error of the last 101 samples). Only used to tell
-// the run's last report from the others.
-constexpr std::int32_t kSamplesPerRun = 25000;
-constexpr std::int32_t kSamplesPerReport = 101;
-
 // Feeds every report to the trainer's classifier, and notes whether the last
 // one was the run's final report (a run that raised stops short of it).
 class ClassifyingListener final : public TrainingListener {
@@ -56,8 +50,9 @@ RunResult RunOne(const NetworkState& start, float learningRate, float momentum, 
     result.Outcome = verdict.Outcome;
     if (verdict.ConvergedAt) result.ConvergedAt = static_cast<std::int32_t>(*verdict.ConvergedAt);
     result.FinalErrorSum = listener.FinalErrorSum();
-    result.Weights = {net.Weight1, net.Weight2,     net.Weight3,     net.Weight4,    net.Weight5,
-                      net.Weight6, net.BiasWeight3, net.BiasWeight4, net.BiasWeight5};
+    for (std::size_t i = 0; i < kTrainableWeights.size(); ++i) {
+        result.Weights[i] = net.*kTrainableWeights[i].weight.field;
+    }
     return result;
 }
 

@@ -10,15 +10,20 @@
 
 #include "config/SafeFile.h"
 #include "engine/Errors.h"
+#include "engine/NetworkFields.h"
 #include "survey/OutputFile.h"
-#include "survey/ShortestNumber.h"
+#include "text/NumberText.h"
 #include "survey/SurveyMap.h"
 
 namespace korvel {
 
 std::string SurveyCsvHeader() {
-    return "learning_rate,momentum,seed,patterns,status,final_error_sum,converged_at,"
-           "Weight1,Weight2,Weight3,Weight4,Weight5,Weight6,BiasWeight3,BiasWeight4,BiasWeight5\n";
+    std::string header = "learning_rate,momentum,seed,patterns,status,final_error_sum,converged_at";
+    for (const TrainableWeight& trainable : kTrainableWeights) {
+        header += ',';
+        header += trainable.weight.name;
+    }
+    return header + "\n";
 }
 
 std::string SurveyCsvRow(const RunResult& run, std::string_view patterns) {

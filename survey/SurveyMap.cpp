@@ -10,16 +10,11 @@
 #include "engine/NetworkFields.h"
 #include "engine/TruthTables.h"
 #include "survey/CellSummary.h"
-#include "survey/ShortestNumber.h"
+#include "text/NumberText.h"
 
 namespace korvel {
 
 namespace {
-
-// The error sum a report carries is over this many samples, and a run is
-// this long: the trainer's own figures, as the survey's runs use them.
-constexpr int kSamplesPerReport = 101;
-constexpr std::int64_t kSamplesPerRun = 25000;
 
 // As the training button names the set: "XOR", "AND", ... or the custom rows.
 std::string SetCaption(const SurveySettings& settings) {

@@ -1,11 +1,16 @@
 #include "text/TraceText.h"
 
 #include <algorithm>
-#include <charconv>
+#include <array>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <utility>
 
 #include "text/FieldNumber.h"
+#include "text/NumberText.h"
 
 namespace korvel {
 
@@ -83,9 +88,7 @@ bool IsTextbook(const TracedCommand& c) { return c.notation == TraceNotation::Te
 
 // The textbook's rules stand once above its view: over the first command,
 // when it is shown on its own or is the first run.
-bool HasPreamble(const std::vector<TracedCommand>& commands, const TracedCommand& c) {
-    return IsTextbook(c) && &c == &commands.front() && c.repeat <= 1;
-}
+bool HasPreamble(const TracedCommand& c, bool first) { return first && IsTextbook(c) && c.repeat <= 1; }
 
 // A textbook note says what two rules do and gives a value: long, so it is
 // folded to stay beside the working, after a comma or a semicolon only, so
@@ -149,7 +152,7 @@ void AppendEntryLines(const TraceEntry& e, const TraceWording& w, bool textbook,
         const long double x = e.operands.front().value;
         const std::string power = x < 0 ? Number(-x, separator) : "−" + Number(x, separator);
         const std::string sigmoid =
-            textbook ? w.formula + " = σ(" + Number(x, separator) + ")" : WithValues(e, separator);
+            textbook ? w.formula + " = " + ValuesText(e, w, textbook, separator) : WithValues(e, separator);
         lines.push_back(first + sigmoid + " = 1 / (1 + e^" + power + ") = " + stored);
     } else if (e.operands.size() == 1 && e.step->formula == e.operands.front().name) {
         lines.push_back(first + w.formula + " = " + stored);  // a copy: OldDelta5 = delta
@@ -196,36 +199,6 @@ std::string JsonString(std::string_view text) {
     return out + "\"";
 }
 
-// The shortest text that reads back as the same single.
-std::string ShortestText(float value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
-struct Row {
-    const TracedCommand& command;
-    std::size_t index;  // from 1
-    const TraceEntry& entry;
-    const TraceWording& wording;
-};
-
-template <class RowFunction>
-void ForEachRow(const std::vector<TracedCommand>& commands, RowFunction row) {
-    for (const TracedCommand& c : commands) {
-        const std::vector<TraceWording> words = TraceWordings(*c.trace, c.notation, U'.');
-        std::size_t index = 0;
-        for (const TraceEntry& e : c.trace->Entries()) {
-            row(Row{c, index + 1, e, words[index]});
-            ++index;
-        }
-    }
-}
-
-bool AnyTextbook(const std::vector<TracedCommand>& commands) {
-    return std::any_of(commands.begin(), commands.end(), IsTextbook);
-}
-
 std::string MarkdownCell(std::string text) {
     std::string out;
     for (char c : text) {
@@ -235,124 +208,256 @@ std::string MarkdownCell(std::string text) {
     return out;
 }
 
+// A command's heading, its blocks, and the line that names its error; the
+// first command of a textbook view has its rules under the heading.
+void AppendCommandLines(const TracedCommand& c, bool first, std::vector<std::string>& lines) {
+    const char32_t separator = DecimalSeparator();
+    lines.push_back(Title(c));
+    if (HasPreamble(c, first)) {
+        lines.emplace_back();
+        for (const std::string& line : TextbookPreamble()) lines.push_back(line);
+    }
+    const std::vector<TraceWording> words = TraceWordings(*c.trace, c.notation, separator);
+    const TraceEntry* const entries = c.trace->Entries().data();
+    ForEachBlock(*c.trace, [&](const TraceEntry* begin, const TraceEntry* end) {
+        std::size_t labelWidth = 0;
+        for (const TraceEntry* e = begin; e != end; ++e) {
+            labelWidth = std::max(labelWidth, Width(words[e - entries].label));
+        }
+        std::string head(begin->step->block);
+        head.resize(std::max<std::size_t>(head.size() + 3, 9), ' ');
+        lines.emplace_back();
+        for (const TraceEntry* e = begin; e != end; ++e) {
+            AppendEntryLines(*e, words[e - entries], IsTextbook(c), e == begin ? head : std::string(head.size(), ' '),
+                             labelWidth, separator, lines);
+        }
+    });
+    if (c.trace->Failed()) {
+        lines.emplace_back();
+        lines.push_back(Title(c) + " stopped: " + c.trace->Entries().back().error + ".");
+    }
+}
+
+void WriteMarkdown(std::ostream& out, const TracedCommand& c, bool first) {
+    const char32_t separator = DecimalSeparator();
+    out << "## " << Title(c) << "\n";
+    if (HasPreamble(c, first)) {
+        out << "\n";
+        // Its rules as a block of code, which a paragraph must end before.
+        bool code = false;
+        for (const std::string& line : TextbookPreamble()) {
+            const bool rule = line.starts_with("  ");
+            out << (rule && !code ? "\n    " : rule ? "    " : "") << line << "\n";
+            code = rule;
+        }
+    }
+    const bool textbook = IsTextbook(c);
+    const std::vector<TraceWording> words = TraceWordings(*c.trace, c.notation, separator);
+    const TraceEntry* const entries = c.trace->Entries().data();
+    ForEachBlock(*c.trace, [&](const TraceEntry* begin, const TraceEntry* end) {
+        out << "\n### " << begin->step->block
+            << (textbook ? "\n\n| name | symbol | formula | with values | value | textbook value | note |\n"
+                           "|---|---|---|---|---|---|---|\n"
+                         : "\n\n| name | formula | with values | value | note |\n|---|---|---|---|---|\n");
+        for (const TraceEntry* e = begin; e != end; ++e) {
+            const TraceWording& w = words[e - entries];
+            out << "| " << MarkdownCell(std::string(e->step->name)) << " | ";
+            if (textbook) out << MarkdownCell(w.symbol) << " | ";
+            out << MarkdownCell(w.plainFormula) << " | " << MarkdownCell(ValuesText(*e, w, textbook, separator))
+                << " | " << MarkdownCell(StoredText(*e, separator)) << " | ";
+            if (textbook) out << (w.textbookValue ? Number(*w.textbookValue, separator) : std::string()) << " | ";
+            out << MarkdownCell(w.note) << " |\n";
+        }
+    });
+    if (c.trace->Failed()) out << "\n**" << Title(c) << " stopped: " << c.trace->Entries().back().error << ".**\n";
+}
+
+// One store as a row of the CSV or an object of the JSON.
+struct Row {
+    const TracedCommand& command;
+    std::size_t index;  // from 1
+    const TraceEntry& entry;
+    const TraceWording& wording;
+    bool Stored() const { return entry.error.empty(); }
+};
+
+// The columns of the CSV and the keys of the JSON, in their order. A cell is
+// text (quoted in the JSON) or a number; a failed store has no value and no
+// field text: empty in the CSV, null in the JSON.
+struct Column {
+    std::string_view key;
+    bool isText;
+    std::optional<std::string> (*cell)(const Row&);
+};
+constexpr std::array<Column, 7> kColumns{{
+    {"command", true, [](const Row& r) -> std::optional<std::string> { return std::string(r.command.command); }},
+    {"repeat", false, [](const Row& r) -> std::optional<std::string> { return std::to_string(RunNumber(r.command)); }},
+    {"index", false, [](const Row& r) -> std::optional<std::string> { return std::to_string(r.index); }},
+    {"name", true, [](const Row& r) -> std::optional<std::string> { return std::string(r.entry.step->name); }},
+    {"formula", true, [](const Row& r) -> std::optional<std::string> { return r.wording.plainFormula; }},
+    {"value", false,
+     [](const Row& r) -> std::optional<std::string> {
+         if (!r.Stored()) return std::nullopt;
+         return ShortestNumber(r.entry.value);
+     }},
+    {"field_text", true,
+     [](const Row& r) -> std::optional<std::string> {
+         if (!r.Stored()) return std::nullopt;
+         return FormatFieldNumber(r.entry.value, U'.');
+     }},
+}};
+// After those, in the textbook's notation.
+constexpr std::array<Column, 2> kTextbookColumns{{
+    {"symbol", true, [](const Row& r) -> std::optional<std::string> { return r.wording.symbol; }},
+    {"textbook_value", false,
+     [](const Row& r) -> std::optional<std::string> {
+         if (!r.wording.textbookValue) return std::nullopt;
+         return ShortestNumber(*r.wording.textbookValue);
+     }},
+}};
+
+// The columns of a stream: the listing's, and the textbook's after them.
+template <class ColumnFunction>
+void ForEachColumn(TraceNotation notation, ColumnFunction column) {
+    for (const Column& c : kColumns) column(c, &c == kColumns.data());
+    if (notation == TraceNotation::Textbook) {
+        for (const Column& c : kTextbookColumns) column(c, false);
+    }
+}
+
+void WriteCsvRow(std::ostream& out, const Row& row, TraceNotation notation) {
+    ForEachColumn(notation, [&](const Column& column, bool first) {
+        if (!first) out << ',';
+        if (const std::optional<std::string> cell = column.cell(row)) out << CsvCell(*cell);
+    });
+    out << "\n";
+}
+
+void WriteJsonObject(std::ostream& out, const Row& row, TraceNotation notation) {
+    out << "  {";
+    ForEachColumn(notation, [&](const Column& column, bool first) {
+        const std::optional<std::string> cell = column.cell(row);
+        out << (first ? "" : ", ") << '"' << column.key << "\": "
+            << (!cell           ? std::string("null")
+                : column.isText ? JsonString(*cell)
+                                : *cell);
+    });
+    // Why the value is null: the text form's "not stored" line, for a program.
+    if (!row.Stored()) out << ", \"error\": " << JsonString(row.entry.error);
+    out << "}";
+}
+
+constexpr std::array<std::pair<TraceFormat, std::string_view>, 4> kFormatNames{{
+    {TraceFormat::Text, "text"},
+    {TraceFormat::Markdown, "markdown"},
+    {TraceFormat::Csv, "csv"},
+    {TraceFormat::Json, "json"},
+}};
+
+// A whole trace is the stream of its commands into a string.
+std::string Whole(TraceFormat format, const std::vector<TracedCommand>& commands) {
+    std::ostringstream out;
+    TraceStream stream(out, format, commands.empty() ? TraceNotation::Listing : commands.front().notation);
+    stream.Begin();
+    for (const TracedCommand& c : commands) stream.Add(c);
+    stream.End();
+    return out.str();
+}
+
 }  // namespace
 
 std::vector<std::string> TraceTextLines(const std::vector<TracedCommand>& commands) {
-    const char32_t separator = DecimalSeparator();
     std::vector<std::string> lines;
     for (const TracedCommand& c : commands) {
         if (!lines.empty()) lines.emplace_back();
-        lines.push_back(Title(c));
-        if (HasPreamble(commands, c)) {
-            lines.emplace_back();
-            for (const std::string& line : TextbookPreamble()) lines.push_back(line);
-        }
-        const std::vector<TraceWording> words = TraceWordings(*c.trace, c.notation, separator);
-        const TraceEntry* const entries = c.trace->Entries().data();
-        ForEachBlock(*c.trace, [&](const TraceEntry* begin, const TraceEntry* end) {
-            std::size_t labelWidth = 0;
-            for (const TraceEntry* e = begin; e != end; ++e) {
-                labelWidth = std::max(labelWidth, Width(words[e - entries].label));
-            }
-            std::string head(begin->step->block);
-            head.resize(std::max<std::size_t>(head.size() + 3, 9), ' ');
-            lines.emplace_back();
-            for (const TraceEntry* e = begin; e != end; ++e) {
-                AppendEntryLines(*e, words[e - entries], IsTextbook(c),
-                                 e == begin ? head : std::string(head.size(), ' '), labelWidth, separator, lines);
-            }
-        });
-        if (c.trace->Failed()) {
-            lines.emplace_back();
-            lines.push_back(Title(c) + " stopped: " + c.trace->Entries().back().error + ".");
-        }
+        AppendCommandLines(c, lines.empty(), lines);
     }
     return lines;
 }
 
-std::string TraceText(const std::vector<TracedCommand>& commands) {
-    std::string text;
-    for (const std::string& line : TraceTextLines(commands)) text += line + "\n";
-    return text;
-}
+std::string TraceText(const std::vector<TracedCommand>& commands) { return Whole(TraceFormat::Text, commands); }
 
-std::string TraceMarkdown(const std::vector<TracedCommand>& commands) {
-    const char32_t separator = DecimalSeparator();
-    std::string md;
-    for (const TracedCommand& c : commands) {
-        if (!md.empty()) md += "\n";
-        md += "## " + Title(c) + "\n";
-        if (HasPreamble(commands, c)) {
-            md += "\n";
-            // Its rules as a block of code, which a paragraph must end before.
-            bool code = false;
-            for (const std::string& line : TextbookPreamble()) {
-                const bool rule = line.starts_with("  ");
-                md += (rule && !code ? "\n    " : rule ? "    " : "") + line + "\n";
-                code = rule;
-            }
-        }
-        const bool textbook = IsTextbook(c);
-        const std::vector<TraceWording> words = TraceWordings(*c.trace, c.notation, separator);
-        const TraceEntry* const entries = c.trace->Entries().data();
-        ForEachBlock(*c.trace, [&](const TraceEntry* begin, const TraceEntry* end) {
-            md += "\n### " + std::string(begin->step->block) +
-                  (textbook ? "\n\n| name | symbol | formula | with values | value | textbook value | note |\n"
-                              "|---|---|---|---|---|---|---|\n"
-                            : "\n\n| name | formula | with values | value | note |\n|---|---|---|---|---|\n");
-            for (const TraceEntry* e = begin; e != end; ++e) {
-                const TraceWording& w = words[e - entries];
-                md +=
-                    "| " + MarkdownCell(std::string(e->step->name)) + " | " +
-                    (textbook ? MarkdownCell(w.symbol) + " | " : "") + MarkdownCell(w.plainFormula) + " | " +
-                    MarkdownCell(ValuesText(*e, w, textbook, separator)) + " | " +
-                    MarkdownCell(StoredText(*e, separator)) + " | " +
-                    (textbook ? (w.textbookValue ? Number(*w.textbookValue, separator) : std::string()) + " | " : "") +
-                    MarkdownCell(w.note) + " |\n";
-            }
-        });
-        if (c.trace->Failed()) md += "\n**" + Title(c) + " stopped: " + c.trace->Entries().back().error + ".**\n";
+std::string TraceMarkdown(const std::vector<TracedCommand>& commands) { return Whole(TraceFormat::Markdown, commands); }
+
+std::string TraceCsv(const std::vector<TracedCommand>& commands) { return Whole(TraceFormat::Csv, commands); }
+
+std::string TraceJson(const std::vector<TracedCommand>& commands) { return Whole(TraceFormat::Json, commands); }
+
+std::optional<TraceFormat> TraceFormatNamed(std::string_view name) {
+    for (const auto& [format, formatName] : kFormatNames) {
+        if (formatName == name) return format;
     }
-    return md;
+    return std::nullopt;
 }
 
-std::string TraceCsv(const std::vector<TracedCommand>& commands) {
-    const bool textbook = AnyTextbook(commands);
-    std::string csv = std::string("command,repeat,index,name,formula,value,field_text") +
-                      (textbook ? ",symbol,textbook_value\n" : "\n");
-    ForEachRow(commands, [&](const Row& r) {
-        const bool stored = r.entry.error.empty();
-        csv += CsvCell(r.command.command) + "," + std::to_string(RunNumber(r.command)) + "," + std::to_string(r.index) +
-               "," + CsvCell(r.entry.step->name) + "," + CsvCell(r.wording.plainFormula) + "," +
-               (stored ? ShortestText(r.entry.value) : "") + "," +
-               (stored ? CsvCell(FormatFieldNumber(r.entry.value, U'.')) : "");
-        if (textbook) {
-            csv += "," + CsvCell(r.wording.symbol) + "," +
-                   (r.wording.textbookValue ? ShortestText(*r.wording.textbookValue) : "");
-        }
-        csv += "\n";
-    });
-    return csv;
+TraceStream::TraceStream(std::ostream& out, TraceFormat format, TraceNotation notation)
+    : out_(out), format_(format), notation_(notation) {}
+
+void TraceStream::Begin() {
+    if (format_ == TraceFormat::Csv) {
+        ForEachColumn(notation_, [&](const Column& column, bool first) { out_ << (first ? "" : ",") << column.key; });
+        out_ << "\n";
+    } else if (format_ == TraceFormat::Json) {
+        out_ << "[";
+    }
 }
 
-std::string TraceJson(const std::vector<TracedCommand>& commands) {
-    std::string json = "[";
-    ForEachRow(commands, [&](const Row& r) {
-        const bool stored = r.entry.error.empty();
-        json += json.size() == 1 ? "\n" : ",\n";
-        json += "  {\"command\": " + JsonString(r.command.command) +
-                ", \"repeat\": " + std::to_string(RunNumber(r.command)) + ", \"index\": " + std::to_string(r.index) +
-                ", \"name\": " + JsonString(r.entry.step->name) +
-                ", \"formula\": " + JsonString(r.wording.plainFormula) +
-                ", \"value\": " + (stored ? ShortestText(r.entry.value) : "null") +
-                ", \"field_text\": " + (stored ? JsonString(FormatFieldNumber(r.entry.value, U'.')) : "null");
-        if (IsTextbook(r.command)) {
-            json += ", \"symbol\": " + JsonString(r.wording.symbol) + ", \"textbook_value\": " +
-                    (r.wording.textbookValue ? ShortestText(*r.wording.textbookValue) : "null");
+void TraceStream::Add(const TracedCommand& command) {
+    switch (format_) {
+        case TraceFormat::Text: {
+            std::vector<std::string> lines;
+            AppendCommandLines(command, commands_ == 0, lines);
+            if (commands_ > 0) out_ << "\n";
+            for (const std::string& line : lines) out_ << line << "\n";
+            break;
         }
-        json += "}";
-    });
-    return json + (json.size() == 1 ? "]\n" : "\n]\n");
+        case TraceFormat::Markdown:
+            if (commands_ > 0) out_ << "\n";
+            WriteMarkdown(out_, command, commands_ == 0);
+            break;
+        case TraceFormat::Csv:
+        case TraceFormat::Json: {
+            const std::vector<TraceWording> words = TraceWordings(*command.trace, command.notation, U'.');
+            std::size_t index = 0;
+            for (const TraceEntry& entry : command.trace->Entries()) {
+                const Row row{command, index + 1, entry, words[index]};
+                ++index;
+                if (format_ == TraceFormat::Csv) {
+                    WriteCsvRow(out_, row, notation_);
+                } else {
+                    out_ << (rows_ == 0 ? "\n" : ",\n");
+                    WriteJsonObject(out_, row, notation_);
+                }
+                ++rows_;
+            }
+            break;
+        }
+    }
+    ++commands_;
+}
+
+void TraceStream::End(const TraceVerdict* verdict) {
+    switch (format_) {
+        case TraceFormat::Text:
+            if (verdict != nullptr) out_ << (commands_ > 0 ? "\n" : "") << verdict->text << "\n";
+            break;
+        case TraceFormat::Markdown:
+            if (verdict != nullptr) out_ << (commands_ > 0 ? "\n" : "") << "**" << verdict->text << "**\n";
+            break;
+        case TraceFormat::Csv:
+            break;  // rows only: a verdict is no store
+        case TraceFormat::Json:
+            if (verdict != nullptr) {
+                out_ << (rows_ == 0 ? "\n" : ",\n")
+                     << "  {\"verdict\": {\"outcome\": " << JsonString(OutcomeWord(verdict->run.Outcome))
+                     << ", \"converged_at\": "
+                     << (verdict->run.ConvergedAt ? std::to_string(*verdict->run.ConvergedAt) : "null")
+                     << ", \"text\": " << JsonString(verdict->text) << "}}";
+                ++rows_;
+            }
+            out_ << (rows_ == 0 ? "]\n" : "\n]\n");
+            break;
+    }
 }
 
 }  // namespace korvel

@@ -49,8 +49,6 @@ namespace {
 constexpr int kOuterWidth = 733;
 constexpr int kOuterHeight = 514;
 constexpr int kHintDisplayMs = 2500;
-// A report every 101 of the run's 25,000 samples.
-constexpr int kReportsPerRun = 247;
 
 const QColor clAqua(0, 255, 255);
 // The read-only fields' grey of the standard scheme.
@@ -437,7 +435,7 @@ void TForm1::BuildBarsAndErrorGraph(QWidget* client) {
     ProgressBar1 = new ProgressBar(client);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(24, 424, 673, 9);
-    ProgressBar1->setRange(0, 25000);
+    ProgressBar1->setRange(0, kSamplesPerRun);
     ProgressBar1->setValue(0);
     ProgressBar1->setAccessibleName(QStringLiteral("Training progress"));
 

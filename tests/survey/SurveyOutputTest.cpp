@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "engine/Errors.h"
-#include "survey/ShortestNumber.h"
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
 #include "survey/SurveyMap.h"
@@ -26,29 +25,6 @@ TEST(SurveyCsv, HeaderNamesTheColumnsInOrder) {
     EXPECT_EQ(SurveyCsvHeader(),
               "learning_rate,momentum,seed,patterns,status,final_error_sum,converged_at,"
               "Weight1,Weight2,Weight3,Weight4,Weight5,Weight6,BiasWeight3,BiasWeight4,BiasWeight5\n");
-}
-
-TEST(SurveyCsv, NumbersAreTheShortestTextThatReadsBackToTheSingle) {
-    const struct {
-        float value;
-        const char* text;
-    } cases[] = {
-        {0.1f, "0.1"},
-        {0.95f, "0.95"},
-        {0.0f, "0"},
-        {-0.0f, "-0"},
-        {1e30f, "1e+30"},
-        {16777216.0f, "16777216"},
-        {0.30000001f, "0.3"},
-        {0.30000004f, "0.30000004"},  // the next single up keeps every digit it needs
-        {1.17549435e-38f, "1.1754944e-38"},
-        {3.40282347e38f, "3.4028235e+38"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ShortestNumber(c.value), c.text);
-        const float back = std::strtof(c.text, nullptr);
-        EXPECT_EQ(std::memcmp(&back, &c.value, sizeof back), 0) << c.text;
-    }
 }
 
 TEST(SurveyCsv, RowsOfAFinishedAndARaisedRun) {

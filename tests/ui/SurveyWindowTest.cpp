@@ -27,7 +27,7 @@
 #include "engine/Network.h"
 #include "engine/Training.h"
 #include "survey/CellSummary.h"
-#include "survey/ShortestNumber.h"
+#include "text/NumberText.h"
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
 #include "survey/SurveyMap.h"
