@@ -20,21 +20,26 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QUndoStack>
 #include <QWindow>
 
 #include "config/Configuration.h"
 #include "engine/Checked.h"
 #include "engine/Errors.h"
+#include "engine/NetworkFields.h"
+#include "engine/RowCheck.h"
 #include "engine/TruthTables.h"
 #include "help/about.h"
 #include "ui/FieldEdit.h"
 #include "text/FieldNumber.h"
+#include "text/Verdict.h"
 #include "ui/ProgressBar.h"
 #include "ui/SurveyWindow.h"
 #include "ui/FileDialogs.h"
 #include "ui/Frame.h"
 #include "ui/TrainerRecord.h"
 #include "ui/TrainingSetDialog.h"
+#include "ui/UndoSteps.h"
 #include "ui/Working.h"
 #include "widgets/Nngraph.h"
 #include "widgets/PerformanceGraph.h"
@@ -112,13 +117,8 @@ std::optional<std::vector<XorPattern>> EditRows(QWidget* parent, const std::vect
 }  // namespace
 
 QString ThresholdText(float value) {
-    if (std::isnan(value) || value < 0.2) {
-        return QStringLiteral("0");
-    }
-    if (value > 0.8) {
-        return QStringLiteral("1");
-    }
-    return QStringLiteral("--");
+    const std::string_view word = ThresholdWord(Thresholded(value));
+    return QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
 }
 
 namespace {
@@ -234,6 +234,7 @@ void TForm1::BuildMenu() {
     RandomizeWeights1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     Exit1 = File1->addAction(QStringLiteral("Exit"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
+    BuildEditMenu();
     // Everything beyond the trainer's own commands lives here, so that the
     // rest of the window stays as it always was.
     View1 = menuBar()->addMenu(QStringLiteral("View"));
@@ -544,6 +545,15 @@ void TForm1::CommitField(FieldEdit* TForm1::*control) {
 }
 
 void TForm1::CommitField(const FieldRow& row) {
+    QString step = QStringLiteral("Edit");
+    for (const NetworkField& field : kNetworkFields) {
+        if (field.field == row.value) step = QStringLiteral("Edit %1").arg(QLatin1String(field.name));
+    }
+    // A value typed again, or a text that reverts, is no step.
+    steps_->Run(step, StepRecorder::Kind::Change, [this, &row] { StoreField(row); });
+}
+
+void TForm1::StoreField(const FieldRow& row) {
     FieldEdit* edit = this->*row.control;
     float& field = Network.*row.value;
     double value = 0.0;
@@ -584,44 +594,53 @@ void TForm1::MomentumEBExit() { CommitField(&TForm1::MomentumEB); }
 void TForm1::BiasInputEBExit() { CommitField(&TForm1::BiasInputEB); }
 
 void TForm1::ForwardClick() {
-    RunTraced("forward", [this](Trace& trace) {
-        FeedForward(Network, trace);
-        UpdateDisplay();
+    steps_->Run(QStringLiteral("Forward"), StepRecorder::Kind::Command, [this] {
+        RunTraced("forward", [this](Trace& trace) {
+            FeedForward(Network, trace);
+            UpdateDisplay();
+        });
     });
 }
 
 void TForm1::BackClick() {
-    RunTraced("backprop", [this](Trace& trace) {
-        BackProp(Network, trace);
-        UpdateDisplay();
+    steps_->Run(QStringLiteral("BackProp"), StepRecorder::Kind::Command, [this] {
+        RunTraced("backprop", [this](Trace& trace) {
+            BackProp(Network, trace);
+            UpdateDisplay();
+        });
     });
 }
 
 void TForm1::CycleClick() {
-    RunTraced("cycle", [this](Trace& trace) {
-        korvel::Cycle(
-            Network,
-            [this](int errorPoint) {
-                PerformanceGraph1->DataPoint(clAqua, errorPoint);
-                PerformanceGraph1->Update();
-            },
-            trace);
-        UpdateDisplay();
+    steps_->Run(QStringLiteral("Cycle"), StepRecorder::Kind::Command, [this] {
+        RunTraced("cycle", [this](Trace& trace) {
+            korvel::Cycle(
+                Network,
+                [this](int errorPoint) {
+                    PerformanceGraph1->DataPoint(clAqua, errorPoint);
+                    PerformanceGraph1->Update();
+                },
+                trace);
+            UpdateDisplay();
+        });
     });
 }
 
 void TForm1::DoItClick() {
-    runStart_ = std::chrono::steady_clock::now();
-    reportsInRun_ = 0;
-    if (working_ != nullptr && working_->isVisible()) {
-        RunTraced("train",
-                  [this](Trace& trace) { TrainRows(Network, RandomGenerator, *this, trainingSet_.rows, trace); });
-        return;
-    }
-    // Nobody is looking, so nothing is recorded: the run is the bare one.
-    last_.Begin("train", trainingSet_.caption, false);
-    emit CommandTraced();
-    TrainRows(Network, RandomGenerator, *this, trainingSet_.rows);
+    const QString step = QStringLiteral("Train %1").arg(QString::fromStdString(trainingSet_.caption));
+    steps_->Run(step, StepRecorder::Kind::Command, [this] {
+        runStart_ = std::chrono::steady_clock::now();
+        reportsInRun_ = 0;
+        if (working_ != nullptr && working_->isVisible()) {
+            RunTraced("train",
+                      [this](Trace& trace) { TrainRows(Network, RandomGenerator, *this, trainingSet_.rows, trace); });
+            return;
+        }
+        // Nobody is looking, so nothing is recorded: the run is the bare one.
+        last_.Begin("train", trainingSet_.caption, false);
+        emit CommandTraced();
+        TrainRows(Network, RandomGenerator, *this, trainingSet_.rows);
+    });
 }
 
 void TForm1::RunTraced(std::string_view command, const std::function<void(Trace&)>& run) {
@@ -658,6 +677,12 @@ void TForm1::PaceSlowTraining() {
 }
 
 void TForm1::ChooseTrainingSet(TrainingSet set, QAction* item) {
+    const QString step = QStringLiteral("Training Set %1").arg(QString::fromStdString(set.caption));
+    // The set chosen again is no step.
+    steps_->Run(step, StepRecorder::Kind::Change, [&] { ShowTrainingSet(std::move(set), item); });
+}
+
+void TForm1::ShowTrainingSet(TrainingSet set, QAction* item) {
     trainingSet_ = std::move(set);
     trainingItem_ = item;
     item->setChecked(true);
@@ -696,10 +721,13 @@ const NetworkState& TForm1::Record() const { return Network; }
 const Random& TForm1::Generator() const { return RandomGenerator; }
 
 void TForm1::ApplySurveyCell(const NetworkState& record, const Random& generator, const TrainingSet& set) {
-    Network = record;
-    RandomGenerator = generator;
-    UseTrainingSet(set);
-    UpdateDisplay();
+    // One step, the set it chooses included.
+    steps_->Run(QStringLiteral("Try in trainer"), StepRecorder::Kind::Command, [&] {
+        Network = record;
+        RandomGenerator = generator;
+        UseTrainingSet(set);
+        UpdateDisplay();
+    });
 }
 
 void TForm1::FocusField(float NetworkState::*value) {
@@ -770,22 +798,69 @@ void TForm1::LoadWeights1Click() {
     if (name.isEmpty()) {
         return;
     }
-    // The window shows the network afterwards whether the file was read or
-    // not; a failure is reported only once the fields are up to date.
-    std::exception_ptr failure;
-    try {
-        LoadConfigurationFile(QFile::encodeName(name).toStdString(), Network);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    UpdateDisplay();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    // A file that could not be read changed nothing, and is no step; one
+    // that failed halfway is, like any command that raised.
+    steps_->Run(QStringLiteral("Load Configuration"), StepRecorder::Kind::Command, [this, &name] {
+        // The window shows the network afterwards whether the file was read or
+        // not; a failure is reported only once the fields are up to date.
+        std::exception_ptr failure;
+        try {
+            LoadConfigurationFile(QFile::encodeName(name).toStdString(), Network);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        UpdateDisplay();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    });
 }
 
 void TForm1::RandomizeWeights1Click() {
-    RandomizeWeights(Network, RandomGenerator, std::time(nullptr));
+    steps_->Run(QStringLiteral("Randomize Weights"), StepRecorder::Kind::Command, [this] {
+        RandomizeWeights(Network, RandomGenerator, std::time(nullptr));
+        UpdateDisplay();
+    });
+}
+
+void TForm1::StartValues1Click() {
+    steps_->Run(QStringLiteral("Start Values"), StepRecorder::Kind::Command, [this] {
+        Network = NetworkState{};
+        UpdateDisplay();
+    });
+}
+
+void TForm1::BuildEditMenu() {
+    undoStack_ = new QUndoStack(this);
+    steps_ = std::make_unique<StepRecorder>(
+        *undoStack_, [this] { return Snapshot(); },
+        [this](const TrainerSnapshot& state) { Guarded([&] { Restore(state); }); });
+    Edit1 = menuBar()->addMenu(QStringLiteral("Edit"));
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    // Both name the step they would undo or do again, and are disabled when
+    // there is none.
+    Undo1 = undoStack_->createUndoAction(this);
+    Undo1->setObjectName(QStringLiteral("Undo1"));
+    Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Edit1->addAction(Undo1);
+    Redo1 = undoStack_->createRedoAction(this);
+    Redo1->setObjectName(QStringLiteral("Redo1"));
+    Redo1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    Edit1->addAction(Redo1);
+    Edit1->addSeparator();
+    StartValues1 = Edit1->addAction(QStringLiteral("Start Values"));
+    StartValues1->setObjectName(QStringLiteral("StartValues1"));
+    connect(StartValues1, &QAction::triggered, this, [this] { Guarded([this] { StartValues1Click(); }); });
+}
+
+TrainerSnapshot TForm1::Snapshot() const {
+    return {Network, std::make_shared<const Random>(RandomGenerator), trainingSet_};
+}
+
+void TForm1::Restore(const TrainerSnapshot& state) {
+    Network = state.record;
+    RandomGenerator = *state.generator;
+    if (!(state.set == trainingSet_)) UseTrainingSet(state.set);
     UpdateDisplay();
 }
 

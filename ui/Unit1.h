@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -25,16 +26,19 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QScrollArea;
+class QUndoStack;
 
 namespace korvel {
 
 class FieldEdit;
 class ProgressBar;
+class StepRecorder;
 class SurveyWindow;
 class TNNGraph;
 class TPerformanceGraph;
 class TShape;
 class TWorkingForm;
+struct TrainerSnapshot;
 
 // "0" below 0.2, "1" above 0.8, "--" between; the single is compared with the
 // double constants, and a NaN reads as "0".
@@ -124,6 +128,9 @@ public:
     void RandomizeWeights1Click();
     void Exit1Click();
     void Help1Click();
+    // Edit > Start Values: the record's start values, previous changes
+    // included; the generator and the training set stay as they are.
+    void StartValues1Click();
     // View > Working: opens the Working window, created the first time.
     void Working1Click();
     // The Working window, or null until it was first opened.
@@ -183,6 +190,14 @@ public:
     QAction* SaveWeights1 = nullptr;
     QAction* RandomizeWeights1 = nullptr;
     QAction* Exit1 = nullptr;
+    // Edit: Undo and Redo name the step they undo or do again ("Undo Cycle");
+    // every command, a committed field edit, a training set chosen and Try in
+    // trainer is one step. Shortcuts are the window's, so in a field being
+    // edited Ctrl+Z is the field's own undo of the typing.
+    QMenu* Edit1 = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
+    QAction* StartValues1 = nullptr;
     QAction* Help1 = nullptr;
     QMenu* View1 = nullptr;
     QMenu* TrainingSet1 = nullptr;
@@ -282,9 +297,14 @@ protected:
 
 private:
     void BuildMenu();
+    void BuildEditMenu();
+    TrainerSnapshot Snapshot() const;
+    // Sets the record, the generator and the set of a step and shows them.
+    void Restore(const TrainerSnapshot& state);
     void BuildTrainingSetMenu();
     void BuildWorkingItems();
     void ChooseTrainingSet(TrainingSet set, QAction* item);
+    void ShowTrainingSet(TrainingSet set, QAction* item);
     void ChooseCustomRows(std::vector<XorPattern> rows);
     void BuildControls(QWidget* client);
     void BuildShapes(QWidget* client);
@@ -297,6 +317,7 @@ private:
     void ConnectHandlers();
     void CommitField(FieldEdit* TForm1::*control);
     void CommitField(const FieldRow& row);
+    void StoreField(const FieldRow& row);
     void RepaintNow();
     void FitOuterSize();
     // Runs a command that records its trace, then says that it was traced,
@@ -316,6 +337,8 @@ private:
     bool outerSizeSet_ = false;
 
     TWorkingForm* working_ = nullptr;  // a child window, deleted first of all
+    QUndoStack* undoStack_ = nullptr;  // a child object; its steps call Restore
+    std::unique_ptr<StepRecorder> steps_;
     LastCommand last_;
 
     std::chrono::steady_clock::duration slowDuration_ = std::chrono::seconds(5);

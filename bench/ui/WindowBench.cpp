@@ -17,7 +17,6 @@
 namespace korvel {
 namespace {
 
-constexpr int kReportsPerRun = 247;
 
 // With the Working window open the run also records each sample's trace.
 void RunInWindow(benchmark::State& state, bool workingOpen) {
