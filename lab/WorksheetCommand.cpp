@@ -24,6 +24,7 @@
 #include "lab/Subcommands.h"
 #include "sheet/WorksheetFile.h"
 #include "text/Exercise.h"
+#include "text/TraceNotation.h"
 #include "text/Worksheet.h"
 
 namespace korvel::lab {
@@ -98,8 +99,10 @@ Options ReadOptions(const Arguments& arguments) {
         throw UsageError("--command '" + options.command + "' is not forward, backprop or cycle");
     }
     options.choices.groups = ReadGroups(arguments.Value("blank"));
-    const std::string notation = arguments.Value("notation");
-    if (notation != "listing") throw UsageError("--notation '" + notation + "' is not listing");
+    const std::string notationName = arguments.Value("notation");
+    const std::optional<TraceNotation> notation = FindNotation(notationName);
+    if (!notation) throw UsageError("--notation '" + notationName + "' is not listing or textbook");
+    options.choices.notation = *notation;
     if (!arguments.IsSet("format")) throw UsageError("--format is missing: pdf, html or md");
     const std::string formatName = arguments.Value("format");
     const std::optional<WorksheetFormat> format = WorksheetFormatNamed(formatName);
@@ -209,7 +212,9 @@ const Command& WorksheetCommandLine() {
              "What the student fills in: all (default), or any of net-inputs, outputs, error-terms, weight-changes, "
              "new-weights with commas between.",
              "all"},
-            {"notation", "NOTATION", "How the formulas are written: listing (default), the program's own names.",
+            {"notation", "NOTATION",
+             "How the formulas are written: listing (default), the program's own names, or textbook, a course's "
+             "symbols.",
              "listing"},
             {"count", "N", "Make N sheets (1 to 500), one a page; needs --random-start."},
             {"format", "FORMAT",

@@ -116,21 +116,23 @@ bool IsBlankEntry(const TraceEntry& entry, const std::set<BlankGroup>& groups) {
     return group && groups.contains(*group);
 }
 
-std::vector<FormLine> FormLines(const Trace& trace, const std::set<BlankGroup>& groups, char32_t separator) {
+std::vector<FormLine> FormLines(const Trace& trace, const std::set<BlankGroup>& groups, TraceNotation notation,
+                                char32_t separator) {
     std::vector<FormLine> lines;
     const std::vector<TraceEntry>& entries = trace.Entries();
+    const std::vector<TraceWording> words = TraceWordings(trace, notation, separator);
     lines.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const TraceEntry& e = entries[i];
         FormLine line;
         line.entry = i;
         line.block = e.step->block;
-        line.label = StoreLabel(e);
-        line.formula = e.step->formula;
+        line.label = words[i].label;
+        line.formula = words[i].formula;
         line.withValues = FormulaWithValues(e, separator);
         line.failed = !e.error.empty();
         line.value = line.failed ? "not stored: " + e.error : FormatFieldNumber(e.value, separator);
-        line.note = e.step->note;
+        line.note = words[i].note;
         line.blank = IsBlankEntry(e, groups);
         lines.push_back(std::move(line));
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Trace.h"
+#include "text/TraceNotation.h"
 
 namespace korvel {
 
@@ -58,17 +59,18 @@ bool IsBlankEntry(const TraceEntry& entry, const std::set<BlankGroup>& groups);
 struct FormLine {
     std::size_t entry = 0;   // its index in the trace
     std::string block;       // the node or part it belongs to: "Node 3"
-    std::string label;       // "net input", "Output3", "delta"
-    std::string formula;     // with the operands' names
+    std::string label;       // "net input", "Output3", "delta"; the textbook's "δ₅ (OutError)"
+    std::string formula;     // with the operands' names, or the textbook's symbols
     std::string withValues;  // the formula with their values: the hint for a wrong answer
     std::string value;       // the stored value in the field's text, or "not stored: <message>"
     std::string note;        // where the network does what a textbook would not
     bool blank = false;
     bool failed = false;  // the store raised, and the command stopped here
 };
-// Every entry of the trace as a line of a form, the numbers in the field's
-// text with this separator.
-std::vector<FormLine> FormLines(const Trace& trace, const std::set<BlankGroup>& groups, char32_t separator);
+// Every entry of the trace as a line of a form, worded in the notation as
+// the trace text words it, the numbers in the field's text with this separator.
+std::vector<FormLine> FormLines(const Trace& trace, const std::set<BlankGroup>& groups, TraceNotation notation,
+                                char32_t separator);
 
 // One command's trace as a form: the stores of the chosen groups are blanks.
 // Every blank is checked against the value Korvel stored, never against an

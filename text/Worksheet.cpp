@@ -153,7 +153,7 @@ std::size_t ColumnBreak(const std::vector<FormLine>& lines) {
 }
 
 void WriteHtmlPage(std::ostream& out, const WorksheetPage& page, const WorksheetChoices& choices, bool first) {
-    const std::vector<FormLine> lines = FormLines(page.trace, choices.groups, DecimalSeparator());
+    const std::vector<FormLine> lines = FormLines(page.trace, choices.groups, choices.notation, DecimalSeparator());
     out << "<h1" << (first ? "" : " style=\"page-break-before: always\"") << ">"
         << Html(WorksheetTitle(page, choices.key)) << "</h1>\n";
     out << "<p>Name: " << kWorksheetBlank << kWorksheetBlank << kWorksheetBlank << "&nbsp;&nbsp; "
@@ -184,7 +184,7 @@ void WriteHtmlPage(std::ostream& out, const WorksheetPage& page, const Worksheet
 }
 
 void WriteMarkdownPage(std::ostream& out, const WorksheetPage& page, const WorksheetChoices& choices) {
-    const std::vector<FormLine> lines = FormLines(page.trace, choices.groups, DecimalSeparator());
+    const std::vector<FormLine> lines = FormLines(page.trace, choices.groups, choices.notation, DecimalSeparator());
     out << "# " << WorksheetTitle(page, choices.key) << "\n\n";
     out << "Name: " << kWorksheetBlank << kWorksheetBlank << "\n\n";
     out << SeedLine(page) << "\n\n";

@@ -39,6 +39,7 @@ NetworkState RandomStart(const NetworkState& base, std::uint32_t seed);
 struct WorksheetChoices {
     std::set<BlankGroup> groups;  // what is blanked
     bool key = false;             // the answer key: the same sheets with every blank filled in
+    TraceNotation notation = TraceNotation::Listing;  // the listing's names or the textbook's symbols
 };
 
 // What a sheet gives the student: the inputs, the expected output, the rate

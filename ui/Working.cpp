@@ -76,15 +76,15 @@ QString AskForWorksheetFile(QWidget* parent) {
     return WorkingFileName(dialog.selectedFiles().front(), suffix);
 }
 
-std::vector<TracedCommand> Commands(const LastCommand& last) {
-    return {TracedCommand{last.command, 0, &last.trace, last.trainingSet}};
+std::vector<TracedCommand> Commands(const LastCommand& last, TraceNotation notation) {
+    return {TracedCommand{last.command, 0, &last.trace, last.trainingSet, notation}};
 }
 
 // "Stopped: Range check error." for an error that ended the command outside
 // the trace's own stores; empty when there was none, or the trace names it.
 std::string StoppedLine(const LastCommand& last) {
     if (last.error.isEmpty() || last.trace.Failed()) return {};
-    return "Stopped: " + ErrorBoxText(last.error).toStdString();
+    return StoppedText({}, last.error.toStdString());
 }
 
 // Whether two traces hold the same stores with the same bits: the window is
@@ -149,15 +149,15 @@ QString WorkingFileName(const QString& typed, const QString& suffix) {
     return typed + u'.' + suffix;
 }
 
-std::string WorkingText(const LastCommand& last) {
-    std::string text = TraceText(Commands(last));
+std::string WorkingText(const LastCommand& last, TraceNotation notation) {
+    std::string text = TraceText(Commands(last, notation));
     if (const std::string stopped = StoppedLine(last); !stopped.empty()) text += "\n" + stopped + "\n";
     return text;
 }
 
-std::string WorkingFile(const LastCommand& last, bool csv) {
-    if (csv) return TraceCsv(Commands(last));
-    std::string content = TraceMarkdown(Commands(last));
+std::string WorkingFile(const LastCommand& last, bool csv, TraceNotation notation) {
+    if (csv) return TraceCsv(Commands(last, notation));
+    std::string content = TraceMarkdown(Commands(last, notation));
     if (const std::string stopped = StoppedLine(last); !stopped.empty()) content += "\n**" + stopped + "**\n";
     return content;
 }
@@ -187,6 +187,18 @@ TWorkingForm::TWorkingForm(TForm1& trainer)
     TraceView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     TraceView->setTabChangesFocus(true);
 
+    // Above the text, so that Tab from the text still goes on to the buttons.
+    NotationBox = new QComboBox(this);
+    NotationBox->setObjectName(QStringLiteral("NotationBox"));
+    NotationBox->addItem(QStringLiteral("Listing"), static_cast<int>(TraceNotation::Listing));
+    NotationBox->addItem(QStringLiteral("Textbook"), static_cast<int>(TraceNotation::Textbook));
+    NotationBox->setAccessibleName(QStringLiteral("Notation"));
+    NotationBox->setToolTip(
+        QStringLiteral("Listing: the program's own names (OutError, delta). Textbook: a course's symbols (δ₅, Δw), "
+                       "with a note where Korvel's rule is not the textbook's and what the textbook's gives."));
+    auto* notationLabel = new QLabel(QStringLiteral("&Notation:"), this);
+    notationLabel->setBuddy(NotationBox);
+
     CopyButton = new QPushButton(QStringLiteral("&Copy"), this);
     CopyButton->setObjectName(QStringLiteral("CopyButton"));
     CopyButton->setToolTip(QStringLiteral("Puts the whole working on the clipboard as plain text."));
@@ -209,10 +221,16 @@ TWorkingForm::TWorkingForm(TForm1& trainer)
     buttons->addWidget(ExerciseToggle);
     buttons->addStretch();
     buttons->addWidget(CloseButton);
+    auto* notation = new QHBoxLayout;
+    notation->addWidget(notationLabel);
+    notation->addWidget(NotationBox);
+    notation->addStretch();
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(notation);
     layout->addWidget(TraceView);
     layout->addWidget(ExercisePanel);
     layout->addLayout(buttons);
+    setTabOrder(NotationBox, TraceView);
     setTabOrder(TraceView, CopyButton);
     setTabOrder(CopyButton, SaveButton);
     setTabOrder(SaveButton, SaveWorksheetButton);
@@ -220,6 +238,9 @@ TWorkingForm::TWorkingForm(TForm1& trainer)
     setTabOrder(ExerciseToggle, CloseButton);
     TraceView->setFocus();  // the window opens on the text, ready for the arrows
 
+    connect(NotationBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        Guarded([this, index] { SetNotation(static_cast<TraceNotation>(NotationBox->itemData(index).toInt())); });
+    });
     connect(CopyButton, &QPushButton::clicked, this, [this] { Guarded([this] { CopyClick(); }); });
     connect(SaveButton, &QPushButton::clicked, this, [this] { Guarded([this] { SaveClick(); }); });
     connect(SaveWorksheetButton, &QPushButton::clicked, this, [this] { Guarded([this] { SaveWorksheetClick(); }); });
@@ -241,7 +262,7 @@ void TWorkingForm::Refresh() {
     const LastCommand& last = trainer_.LastTraced();
     const bool shows = HasTrace();
     if (shows) {
-        text_ = QString::fromStdString(WorkingText(last));
+        text_ = QString::fromStdString(WorkingText(last, notation_));
         TraceView->setPlainText(text_);
     } else {
         const QString why =
@@ -258,6 +279,18 @@ void TWorkingForm::Refresh() {
     ExerciseToggle->setEnabled(shows);
     SaveWorksheetButton->setEnabled(shows && last.command != "train");
     if (InExercise() && !(shows && SameStores(exerciseTrace_, last.trace))) RebuildExercise(false);
+}
+
+void TWorkingForm::SetNotation(TraceNotation notation) {
+    const int index = NotationBox->findData(static_cast<int>(notation));
+    if (NotationBox->currentIndex() != index) {
+        NotationBox->setCurrentIndex(index);  // whose signal comes back here
+        return;
+    }
+    if (notation == notation_) return;
+    notation_ = notation;
+    Refresh();
+    if (InExercise()) RebuildExercise(true);  // the same blanks and answers, in the other words
 }
 
 void TWorkingForm::showEvent(QShowEvent* event) {
@@ -277,7 +310,7 @@ void TWorkingForm::SaveClick() {
     if (name.isEmpty()) {
         return;
     }
-    const std::string content = WorkingFile(trainer_.LastTraced(), IsCsvName(name));
+    const std::string content = WorkingFile(trainer_.LastTraced(), IsCsvName(name), notation_);
     const std::string path = QFile::encodeName(name).toStdString();
     try {
         WriteWholeFileSafely(path, content);
@@ -303,7 +336,7 @@ void TWorkingForm::SaveWorksheetClick() {
                                                                       : WorksheetFormat::Markdown;
     WorksheetPage page = PageOfTrace(last.command, last.trace, trainer_.Record());
     if (!last.trace.Failed() && !last.error.isEmpty()) page.error = ErrorBoxText(last.error).toStdString();
-    const std::string content = WorksheetBytes({page}, WorksheetChoices{ExerciseGroups(), false}, format);
+    const std::string content = WorksheetBytes({page}, WorksheetChoices{ExerciseGroups(), false, notation_}, format);
     try {
         WriteWholeFileSafely(QFile::encodeName(name).toStdString(), content);
     } catch (const FileError& error) {
@@ -517,7 +550,7 @@ void TWorkingForm::RebuildExercise(bool keepAnswers) {
     auto* grid = new QGridLayout(form_);
     grid->setColumnStretch(1, 1);
     int row = 0;
-    const std::vector<FormLine> lines = FormLines(exerciseTrace_, groups, DecimalSeparator());
+    const std::vector<FormLine> lines = FormLines(exerciseTrace_, groups, notation_, DecimalSeparator());
     std::string block;
     for (const FormLine& line : lines) {
         if (line.block != block) {

@@ -13,6 +13,7 @@
 
 #include "engine/Trace.h"
 #include "text/Exercise.h"
+#include "text/TraceNotation.h"
 #include "ui/Hook.h"
 #include "ui/LastCommand.h"
 
@@ -41,9 +42,9 @@ QString WorkingFileName(const QString& typed, const QString& suffix);
 // The text of a recorded command: its trace, and the error that ended it
 // when that is no error of one of the trace's own stores (which the trace
 // names already).
-std::string WorkingText(const LastCommand& last);
+std::string WorkingText(const LastCommand& last, TraceNotation notation = TraceNotation::Listing);
 // What Save... writes: the CSV, or else the Markdown worksheet.
-std::string WorkingFile(const LastCommand& last, bool csv);
+std::string WorkingFile(const LastCommand& last, bool csv, TraceNotation notation = TraceNotation::Listing);
 
 // The Working window: every value the last Forward, BackProp, Cycle or
 // training run stored, laid out for reading, with Copy and Save... A tool
@@ -69,6 +70,13 @@ public:
 
     // Tests replace the file dialog with this; an empty function restores it.
     void SetFileChooser(WorkingFileChooser chooser);
+
+    // The listing's names or the textbook's symbols, for the view, Copy and
+    // Save... alike. Kept while the program runs, as the window's place is.
+    TraceNotation Notation() const { return notation_; }
+    void SetNotation(TraceNotation notation);
+
+    QComboBox* NotationBox = nullptr;
 
     // Save Worksheet...: the sheet of the command shown, its blanks the
     // exercise's groups, as korvel-lab worksheet writes it; the type from
@@ -138,6 +146,7 @@ private:
     Hook<WorkingFileChooser> worksheetChooser_;
     QString text_;
     bool placed_ = false;
+    TraceNotation notation_ = TraceNotation::Listing;
 
     QScrollArea* formArea_ = nullptr;
     QWidget* form_ = nullptr;

@@ -62,7 +62,8 @@ std::vector<std::string> BlankValues(const korvel::NetworkState& start, std::str
     const korvel::WorksheetPage page = korvel::MakeWorksheetPage(start, command, std::nullopt);
     std::vector<std::string> values;
     for (const korvel::FormLine& line :
-         korvel::FormLines(page.trace, {korvel::AllGroups().begin(), korvel::AllGroups().end()}, U'.')) {
+         korvel::FormLines(page.trace, {korvel::AllGroups().begin(), korvel::AllGroups().end()},
+                           korvel::TraceNotation::Listing, U'.')) {
         if (line.blank) values.push_back(line.value);
     }
     return values;

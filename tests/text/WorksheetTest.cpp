@@ -41,7 +41,7 @@ TEST(Worksheet, TheKeyHoldsEveryBlanksTraceValueAndTheSheetNoneOfThem) {
     start.ExpectedOutput = 1.0f;
     for (std::string_view command : {"forward", "backprop", "cycle"}) {
         const std::vector<WorksheetPage> pages{MakeWorksheetPage(start, command, std::nullopt)};
-        const std::vector<FormLine> lines = FormLines(pages[0].trace, kAll, U'.');
+        const std::vector<FormLine> lines = FormLines(pages[0].trace, kAll, TraceNotation::Listing, U'.');
         for (const Format& f : kFormats) {
             SCOPED_TRACE(std::string(command) + " " + f.name);
             const std::string sheet = f.write(pages, {kAll, false});
