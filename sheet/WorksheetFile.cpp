@@ -14,6 +14,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 
+#include "picture/NetworkPicture.h"
+
 namespace korvel {
 
 namespace {
@@ -43,8 +45,22 @@ std::string_view WorksheetSuffix(WorksheetFormat format) {
 }
 
 std::string NetworkDrawingPng(const NetworkState& net) {
-    static_cast<void>(net);
-    return {};
+    // Twice the design page: sharp when the sheet shows it at half that.
+    QImage image(static_cast<int>(2 * NetworkPicture::kDesignWidth),
+                 static_cast<int>(2 * NetworkPicture::kDesignHeight), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        PictureExtras answersLeftOut;
+        answersLeftOut.nodeValues = false;
+        NetworkPicture(QRectF(QPointF(0, 0), QSizeF(image.size()))).Paint(painter, net, answersLeftOut);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
 }
 
 std::string PdfFromHtml(const std::string& html, std::string_view title) {

@@ -16,7 +16,8 @@ enum class WorksheetFormat { Pdf, Html, Markdown };
 std::optional<WorksheetFormat> WorksheetFormatNamed(std::string_view name);
 std::string_view WorksheetSuffix(WorksheetFormat format);  // "pdf", "html", "md"
 
-// The network drawn from a record, as PNG bytes.
+// The network drawn from a record, as PNG bytes: the inputs and the weights,
+// without the computed nodes' values, which are the sheet's answers.
 std::string NetworkDrawingPng(const NetworkState& net);
 
 // The HTML printed through Qt's text layout to a PDF of A4 pages; a sheet's

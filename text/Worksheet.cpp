@@ -105,7 +105,8 @@ void WriteGivenTable(std::ostream& out, const WorksheetPage& page, std::size_t p
         out << "<tr>";
         for (std::size_t k = i; k < i + perRow; ++k) {
             if (k < given.size()) {
-                out << "<td>" << Html(given[k].name) << "</td><td>" << Html(Number(given[k].value)) << "</td>";
+                out << "<td>" << Html(given[k].name) << "</td><td style=\"white-space: nowrap\">"
+                    << Html(Number(given[k].value)) << "</td>";
             } else {
                 out << "<td></td><td></td>";
             }
