@@ -87,6 +87,13 @@ korvel_clang_runtime_package() {
     echo "libclang-rt-$version-dev"
 }
 
+# The environment a configure preset sets, as NAME=value lines, from what
+# `cmake --preset` prints before it configures ("Preset environment
+# variables:", then one indented NAME="value" a line).
+korvel_preset_environment() {
+    sed -n '/^Preset environment variables:$/,/^-- /s/^  \([A-Za-z_][A-Za-z0-9_]*\)="\(.*\)"$/\1=\2/p'
+}
+
 # The tests skipped in a CTest run, with the reason each gave, grouped as the
 # reasons begin: "needs root: ", "needs a non-root user: ", anything else.
 # Reads CTest's full log of the last run (Testing/Temporary/LastTest.log).
