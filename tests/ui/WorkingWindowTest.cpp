@@ -368,10 +368,9 @@ TEST(SlowTraining, GivesTheSameRecordAndErrorGraphAsANormalRunOverTheDurationAsk
     const RunResult slow = TrainInNewWindow(true, 300ms);
     ExpectSameRecord(normal.record, slow.record);
     EXPECT_EQ(normal.graph, slow.graph);
-    EXPECT_LT(normal.took, 10s);
-    // The last report waits for the run's start plus the duration.
+    // The last report waits for the run's start plus the duration. How far
+    // past it the run ends is timed in bench/ui/WindowBench, not here.
     EXPECT_GE(slow.took, 300ms);
-    EXPECT_LT(slow.took, 300ms + normal.took + 2s);
 }
 
 }  // namespace
