@@ -1,45 +1,29 @@
 #include "survey/RunResult.h"
 
 #include "engine/Errors.h"
+#include "engine/RunOutcome.h"
 #include "engine/Training.h"
 
 namespace korvel {
 
 namespace {
 
-// The run's length and report spacing, as the trainer's button names them
-// ("Train XOR - 25K", the error of the last 101 samples). Only used to tell
-// the run's last report from the others.
-constexpr std::int32_t kSamplesPerRun = 25000;
-constexpr std::int32_t kSamplesPerReport = 101;
-
-// Constant state whatever the run's length: the last error sum and where the
-// current unbroken stretch of reports below the threshold began.
-class ConvergenceListener final : public TrainingListener {
+// Feeds every report to the trainer's classifier, and notes whether the last
+// one was the run's final report (a run that raised stops short of it).
+class ClassifyingListener final : public TrainingListener {
 public:
-    explicit ConvergenceListener(double convergedBelow) : convergedBelow_(convergedBelow) {}
+    explicit ClassifyingListener(double convergedBelow) : classifier(convergedBelow) {}
 
     void Report(const TrainingReport& report) override {
-        lastErrorSum_ = report.ErrorSum;
-        lastIsFinal_ = report.SampleIndex + kSamplesPerReport >= kSamplesPerRun;
-        if (report.ErrorSum < convergedBelow_) {
-            if (!stretchStart_) stretchStart_ = report.SampleIndex;
-        } else {
-            stretchStart_.reset();
-        }
+        classifier.Report(report.SampleIndex, report.ErrorSum);
+        lastIsFinal = report.SampleIndex + kSamplesPerReport >= kSamplesPerRun;
     }
     void Finished() override {}
 
-    std::optional<float> FinalErrorSum() const {
-        return lastIsFinal_ ? std::optional<float>(lastErrorSum_) : std::nullopt;
-    }
-    std::optional<std::int32_t> StretchStart() const { return stretchStart_; }
+    std::optional<float> FinalErrorSum() const { return lastIsFinal ? classifier.LastErrorSum() : std::nullopt; }
 
-private:
-    double convergedBelow_;
-    float lastErrorSum_ = 0.0f;
-    bool lastIsFinal_ = false;
-    std::optional<std::int32_t> stretchStart_;
+    RunClassifier classifier;
+    bool lastIsFinal = false;
 };
 
 }  // namespace
@@ -55,16 +39,20 @@ RunResult RunOne(const NetworkState& start, float learningRate, float momentum, 
     net.Momentum = momentum;
     Random random;
     random.Seed(seed);
-    ConvergenceListener listener(convergedBelow);
+    ClassifyingListener listener(convergedBelow);
     try {
         TrainRows(net, random, listener, rows);
-        result.ConvergedAt = listener.StretchStart();
     } catch (const korvel::Error& error) {
         result.Error = error.what();
+        listener.classifier.Stop(result.Error);
     }
+    const RunVerdict verdict = listener.classifier.Verdict();
+    result.Outcome = verdict.Outcome;
+    if (verdict.ConvergedAt) result.ConvergedAt = static_cast<std::int32_t>(*verdict.ConvergedAt);
     result.FinalErrorSum = listener.FinalErrorSum();
-    result.Weights = {net.Weight1, net.Weight2,     net.Weight3,     net.Weight4,    net.Weight5,
-                      net.Weight6, net.BiasWeight3, net.BiasWeight4, net.BiasWeight5};
+    for (std::size_t i = 0; i < kTrainableWeights.size(); ++i) {
+        result.Weights[i] = net.*kTrainableWeights[i].weight.field;
+    }
     return result;
 }
 

@@ -50,7 +50,6 @@ void Survey::Work() {
                              settings_.SeedAt(index), settings_.ConvergedBelow, settings_.Rows);
         slot.Done.store(true, std::memory_order_release);
         runsDone_.fetch_add(1, std::memory_order_acq_rel);
-        emit RunFinished(static_cast<qsizetype>(index));
     }
     if (working_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         QMetaObject::invokeMethod(this, &Survey::Finished, Qt::QueuedConnection);

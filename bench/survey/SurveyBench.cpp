@@ -25,8 +25,6 @@ namespace {
 using namespace korvel;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kSamplesPerRun = 25000.0;
-
 SurveySettings ReferenceSurvey() {
     SurveySettings settings;
     settings.Rates = AxisValues({0.05, 2.0, 40});

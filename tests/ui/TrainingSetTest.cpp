@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -46,13 +47,19 @@ TEST_F(TrainingSet, TheViewMenuStandsBetweenFileAndHelpAndStartsOnXor) {
 }
 
 TEST_F(TrainingSet, TheCaptionAndTheRowsFollowTheChoice) {
+    EXPECT_EQ(form->CurrentTrainingSet(), XorSet());
+    QSignalSpy changed(form.get(), &TForm1::TrainingSetChanged);
     for (std::size_t i = 0; i < TruthTables().size(); ++i) {
         const TruthTable& table = TruthTables()[i];
         form->TrainingSetItems[i]->trigger();
         EXPECT_EQ(Caption(), "Train " + std::string(table.caption) + " - 25K ");
         EXPECT_TRUE(form->TrainingSetItems[i]->isChecked()) << table.name;
-        ASSERT_EQ(form->TrainingRows().size(), 4u);
-        EXPECT_EQ(std::memcmp(form->TrainingRows().data(), table.rows.data(), sizeof table.rows), 0) << table.name;
+        const korvel::TrainingSet& set = form->CurrentTrainingSet();
+        EXPECT_EQ(set.name, table.name);
+        EXPECT_EQ(set.caption, table.caption);
+        ASSERT_EQ(set.rows.size(), 4u);
+        EXPECT_EQ(std::memcmp(set.rows.data(), table.rows.data(), sizeof table.rows), 0) << table.name;
+        EXPECT_EQ(changed.count(), static_cast<int>(i + 1));
     }
     form->TrainingSetItems.front()->trigger();
     EXPECT_EQ(form->DoIt->toolTip().toStdString(),
@@ -65,8 +72,10 @@ TEST_F(TrainingSet, CustomRowsAreKeptAndCancelKeepsTheSetBefore) {
     form->CustomSet1->trigger();
     EXPECT_EQ(Caption(), "Train Custom - 25K ");
     EXPECT_TRUE(form->CustomSet1->isChecked());
-    ASSERT_EQ(form->TrainingRows().size(), 2u);
-    EXPECT_EQ(form->TrainingRows()[0].Input1, 0.5f);
+    EXPECT_EQ(form->CurrentTrainingSet().name, kCustomSetName);
+    EXPECT_EQ(form->CurrentTrainingSet().caption, "Custom");
+    ASSERT_EQ(form->CurrentTrainingSet().rows.size(), 2u);
+    EXPECT_EQ(form->CurrentTrainingSet().rows[0].Input1, 0.5f);
 
     form->TrainingSetItems[1]->trigger();  // AND
     std::vector<XorPattern> offered;
