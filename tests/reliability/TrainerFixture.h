@@ -14,10 +14,10 @@
 
 #include <cstddef>
 
-#include "engine/Network.h"
 #include "text/FieldNumber.h"
 #include "ui/FieldEdit.h"
 #include "ui/Frame.h"
+#include "ui/TrainerRecord.h"
 #include "ui/Unit1.h"
 
 namespace korvel {
