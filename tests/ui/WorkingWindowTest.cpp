@@ -314,7 +314,9 @@ void AnswerSaveDialog(const QString& name, const QString& filter) {
         ASSERT_NE(dialog, nullptr);
         dialog->selectNameFilter(filter);
         dialog->selectFile(name);
-        auto* question = new QTimer;
+        // Owned by the application: a test that ends before the last tick
+        // leaves no timer behind for the leak checker.
+        auto* question = new QTimer(QApplication::instance());
         question->setInterval(10);
         QObject::connect(question, &QTimer::timeout, [question, ticks = 0]() mutable {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
