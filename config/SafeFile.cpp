@@ -500,7 +500,9 @@ void InstallTemporaryFileCleanup() {
     struct sigaction action {};
     action.sa_handler = RemoveTemporariesAndEnd;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM}) {
+    // A closed terminal (SIGHUP) and a reader gone from a pipe (SIGPIPE, as
+    // in `survey --csv - --png map.png | head`) end a program as often.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
         // A signal the caller's parent chose to ignore stays ignored.
         struct sigaction old {};
         if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;

@@ -48,7 +48,8 @@ int DescriptorNamedBy(const std::filesystem::path& path);
 //   in place at Commit().
 // - A symbolic link is followed and stays a link.
 // The temporary file is removed when the writer is destroyed uncommitted,
-// and on SIGINT or SIGTERM once InstallTemporaryFileCleanup() has run.
+// and on the signals that end a program once InstallTemporaryFileCleanup()
+// has run.
 // Throws FileError.
 class SafeFileWriter {
 public:
@@ -85,9 +86,10 @@ private:
 // SafeFileWriter that refuses devices. Throws FileError.
 void WriteWholeFileSafely(const std::filesystem::path& path, std::string_view content);
 
-// Makes SIGINT and SIGTERM remove the temporary files of saves under way
-// before the program ends as the signal would have ended it. The command
-// line installs it; the window leaves the signals to the toolkit.
+// Makes SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGQUIT remove the temporary
+// files of saves under way before the program ends as the signal would have
+// ended it. The command line installs it; the window leaves the signals to
+// the toolkit.
 void InstallTemporaryFileCleanup();
 
 // Opens the regular file at `path` without waiting on a pipe, refuses it when

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -648,6 +649,41 @@ TEST(DescriptorPath, ASaveToADescriptorIsWrittenThroughIt) {
     for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;) got.append(chunk, static_cast<std::size_t>(n));
     ::close(ends[0]);
     EXPECT_EQ(got, test::WrittenText(NetworkState{}));
+}
+
+// A save under way when a signal ends the program leaves no temporary file:
+// a Ctrl+C or kill (SIGINT, SIGTERM), a closed terminal (SIGHUP), and the
+// reader of the standard output gone (SIGPIPE), as when `korvel-lab survey
+// --csv - --png map.png | head` ends while the map's file is being made.
+TEST(ConfigurationFile, ASaveEndedByASignalLeavesNoTemporaryFile) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempFolder dir;
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            // Whatever the test runner's parent chose, the child hears the signal.
+            ::signal(signal, SIG_DFL);
+            InstallTemporaryFileCleanup();
+            SafeFileWriter writer(dir.path / "net.kvl", SafeFileWriter::Devices::Refuse);
+            writer.Write("half a file");
+            [[maybe_unused]] const ssize_t told = ::write(ready[1], "x", 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        const ssize_t got = ::read(ready[0], &byte, 1);  // 0 when the child ended before
+        ::close(ready[0]);
+        ASSERT_EQ(got, 1);
+        ASSERT_EQ(Entries(dir.path).size(), 1u) << "the temporary file is there";
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "ends as the signal ends a program";
+        EXPECT_EQ(Entries(dir.path), std::vector<std::string>{});
+    }
 }
 
 }  // namespace
