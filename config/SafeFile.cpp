@@ -316,7 +316,19 @@ SafeFileWriter::SafeFileWriter(const std::filesystem::path& path, Devices device
     }
 }
 
-SafeFileWriter::SafeFileWriter(int fd) : mode_(Mode::Through), fd_(fd) {}
+namespace {
+
+// Whether writing through `fd` can work at all, asked before anything is
+// written: a descriptor open only for reading, or not open, fails every write.
+void CheckWritable(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) Fail(errno);
+    if ((flags & O_ACCMODE) == O_RDONLY) Fail(EBADF);
+}
+
+}  // namespace
+
+SafeFileWriter::SafeFileWriter(int fd) : mode_(Mode::Through), fd_(fd) { CheckWritable(fd); }
 
 SafeFileWriter::~SafeFileWriter() { Discard(); }
 
@@ -327,6 +339,7 @@ SafeFileWriter::~SafeFileWriter() { Discard(); }
 // swapped for a file.
 void SafeFileWriter::Open(const std::filesystem::path& path, Devices devices) {
     if (const int fd = DescriptorNamedBy(path); fd >= 0) {
+        CheckWritable(fd);
         mode_ = Mode::Through;
         fd_ = fd;
         return;

@@ -38,8 +38,9 @@ int DescriptorNamedBy(const std::filesystem::path& path);
 // target is always the old file or the whole new one.
 // - It is refused when it is made, before anything is written, wherever
 //   opening the file for writing would be refused, for a directory, for a
-//   path that exists but cannot be resolved, and for a device or a pipe
-//   unless `devices` is WriteInto.
+//   path that exists but cannot be resolved, for a device or a pipe
+//   unless `devices` is WriteInto, and for a descriptor of the process that
+//   is not open for writing.
 // - A device or a pipe, so allowed, is written into; a path that names a
 //   descriptor of the process is written through that descriptor, at its
 //   place and appending where it appends, whatever it is.
@@ -56,7 +57,8 @@ public:
     enum class Devices { Refuse, WriteInto };
 
     SafeFileWriter(const std::filesystem::path& path, Devices devices);
-    // Writes through `fd`, which stays open: a standard stream.
+    // Writes through `fd`, which stays open: a standard stream. Refused when
+    // `fd` is not open for writing.
     explicit SafeFileWriter(int fd);
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;

@@ -651,6 +651,28 @@ TEST(DescriptorPath, ASaveToADescriptorIsWrittenThroughIt) {
     EXPECT_EQ(got, test::WrittenText(NetworkState{}));
 }
 
+// A descriptor that takes no writing is refused when the writer is made, as
+// a file that cannot be written is, so that a survey says so before its
+// first run and not after its last: one open only for reading (--csv
+// /dev/stdin), and a number that is open for nothing.
+TEST(DescriptorPath, ADescriptorThatTakesNoWritingIsRefusedAtOnce) {
+    TempFolder dir;
+    const auto file = dir.path / "read-only";
+    std::ofstream(file) << "x";
+    const int reading = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reading, 0);
+    const int unused = ::dup(reading);  // a number free again once closed
+    ASSERT_GE(unused, 0);
+    ::close(unused);
+    for (const int fd : {reading, unused}) {
+        SCOPED_TRACE(fd);
+        EXPECT_THROW(SafeFileWriter("/dev/fd/" + std::to_string(fd), SafeFileWriter::Devices::WriteInto), FileError);
+        EXPECT_THROW(SafeFileWriter{fd}, FileError);
+    }
+    ::close(reading);
+    EXPECT_EQ(Entries(dir.path), std::vector<std::string>{"read-only"});
+}
+
 // A save under way when a signal ends the program leaves no temporary file:
 // a Ctrl+C or kill (SIGINT, SIGTERM), a closed terminal (SIGHUP), and the
 // reader of the standard output gone (SIGPIPE), as when `korvel-lab survey
