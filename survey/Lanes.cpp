@@ -1,0 +1,496 @@
+// Training runs in SIMD lanes. Highway compiles the sample below once for
+// every instruction set it knows and picks the best one this machine runs, so
+// the same binary uses AVX-512, AVX2 or SSE4; each gives the same bytes,
+// because every store is decided against the engine's own rounding, never by
+// the lane arithmetic itself.
+//
+// Why a double can stand in for the engine's extended value
+// ---------------------------------------------------------
+// The engine stores round(X) where X is an extended (64-bit mantissa) value;
+// the lanes compute a double D of the same expression. Both are within a few
+// roundings of the exact real value R: with u = 2^-53 (double) and
+// v = 2^-64 (extended), n roundings of a product or quotient chain put each
+// within n·u·|R| and n·v·|R| of it (each rounding is relative to its own
+// result), so |D - X| <= n·(u + v)·|R|·(1 + 2^-50). A sum of three terms
+// p1 + p2 + p3, added left to right, has two roundings whose errors are
+// relative to the partial sums, so there |D - X| <= 2·(u + v)·M·(1 + 2^-50)
+// with M = |p1| + |p2| + |p3|. No value here ever comes near the double's or
+// the extended's underflow: every operand is a single (at least 2^-149) and no
+// chain multiplies more than four of them, so every rounding is a relative one.
+//
+// A store keeps round(D) when the whole interval [D - B, D + B] rounds to one
+// single (rounding is monotonic, so checking its two ends is enough) and lies
+// below the overflow threshold 0x1.ffffffp127, where the engine's store would
+// raise. B = kBound·|D| or kBound·M with kBound = 2^-49, which covers n <= 4
+// roundings on each side with a factor of two to spare, plus the half double
+// step by which D - B and D + B may themselves round inwards. Otherwise the
+// sample is undecided and the engine makes it again.
+//
+// A store whose double computation was exact (every product of two singles
+// is: 48 bits fit a double's 53) needs no bound at all: the extended result is
+// exact as well, so D = X. This matters because sums of two or three singles
+// (a forward sum with inputs 0 and 1, a weight change with momentum 0) land
+// exactly on a rounding midpoint about half the time; with a bound they would
+// all be redone. TwoSum (six additions, no multiplication, so it holds on
+// every instruction set, with or without fused multiply-add) tells whether an
+// addition was exact.
+//
+// The exponential is the one place where the double is not computed the
+// engine's way: the engine calls the C library's exp, the lanes Highway's.
+// Both are documented within 1 unit in the last place of double (glibc's
+// within 0.51), so the two differ by at most about 2·2^-52 relatively;
+// kExpBound = 2^-44 gives that a factor of more than 100. exp of a nonzero
+// single is irrational, so it never sits exactly on a midpoint, and exp(0) is
+// 1 in both. A test compares the two exponentials over millions of arguments
+// on every instruction set.
+//
+// The file is compiled with -ffp-contract=off: a multiply fused into an
+// addition behind our back would break TwoSum's exactness test.
+#include "survey/Lanes.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "engine/Checked.h"
+#include "engine/Errors.h"
+#include "engine/NetworkFields.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "survey/Lanes.cpp"
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+// foreach_target.h includes this file again for every instruction set.
+#include "hwy/contrib/math/math-inl.h"
+#include "hwy/highway.h"
+
+#ifndef KORVEL_LANES_GROUP
+#define KORVEL_LANES_GROUP
+namespace korvel::lanes {
+
+// The record's 28 fields in kNetworkFields' order, then the running error sum.
+enum Slot : int {
+    kWeight1, kWeight2, kWeight3, kWeight4, kWeight5, kWeight6, kBiasWeight3, kBiasWeight4, kBiasWeight5,
+    kOutput3, kOutput4, kOutput5, kInput1, kInput2, kBiasInput, kLearningRate, kExpectedOutput, kOutError,
+    kMomentum, kOldDelta1, kOldDelta2, kOldDelta3, kOldDelta4, kOldDelta5, kOldDelta6, kOldDeltaBW3,
+    kOldDeltaBW4, kOldDeltaBW5, kErrorSum, kSlots
+};
+
+// As many doubles as the widest vector of any instruction set holds (2048
+// bits). Written out, because HWY_MAX_BYTES is the first compiled set's.
+constexpr std::size_t kMaxWidth = 32;
+
+// One vector's worth of runs, a row per value: the sample reads every value of
+// every lane from here and writes back the lanes whose stores were all decided.
+struct Group {
+    alignas(256) double value[kSlots][kMaxWidth] = {};
+};
+
+}  // namespace korvel::lanes
+#endif  // KORVEL_LANES_GROUP
+
+HWY_BEFORE_NAMESPACE();
+namespace korvel::lanes::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+using D = hn::ScalableTag<double>;
+static_assert(HWY_MAX_BYTES / sizeof(double) <= kMaxWidth, "a group holds every lane of a vector");
+using DF = hn::Rebind<float, D>;
+using V = hn::Vec<D>;
+using M = hn::Mask<D>;
+
+constexpr double kBound = 0x1p-49;
+constexpr double kExpBound = 0x1p-44;
+// Below this a value rounds to a finite single; at it (a tie, which goes to
+// the even infinity) and above, the engine's store raises EOverflow.
+constexpr double kOverflowAt = 0x1.ffffffp127;
+
+// The error of a + b rounded to s (Knuth's TwoSum): zero exactly when the
+// addition was exact.
+HWY_INLINE V SumError(V a, V b, V s) {
+    const V bb = hn::Sub(s, a);
+    return hn::Add(hn::Sub(a, hn::Sub(s, bb)), hn::Sub(b, bb));
+}
+
+// Decides stores, collecting in `ok` the lanes whose every store so far was
+// certain.
+struct Rounder {
+    D d;
+    DF df;
+    M ok;
+
+    // undecided: every store counts as undecided (the forced mode of the tests).
+    explicit Rounder(bool undecided = false) : ok(hn::FirstN(D(), undecided ? 0 : hn::Lanes(D()))) {}
+
+    // The single the engine stores for an extended value within `bound` of v.
+    HWY_INLINE V Keep(V v, V bound) {
+        const V lo = hn::Sub(v, bound);
+        const V hi = hn::Add(v, bound);
+        const V low = hn::PromoteTo(d, hn::DemoteTo(df, lo));
+        const V high = hn::PromoteTo(d, hn::DemoteTo(df, hi));
+        // The threshold is tested on the doubles themselves: some targets'
+        // conversion saturates at the largest single instead of giving an infinity.
+        const V largest = hn::Max(hn::Abs(lo), hn::Abs(hi));
+        ok = hn::And(ok, hn::And(hn::Eq(low, high), hn::Lt(largest, hn::Set(d, kOverflowAt))));
+        return low;
+    }
+    // A product chain of at most four roundings a side.
+    HWY_INLINE V KeepProduct(V v) { return Keep(v, hn::Mul(hn::Abs(v), hn::Set(d, kBound))); }
+
+    // p1 + p2 + p3 of exact terms, added in that order.
+    HWY_INLINE V KeepSum(V p1, V p2, V p3) {
+        const V s = hn::Add(p1, p2);
+        const V t = hn::Add(s, p3);
+        const V zero = hn::Zero(d);
+        const M exact = hn::And(hn::Eq(SumError(p1, p2, s), zero), hn::Eq(SumError(s, p3, t), zero));
+        const V magnitude = hn::Add(hn::Add(hn::Abs(p1), hn::Abs(p2)), hn::Abs(p3));
+        return Keep(t, hn::IfThenZeroElse(exact, hn::Mul(magnitude, hn::Set(d, kBound))));
+    }
+
+    // The engine's sigmoid: 1 above 80, 0 below -80; between, f = exp(-x)
+    // rounded to single, then 1 / (1 + f) in extended rounded to single.
+    // The cut-offs compare singles, so they are decided exactly; a lane beyond
+    // them may fail its exponential's stores harmlessly, as they are not used.
+    HWY_INLINE V Sigmoid(V x) {
+        const V one = hn::Set(d, 1.0);
+        const M above = hn::Gt(x, hn::Set(d, 80.0));
+        const M below = hn::Lt(x, hn::Set(d, -80.0));
+        Rounder inner;
+        const V e = hn::Exp(d, hn::Neg(x));
+        // one rounding in either exponential's result: the bound of the exponentials' own errors
+        const V f = inner.Keep(e, hn::Mul(e, hn::Set(d, kExpBound)));
+        // two roundings a side (the sum, the quotient); f is exact in both
+        const V q = hn::Div(one, hn::Add(one, f));
+        const V s = inner.KeepProduct(q);
+        ok = hn::And(ok, hn::Or(hn::Or(above, below), inner.ok));
+        return hn::IfThenElse(above, one, hn::IfThenZeroElse(below, s));
+    }
+};
+
+// One sample on every lane of the group, from the inputs the group holds.
+// Returns the lanes that need the engine: a store undecided or raising.
+std::uint64_t TrainSample(Group& group, bool undecided) {
+    const D d;
+    Rounder r(undecided);
+    double (&g)[kSlots][kMaxWidth] = group.value;
+    const auto load = [&](int slot) HWY_ATTR { return hn::Load(d, g[slot]); };
+    const V one = hn::Set(d, 1.0);
+
+    const V input1 = load(kInput1), input2 = load(kInput2), biasInput = load(kBiasInput);
+    const V expected = load(kExpectedOutput), rate = load(kLearningRate), momentum = load(kMomentum);
+    V w1 = load(kWeight1), w2 = load(kWeight2), w3 = load(kWeight3), w4 = load(kWeight4);
+    V w5 = load(kWeight5), w6 = load(kWeight6), bw3 = load(kBiasWeight3), bw4 = load(kBiasWeight4);
+    V bw5 = load(kBiasWeight5);
+
+    // Forward pass. Each sum's terms are products of two singles, exact.
+    const V sum3 = r.KeepSum(hn::Mul(input1, w1), hn::Mul(input2, w2), hn::Mul(biasInput, bw3));
+    const V out3 = r.Sigmoid(sum3);
+    const V sum4 = r.KeepSum(hn::Mul(input1, w3), hn::Mul(input2, w4), hn::Mul(biasInput, bw4));
+    const V out4 = r.Sigmoid(sum4);
+    const V sum5 = r.KeepSum(hn::Mul(out3, w5), hn::Mul(out4, w6), hn::Mul(biasInput, bw5));
+    const V out5 = r.Sigmoid(sum5);
+
+    // Error sum: difference² + sum. The difference rounds once, its square
+    // once more (doubling the first: three), the addition once: four
+    // roundings, every term non-negative but the old sum, so the bound is
+    // relative to difference² + |sum|. Exact when the difference was exact
+    // and fits a single (then its square fits a double) and the addition was.
+    const V difference = hn::Sub(expected, out5);
+    const V square = hn::Mul(difference, difference);
+    const V oldSum = load(kErrorSum);
+    const V newSum = hn::Add(square, oldSum);
+    const V zero = hn::Zero(d);
+    const M sumExact =
+        hn::And(hn::And(hn::Eq(SumError(expected, hn::Neg(out5), difference), zero),
+                        hn::Eq(hn::PromoteTo(d, hn::DemoteTo(DF(), difference)), difference)),
+                hn::Eq(SumError(square, oldSum, newSum), zero));
+    const V sumMagnitude = hn::Add(square, hn::Abs(oldSum));
+    const V errorSum = r.Keep(newSum, hn::IfThenZeroElse(sumExact, hn::Mul(sumMagnitude, hn::Set(d, kBound))));
+
+    // Back-propagation. Its net inputs are the forward sums again (nothing
+    // they read has changed yet), so each derivative is out × (1 − out) of the
+    // stored output: 1 − out rounds once, the product once.
+    // OutError = slope × difference: 2 + 1 + 1 roundings.
+    const V outError = r.KeepProduct(hn::Mul(hn::Mul(out5, hn::Sub(one, out5)), difference));
+
+    // Each link: delta = rate × error × source, rate × error exact, one
+    // rounding; weight = old delta × momentum + delta + weight, a sum of
+    // exact terms; the old delta becomes delta.
+    V od5 = load(kOldDelta5), od6 = load(kOldDelta6), odb5 = load(kOldDeltaBW5);
+    const auto link = [&](V error, V source, V& weight, V& oldDelta) HWY_ATTR {
+        const V delta = r.KeepProduct(hn::Mul(hn::Mul(rate, error), source));
+        weight = r.KeepSum(hn::Mul(oldDelta, momentum), delta, weight);
+        oldDelta = delta;
+    };
+    link(outError, out3, w5, od5);
+    link(outError, out4, w6, od6);
+    link(outError, biasInput, bw5, odb5);
+
+    // Hidden error terms, through the output links as just changed:
+    // slope × OutError × weight, 2 + 1 + 1 roundings.
+    const V errorTop = r.KeepProduct(hn::Mul(hn::Mul(hn::Mul(out3, hn::Sub(one, out3)), outError), w5));
+    V od1 = load(kOldDelta1), od2 = load(kOldDelta2), odb3 = load(kOldDeltaBW3);
+    link(errorTop, input1, w1, od1);
+    link(errorTop, input2, w2, od2);
+    link(errorTop, biasInput, bw3, odb3);
+
+    const V errorBot = r.KeepProduct(hn::Mul(hn::Mul(hn::Mul(out4, hn::Sub(one, out4)), outError), w6));
+    V od3 = load(kOldDelta3), od4 = load(kOldDelta4), odb4 = load(kOldDeltaBW4);
+    link(errorBot, input1, w3, od3);
+    link(errorBot, input2, w4, od4);
+    link(errorBot, biasInput, bw4, odb4);
+
+    // The lanes that failed keep the state from before the sample, for the engine.
+    const M ok = r.ok;
+    const auto keep = [&](int slot, V value) HWY_ATTR { hn::Store(hn::IfThenElse(ok, value, load(slot)), d, g[slot]); };
+    keep(kOutput3, out3);
+    keep(kOutput4, out4);
+    keep(kOutput5, out5);
+    keep(kOutError, outError);
+    keep(kWeight1, w1);
+    keep(kWeight2, w2);
+    keep(kWeight3, w3);
+    keep(kWeight4, w4);
+    keep(kWeight5, w5);
+    keep(kWeight6, w6);
+    keep(kBiasWeight3, bw3);
+    keep(kBiasWeight4, bw4);
+    keep(kBiasWeight5, bw5);
+    keep(kOldDelta1, od1);
+    keep(kOldDelta2, od2);
+    keep(kOldDelta3, od3);
+    keep(kOldDelta4, od4);
+    keep(kOldDelta5, od5);
+    keep(kOldDelta6, od6);
+    keep(kOldDeltaBW3, odb3);
+    keep(kOldDeltaBW4, odb4);
+    keep(kOldDeltaBW5, odb5);
+    keep(kErrorSum, errorSum);
+
+    std::uint8_t bits[8] = {};  // kMaxWidth bits
+    hn::StoreMaskBits(d, hn::Not(ok), bits);
+    std::uint64_t failed = 0;
+    std::memcpy(&failed, bits, sizeof bits);
+    return failed & ((hn::Lanes(d) == 64 ? 0 : (std::uint64_t{1} << hn::Lanes(d))) - 1);
+}
+
+// exp of each value, as the sigmoid takes it (tests check its bound).
+void Exponentials(const double* in, double* out, std::size_t count) {
+    const D d;
+    const std::size_t n = hn::Lanes(d);
+    HWY_ALIGN double buffer[kMaxWidth] = {};
+    for (std::size_t i = 0; i < count; i += n) {
+        const std::size_t take = std::min(n, count - i);
+        std::copy(in + i, in + i + take, buffer);
+        hn::Store(hn::Exp(d, hn::Load(d, buffer)), d, buffer);
+        std::copy(buffer, buffer + take, out + i);
+    }
+}
+
+std::size_t Width() { return hn::Lanes(D()); }
+std::int64_t Target() { return HWY_TARGET; }
+
+}  // namespace korvel::lanes::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace korvel {
+
+namespace lanes {
+
+HWY_EXPORT(TrainSample);
+HWY_EXPORT(Width);
+HWY_EXPORT(Exponentials);
+HWY_EXPORT(Target);
+
+namespace {
+
+constexpr int kSamplesPerTraining = 25000;
+constexpr int kReportAfter = 100;  // a report every 101 samples
+
+// A single widens to a double exactly, except a not-a-number, which the
+// conversion quiets: its bits are kept whole in the double's payload instead,
+// so a record with a signalling not-a-number in a field the sample never
+// stores comes back bit for bit. Lane arithmetic on such a value fails its
+// store, so only the engine ever uses it.
+double Widen(float value) {
+    if (!std::isnan(value)) return value;
+    return std::bit_cast<double>(0x7ff8000000000000u | std::bit_cast<std::uint32_t>(value));
+}
+
+float Narrow(double value) {
+    if (!std::isnan(value)) return static_cast<float>(value);
+    return std::bit_cast<float>(static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(value)));
+}
+
+void Put(Group& group, std::size_t lane, const NetworkState& net, float errorSum) {
+    for (std::size_t f = 0; f < kNetworkFields.size(); ++f) group.value[f][lane] = Widen(net.*kNetworkFields[f].field);
+    group.value[kErrorSum][lane] = Widen(errorSum);
+}
+
+NetworkState Get(const Group& group, std::size_t lane) {
+    NetworkState net;
+    for (std::size_t f = 0; f < kNetworkFields.size(); ++f) net.*kNetworkFields[f].field = Narrow(group.value[f][lane]);
+    return net;
+}
+
+void SetRow(Group& group, std::size_t lane, const XorPattern& row) {
+    group.value[kInput1][lane] = Widen(row.Input1);
+    group.value[kInput2][lane] = Widen(row.Input2);
+    group.value[kExpectedOutput][lane] = Widen(row.ExpectedOutput);
+}
+
+// A lane with no run: all zeros, on which every store is certain.
+void Clear(Group& group, std::size_t lane) {
+    for (auto& row : group.value) row[lane] = 0.0;
+}
+
+// The body of the engine's training loop for one sample whose row is drawn.
+void EngineSample(NetworkState& net, float& errorSum, const XorPattern& row) {
+    net.Input1 = row.Input1;
+    net.Input2 = row.Input2;
+    net.ExpectedOutput = row.ExpectedOutput;
+    FeedForward(net);
+    const long double difference = (long double)net.ExpectedOutput - net.Output5;
+    errorSum = StoreSingle(difference * difference + errorSum);
+    BackProp(net);
+}
+
+// The engine makes the lane's sample from the state the group kept; true if
+// it raised, with the message and the state it left.
+bool Redo(Group& group, std::size_t lane, const XorPattern& row, NetworkState& left, std::string& error) {
+    NetworkState net = Get(group, lane);
+    float errorSum = Narrow(group.value[kErrorSum][lane]);
+    try {
+        EngineSample(net, errorSum, row);
+    } catch (const Error& raised) {
+        left = net;
+        error = raised.what();
+        return true;
+    }
+    Put(group, lane, net, errorSum);
+    return false;
+}
+
+std::uint64_t Sample(Group& group, LaneCheck check, std::uint64_t live) {
+    return HWY_DYNAMIC_DISPATCH(TrainSample)(group, check == LaneCheck::RedoEverySample) & live;
+}
+
+void TrainGroup(std::span<LaneRun> runs, std::span<const XorPattern> rows, int trainings, LaneCheck check,
+                LaneCounts& counts) {
+    Group group;
+    std::uint64_t live = 0;
+    for (std::size_t l = 0; l < runs.size(); ++l) {
+        Put(group, l, runs[l].Net, 0.0f);
+        live |= std::uint64_t{1} << l;
+    }
+    const auto n = static_cast<std::uint32_t>(rows.size());
+    std::array<const XorPattern*, kMaxWidth> row{};
+    for (int t = 0; t < trainings && live != 0; ++t) {
+        for (std::size_t l = 0; l < runs.size(); ++l) group.value[kErrorSum][l] = 0.0;
+        int samplesSinceReport = 0;
+        for (int k = 0; k < kSamplesPerTraining && live != 0; ++k) {
+            for (std::uint64_t m = live; m != 0; m &= m - 1) {
+                const auto l = static_cast<std::size_t>(std::countr_zero(m));
+                row[l] = &rows[runs[l].Generator.Next15() % n];
+                SetRow(group, l, *row[l]);
+            }
+            ++samplesSinceReport;
+            counts.Samples += static_cast<std::uint64_t>(std::popcount(live));
+            for (std::uint64_t m = Sample(group, check, live); m != 0; m &= m - 1) {
+                const auto l = static_cast<std::size_t>(std::countr_zero(m));
+                ++counts.Redone;
+                if (Redo(group, l, *row[l], runs[l].Net, runs[l].Error)) {
+                    live &= ~(std::uint64_t{1} << l);
+                    Clear(group, l);
+                }
+            }
+            if (samplesSinceReport > kReportAfter) {
+                for (std::uint64_t m = live; m != 0; m &= m - 1) {
+                    const auto l = static_cast<std::size_t>(std::countr_zero(m));
+                    if (runs[l].Listener)
+                        runs[l].Listener->Report(TrainingReport{k, static_cast<float>(group.value[kErrorSum][l])});
+                    group.value[kErrorSum][l] = 0.0;
+                }
+                samplesSinceReport = 0;
+            }
+        }
+        for (std::uint64_t m = live; m != 0; m &= m - 1) {
+            const auto l = static_cast<std::size_t>(std::countr_zero(m));
+            if (runs[l].Listener) runs[l].Listener->Finished();
+        }
+    }
+    for (std::uint64_t m = live; m != 0; m &= m - 1) {
+        const auto l = static_cast<std::size_t>(std::countr_zero(m));
+        runs[l].Net = Get(group, l);
+    }
+}
+
+}  // namespace
+}  // namespace lanes
+
+LaneCounts TrainRowsInLanes(std::span<LaneRun> runs, std::span<const XorPattern> rows, int trainings,
+                            LaneCheck check) {
+    LaneCounts counts;
+    if (trainings <= 0) return counts;
+    // No row to draw from, or more than the draw is meant to choose among: the
+    // engine refuses before it draws.
+    if (rows.empty() || rows.size() > kMaxTrainingRows) {
+        for (LaneRun& run : runs) run.Error = ERangeError().what();
+        return counts;
+    }
+    const std::size_t width = LaneWidth();
+    for (std::size_t first = 0; first < runs.size(); first += width)
+        lanes::TrainGroup(runs.subspan(first, std::min(width, runs.size() - first)), rows, trainings, check, counts);
+    return counts;
+}
+
+void TrainSampleInLanes(std::span<LaneSample> samples, LaneCheck check) {
+    using namespace lanes;
+    const std::size_t width = LaneWidth();
+    for (std::size_t first = 0; first < samples.size(); first += width) {
+        const std::span<LaneSample> part = samples.subspan(first, std::min(width, samples.size() - first));
+        Group group;
+        std::uint64_t live = 0;
+        for (std::size_t l = 0; l < part.size(); ++l) {
+            Put(group, l, part[l].Net, part[l].ErrorSum);
+            SetRow(group, l, part[l].Row);
+            live |= std::uint64_t{1} << l;
+        }
+        const std::uint64_t failed = Sample(group, check, live);
+        for (std::size_t l = 0; l < part.size(); ++l) {
+            LaneSample& sample = part[l];
+            sample.Redone = (failed >> l & 1) != 0;
+            sample.Error.clear();
+            if (sample.Redone && Redo(group, l, sample.Row, sample.Net, sample.Error)) continue;
+            sample.Net = Get(group, l);
+            sample.ErrorSum = Narrow(group.value[kErrorSum][l]);
+        }
+    }
+}
+
+std::vector<double> LaneExponentials(std::span<const double> x) {
+    std::vector<double> out(x.size());
+    HWY_DYNAMIC_DISPATCH(lanes::Exponentials)(x.data(), out.data(), x.size());
+    return out;
+}
+
+std::size_t LaneWidth() { return HWY_DYNAMIC_DISPATCH(lanes::Width)(); }
+
+std::string LaneTargetName() { return LaneTargetName(HWY_DYNAMIC_DISPATCH(lanes::Target)()); }
+
+std::string LaneTargetName(std::int64_t target) { return hwy::TargetName(target); }
+
+std::vector<std::int64_t> LaneTargets() {
+    LimitLaneTarget(0);
+    return hwy::SupportedAndGeneratedTargets();
+}
+
+void LimitLaneTarget(std::int64_t target) { hwy::SetSupportedTargetsForTest(target); }
+
+}  // namespace korvel
+#endif  // HWY_ONCE
