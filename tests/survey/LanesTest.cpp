@@ -298,7 +298,9 @@ TEST_P(LanesOnEveryTarget, StoresOnAndBesideRoundingPoints) {
         // Both paths are taken: exact sums are decided in lanes, midpoints
         // and all; a sum the double rounds goes to the engine when near one.
         EXPECT_LT(redone, family.samples.size());
-        if (family.someUndecided) EXPECT_GT(redone, 0u);
+        if (family.someUndecided) {
+            EXPECT_GT(redone, 0u);
+        }
     }
 }
 
