@@ -88,6 +88,14 @@ Options ReadOptions(const QCommandLineParser& parser) {
             throw UsageError(std::string("--png: ") + error.what());
         }
     }
+    const QString engine = parser.value("engine");
+    if (engine == QLatin1String("lanes")) {
+        settings.Engine = SurveyEngine::Lanes;
+    } else if (engine == QLatin1String("scalar")) {
+        settings.Engine = SurveyEngine::Scalar;
+    } else {
+        throw UsageError("--engine needs lanes or scalar, not '" + engine.toStdString() + "'");
+    }
     options.Quiet = parser.isSet("quiet");
     return options;
 }
@@ -171,6 +179,8 @@ int RunSurvey(int argc, char** argv) {
         {"converged-below", "A run has converged once every later error sum stays below E (default 1).", "E"},
         {"csv", "Write one row per run to FILE, or to standard output for -.", "FILE|-"},
         {"png", "Write the map of the cells to FILE.", "FILE"},
+        {"engine", "Train many runs at once in SIMD lanes, or one by one in the scalar engine; both give the same results (default lanes).",
+         "lanes|scalar", "lanes"},
         {"quiet", "No progress bar."},
     });
     if (!parser.parse(QCoreApplication::arguments())) {

@@ -1,7 +1,12 @@
 #include "survey/RunResult.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/Errors.h"
 #include "engine/Training.h"
+#include "survey/Lanes.h"
 
 namespace korvel {
 
@@ -42,30 +47,64 @@ private:
     std::optional<std::int32_t> stretchStart_;
 };
 
-}  // namespace
+NetworkState StartOf(const NetworkState& start, float learningRate, float momentum) {
+    NetworkState net = start;
+    net.LearningRate = learningRate;
+    net.Momentum = momentum;
+    return net;
+}
 
-RunResult RunOne(const NetworkState& start, float learningRate, float momentum, std::uint32_t seed,
-                 double convergedBelow, std::span<const XorPattern> rows) {
+RunResult ResultOf(float learningRate, float momentum, std::uint32_t seed, const NetworkState& net,
+                   const ConvergenceListener& listener, std::string error) {
     RunResult result;
     result.LearningRate = learningRate;
     result.Momentum = momentum;
     result.Seed = seed;
-    NetworkState net = start;
-    net.LearningRate = learningRate;
-    net.Momentum = momentum;
-    Random random;
-    random.Seed(seed);
-    ConvergenceListener listener(convergedBelow);
-    try {
-        TrainRows(net, random, listener, rows);
-        result.ConvergedAt = listener.StretchStart();
-    } catch (const korvel::Error& error) {
-        result.Error = error.what();
-    }
+    if (error.empty()) result.ConvergedAt = listener.StretchStart();
+    result.Error = std::move(error);
     result.FinalErrorSum = listener.FinalErrorSum();
     result.Weights = {net.Weight1, net.Weight2,     net.Weight3,     net.Weight4,    net.Weight5,
                       net.Weight6, net.BiasWeight3, net.BiasWeight4, net.BiasWeight5};
     return result;
 }
+
+}  // namespace
+
+RunResult RunOne(const NetworkState& start, float learningRate, float momentum, std::uint32_t seed,
+                 double convergedBelow, std::span<const XorPattern> rows) {
+    NetworkState net = StartOf(start, learningRate, momentum);
+    Random random;
+    random.Seed(seed);
+    ConvergenceListener listener(convergedBelow);
+    std::string error;
+    try {
+        TrainRows(net, random, listener, rows);
+    } catch (const korvel::Error& raised) {
+        error = raised.what();
+    }
+    return ResultOf(learningRate, momentum, seed, net, listener, std::move(error));
+}
+
+std::uint64_t RunInLanes(const SurveySettings& settings, std::size_t first, std::span<RunResult> results) {
+    std::vector<LaneRun> runs(results.size());
+    std::vector<ConvergenceListener> listeners(results.size(), ConvergenceListener(settings.ConvergedBelow));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::size_t index = first + i;
+        runs[i].Net = StartOf(settings.Start, settings.RateAt(index), settings.MomentumAt(index));
+        runs[i].Generator.Seed(settings.SeedAt(index));
+        runs[i].Listener = &listeners[i];
+    }
+    const LaneCounts counts = TrainRowsInLanes(runs, settings.Rows);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::size_t index = first + i;
+        results[i] = ResultOf(settings.RateAt(index), settings.MomentumAt(index), settings.SeedAt(index),
+                              runs[i].Net, listeners[i], std::move(runs[i].Error));
+    }
+    return counts.Redone;
+}
+
+// Two vectors' worth: enough runs to fill the lanes, few enough that a cancel
+// waits for no more than a few milliseconds.
+std::size_t LaneBatch() { return 2 * LaneWidth(); }
 
 }  // namespace korvel
