@@ -141,6 +141,18 @@ struct Rounder {
     // A product chain of at most four roundings a side.
     HWY_INLINE V KeepProduct(V v) { return Keep(v, hn::Mul(hn::Abs(v), hn::Set(d, kBound))); }
 
+    // An exact product scaled by `source`: exact too when the source is zero
+    // or a power of two (as inputs of 0 and 1 and the bias input are), else
+    // one rounding a side. Exactness matters: a learning rate with few
+    // significant bits (0.5, 1.5, 1.75) makes rate × error a midpoint often.
+    HWY_INLINE V KeepScaled(V exactProduct, V source) {
+        const hn::RebindToUnsigned<D> du;
+        const V v = hn::Mul(exactProduct, source);
+        const auto fraction = hn::And(hn::BitCast(du, source), hn::Set(du, 0x000fffffffffffffu));
+        const M exact = hn::RebindMask(d, hn::Eq(fraction, hn::Zero(du)));
+        return Keep(v, hn::IfThenZeroElse(exact, hn::Mul(hn::Abs(v), hn::Set(d, kBound))));
+    }
+
     // p1 + p2 + p3 of exact terms, added in that order.
     HWY_INLINE V KeepSum(V p1, V p2, V p3) {
         const V s = hn::Add(p1, p2);
@@ -222,7 +234,7 @@ std::uint64_t TrainSample(Group& group, bool undecided) {
     // exact terms; the old delta becomes delta.
     V od5 = load(kOldDelta5), od6 = load(kOldDelta6), odb5 = load(kOldDeltaBW5);
     const auto link = [&](V error, V source, V& weight, V& oldDelta) HWY_ATTR {
-        const V delta = r.KeepProduct(hn::Mul(hn::Mul(rate, error), source));
+        const V delta = r.KeepScaled(hn::Mul(rate, error), source);
         weight = r.KeepSum(hn::Mul(oldDelta, momentum), delta, weight);
         oldDelta = delta;
     };
