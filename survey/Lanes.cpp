@@ -84,7 +84,7 @@ enum Slot : int {
 // bits). Written out, because HWY_MAX_BYTES is the first compiled set's.
 constexpr std::size_t kMaxWidth = 32;
 
-// One vector's worth of runs, a row per value: the sample reads every value of
+// One pack's worth of runs (see kPack), a row per value: the sample reads every value of
 // every lane from here and writes back the lanes whose stores were all decided.
 struct Group {
     alignas(256) double value[kSlots][kMaxWidth] = {};
@@ -98,10 +98,17 @@ namespace korvel::lanes::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 using D = hn::ScalableTag<double>;
-static_assert(HWY_MAX_BYTES / sizeof(double) <= kMaxWidth, "a group holds every lane of a vector");
 using DF = hn::Rebind<float, D>;
+using DU = hn::RebindToUnsigned<D>;
 using V = hn::Vec<D>;
 using M = hn::Mask<D>;
+
+// A sample is one long chain of dependent operations (three exponentials,
+// three divisions, thirty stores), so one vector alone leaves the core
+// waiting on latencies. Each operation below works on kPack vectors side by
+// side, independent runs, whose chains the core overlaps.
+constexpr std::size_t kPack = 2;
+static_assert(HWY_MAX_BYTES / sizeof(double) * kPack <= kMaxWidth, "a group holds every lane of a pack");
 
 constexpr double kBound = 0x1p-49;
 constexpr double kExpBound = 0x1p-44;
@@ -109,77 +116,171 @@ constexpr double kExpBound = 0x1p-44;
 // the even infinity) and above, the engine's store raises EOverflow.
 constexpr double kOverflowAt = 0x1.ffffffp127;
 
+// kPack vectors and their masks, with the few operations the sample needs.
+struct P {
+    V v[kPack];
+};
+struct PM {
+    M m[kPack];
+};
+#define KORVEL_EACH(expr)                                    \
+    do {                                                     \
+        for (std::size_t k = 0; k < kPack; ++k) expr;        \
+    } while (false)
+HWY_INLINE P Splat(double x) {
+    P r;
+    KORVEL_EACH(r.v[k] = hn::Set(D(), x));
+    return r;
+}
+#define KORVEL_BINARY(Name, Op)                 \
+    HWY_INLINE P Name(const P& a, const P& b) { \
+        P r;                                    \
+        KORVEL_EACH(r.v[k] = Op(a.v[k], b.v[k])); \
+        return r;                               \
+    }
+KORVEL_BINARY(Add, hn::Add)
+KORVEL_BINARY(Sub, hn::Sub)
+KORVEL_BINARY(Mul, hn::Mul)
+KORVEL_BINARY(Div, hn::Div)
+KORVEL_BINARY(Max, hn::Max)
+#undef KORVEL_BINARY
+#define KORVEL_COMPARE(Name, Op)                 \
+    HWY_INLINE PM Name(const P& a, const P& b) { \
+        PM r;                                    \
+        KORVEL_EACH(r.m[k] = Op(a.v[k], b.v[k])); \
+        return r;                                \
+    }
+KORVEL_COMPARE(Eq, hn::Eq)
+KORVEL_COMPARE(Lt, hn::Lt)
+KORVEL_COMPARE(Gt, hn::Gt)
+#undef KORVEL_COMPARE
+HWY_INLINE P Abs(const P& a) {
+    P r;
+    KORVEL_EACH(r.v[k] = hn::Abs(a.v[k]));
+    return r;
+}
+HWY_INLINE P Neg(const P& a) {
+    P r;
+    KORVEL_EACH(r.v[k] = hn::Neg(a.v[k]));
+    return r;
+}
+HWY_INLINE P Exp(const P& a) {
+    P r;
+    KORVEL_EACH(r.v[k] = hn::Exp(D(), a.v[k]));
+    return r;
+}
+// The nearest single of each value (ties to even), widened again.
+HWY_INLINE P Single(const P& a) {
+    P r;
+    KORVEL_EACH(r.v[k] = hn::PromoteTo(D(), hn::DemoteTo(DF(), a.v[k])));
+    return r;
+}
+// Zero or a power of two: no fraction bits (no value here is subnormal in double).
+HWY_INLINE PM PowerOfTwoOrZero(const P& a) {
+    PM r;
+    const DU du;
+    KORVEL_EACH(r.m[k] = hn::RebindMask(D(), hn::Eq(hn::And(hn::BitCast(du, a.v[k]), hn::Set(du, 0x000fffffffffffffu)),
+                                                   hn::Zero(du))));
+    return r;
+}
+HWY_INLINE PM And(const PM& a, const PM& b) {
+    PM r;
+    KORVEL_EACH(r.m[k] = hn::And(a.m[k], b.m[k]));
+    return r;
+}
+HWY_INLINE PM Or(const PM& a, const PM& b) {
+    PM r;
+    KORVEL_EACH(r.m[k] = hn::Or(a.m[k], b.m[k]));
+    return r;
+}
+HWY_INLINE P IfThenElse(const PM& m, const P& yes, const P& no) {
+    P r;
+    KORVEL_EACH(r.v[k] = hn::IfThenElse(m.m[k], yes.v[k], no.v[k]));
+    return r;
+}
+HWY_INLINE P IfThenZeroElse(const PM& m, const P& no) {
+    P r;
+    KORVEL_EACH(r.v[k] = hn::IfThenZeroElse(m.m[k], no.v[k]));
+    return r;
+}
+HWY_INLINE PM AllLanes(bool on) {
+    PM r;
+    KORVEL_EACH(r.m[k] = hn::FirstN(D(), on ? hn::Lanes(D()) : 0));
+    return r;
+}
+
 // The error of a + b rounded to s (Knuth's TwoSum): zero exactly when the
 // addition was exact.
-HWY_INLINE V SumError(V a, V b, V s) {
-    const V bb = hn::Sub(s, a);
-    return hn::Add(hn::Sub(a, hn::Sub(s, bb)), hn::Sub(b, bb));
+HWY_INLINE P SumError(const P& a, const P& b, const P& s) {
+    const P bb = Sub(s, a);
+    return Add(Sub(a, Sub(s, bb)), Sub(b, bb));
 }
 
 // Decides stores, collecting in `ok` the lanes whose every store so far was
 // certain.
 struct Rounder {
-    D d;
-    DF df;
-    M ok;
+    PM ok;
 
     // undecided: every store counts as undecided (the forced mode of the tests).
-    explicit Rounder(bool undecided = false) : ok(hn::FirstN(D(), undecided ? 0 : hn::Lanes(D()))) {}
+    explicit Rounder(bool undecided = false) : ok(AllLanes(!undecided)) {}
 
     // The single the engine stores for an extended value within `bound` of v.
-    HWY_INLINE V Keep(V v, V bound) {
-        const V lo = hn::Sub(v, bound);
-        const V hi = hn::Add(v, bound);
-        const V low = hn::PromoteTo(d, hn::DemoteTo(df, lo));
-        const V high = hn::PromoteTo(d, hn::DemoteTo(df, hi));
+    HWY_INLINE P Keep(const P& v, const P& bound) {
+        const P lo = Sub(v, bound);
+        const P hi = Add(v, bound);
+        const P low = Single(lo);
         // The threshold is tested on the doubles themselves: some targets'
         // conversion saturates at the largest single instead of giving an infinity.
-        const V largest = hn::Max(hn::Abs(lo), hn::Abs(hi));
-        ok = hn::And(ok, hn::And(hn::Eq(low, high), hn::Lt(largest, hn::Set(d, kOverflowAt))));
+        ok = And(ok, And(Eq(low, Single(hi)), Lt(Max(Abs(lo), Abs(hi)), Splat(kOverflowAt))));
         return low;
     }
     // A product chain of at most four roundings a side.
-    HWY_INLINE V KeepProduct(V v) { return Keep(v, hn::Mul(hn::Abs(v), hn::Set(d, kBound))); }
+    HWY_INLINE P KeepProduct(const P& v) { return Keep(v, Mul(Abs(v), Splat(kBound))); }
 
     // An exact product scaled by `source`: exact too when the source is zero
     // or a power of two (as inputs of 0 and 1 and the bias input are), else
     // one rounding a side. Exactness matters: a learning rate with few
     // significant bits (0.5, 1.5, 1.75) makes rate × error a midpoint often.
-    HWY_INLINE V KeepScaled(V exactProduct, V source) {
-        const hn::RebindToUnsigned<D> du;
-        const V v = hn::Mul(exactProduct, source);
-        const auto fraction = hn::And(hn::BitCast(du, source), hn::Set(du, 0x000fffffffffffffu));
-        const M exact = hn::RebindMask(d, hn::Eq(fraction, hn::Zero(du)));
-        return Keep(v, hn::IfThenZeroElse(exact, hn::Mul(hn::Abs(v), hn::Set(d, kBound))));
+    HWY_INLINE P KeepScaled(const P& exactProduct, const P& source) {
+        const P v = Mul(exactProduct, source);
+        return Keep(v, IfThenZeroElse(PowerOfTwoOrZero(source), Mul(Abs(v), Splat(kBound))));
+    }
+
+    // One link's change: delta = rate × error × source, rate × error exact;
+    // weight = old delta × momentum + delta + weight, a sum of exact terms;
+    // the old delta becomes delta.
+    HWY_INLINE void Link(const P& rate, const P& momentum, const P& error, const P& source, P& weight, P& oldDelta) {
+        const P delta = KeepScaled(Mul(rate, error), source);
+        weight = KeepSum(Mul(oldDelta, momentum), delta, weight);
+        oldDelta = delta;
     }
 
     // p1 + p2 + p3 of exact terms, added in that order.
-    HWY_INLINE V KeepSum(V p1, V p2, V p3) {
-        const V s = hn::Add(p1, p2);
-        const V t = hn::Add(s, p3);
-        const V zero = hn::Zero(d);
-        const M exact = hn::And(hn::Eq(SumError(p1, p2, s), zero), hn::Eq(SumError(s, p3, t), zero));
-        const V magnitude = hn::Add(hn::Add(hn::Abs(p1), hn::Abs(p2)), hn::Abs(p3));
-        return Keep(t, hn::IfThenZeroElse(exact, hn::Mul(magnitude, hn::Set(d, kBound))));
+    HWY_INLINE P KeepSum(const P& p1, const P& p2, const P& p3) {
+        const P s = Add(p1, p2);
+        const P t = Add(s, p3);
+        const P zero = Splat(0.0);
+        const PM exact = And(Eq(SumError(p1, p2, s), zero), Eq(SumError(s, p3, t), zero));
+        const P magnitude = Add(Add(Abs(p1), Abs(p2)), Abs(p3));
+        return Keep(t, IfThenZeroElse(exact, Mul(magnitude, Splat(kBound))));
     }
 
     // The engine's sigmoid: 1 above 80, 0 below -80; between, f = exp(-x)
     // rounded to single, then 1 / (1 + f) in extended rounded to single.
     // The cut-offs compare singles, so they are decided exactly; a lane beyond
     // them may fail its exponential's stores harmlessly, as they are not used.
-    HWY_INLINE V Sigmoid(V x) {
-        const V one = hn::Set(d, 1.0);
-        const M above = hn::Gt(x, hn::Set(d, 80.0));
-        const M below = hn::Lt(x, hn::Set(d, -80.0));
+    HWY_INLINE P Sigmoid(const P& x) {
+        const P one = Splat(1.0);
+        const PM above = Gt(x, Splat(80.0));
+        const PM below = Lt(x, Splat(-80.0));
         Rounder inner;
-        const V e = hn::Exp(d, hn::Neg(x));
+        const P e = Exp(Neg(x));
         // one rounding in either exponential's result: the bound of the exponentials' own errors
-        const V f = inner.Keep(e, hn::Mul(e, hn::Set(d, kExpBound)));
+        const P f = inner.Keep(e, Mul(e, Splat(kExpBound)));
         // two roundings a side (the sum, the quotient); f is exact in both
-        const V q = hn::Div(one, hn::Add(one, f));
-        const V s = inner.KeepProduct(q);
-        ok = hn::And(ok, hn::Or(hn::Or(above, below), inner.ok));
-        return hn::IfThenElse(above, one, hn::IfThenZeroElse(below, s));
+        const P s = inner.KeepProduct(Div(one, Add(one, f)));
+        ok = And(ok, Or(Or(above, below), inner.ok));
+        return IfThenElse(above, one, IfThenZeroElse(below, s));
     }
 };
 
@@ -187,82 +288,82 @@ struct Rounder {
 // Returns the lanes that need the engine: a store undecided or raising.
 std::uint64_t TrainSample(Group& group, bool undecided) {
     const D d;
+    const std::size_t n = hn::Lanes(d);
     Rounder r(undecided);
     double (&g)[kSlots][kMaxWidth] = group.value;
-    const auto load = [&](int slot) HWY_ATTR { return hn::Load(d, g[slot]); };
-    const V one = hn::Set(d, 1.0);
+    const auto load = [&](int slot) HWY_ATTR __attribute__((always_inline)) {
+        P p;
+        KORVEL_EACH(p.v[k] = hn::Load(d, g[slot] + k * n));
+        return p;
+    };
+    const P one = Splat(1.0);
 
-    const V input1 = load(kInput1), input2 = load(kInput2), biasInput = load(kBiasInput);
-    const V expected = load(kExpectedOutput), rate = load(kLearningRate), momentum = load(kMomentum);
-    V w1 = load(kWeight1), w2 = load(kWeight2), w3 = load(kWeight3), w4 = load(kWeight4);
-    V w5 = load(kWeight5), w6 = load(kWeight6), bw3 = load(kBiasWeight3), bw4 = load(kBiasWeight4);
-    V bw5 = load(kBiasWeight5);
+    const P input1 = load(kInput1), input2 = load(kInput2), biasInput = load(kBiasInput);
+    const P expected = load(kExpectedOutput), rate = load(kLearningRate), momentum = load(kMomentum);
+    P w1 = load(kWeight1), w2 = load(kWeight2), w3 = load(kWeight3), w4 = load(kWeight4);
+    P w5 = load(kWeight5), w6 = load(kWeight6), bw3 = load(kBiasWeight3), bw4 = load(kBiasWeight4);
+    P bw5 = load(kBiasWeight5);
 
     // Forward pass. Each sum's terms are products of two singles, exact.
-    const V sum3 = r.KeepSum(hn::Mul(input1, w1), hn::Mul(input2, w2), hn::Mul(biasInput, bw3));
-    const V out3 = r.Sigmoid(sum3);
-    const V sum4 = r.KeepSum(hn::Mul(input1, w3), hn::Mul(input2, w4), hn::Mul(biasInput, bw4));
-    const V out4 = r.Sigmoid(sum4);
-    const V sum5 = r.KeepSum(hn::Mul(out3, w5), hn::Mul(out4, w6), hn::Mul(biasInput, bw5));
-    const V out5 = r.Sigmoid(sum5);
+    const P sum3 = r.KeepSum(Mul(input1, w1), Mul(input2, w2), Mul(biasInput, bw3));
+    const P out3 = r.Sigmoid(sum3);
+    const P sum4 = r.KeepSum(Mul(input1, w3), Mul(input2, w4), Mul(biasInput, bw4));
+    const P out4 = r.Sigmoid(sum4);
+    const P sum5 = r.KeepSum(Mul(out3, w5), Mul(out4, w6), Mul(biasInput, bw5));
+    const P out5 = r.Sigmoid(sum5);
 
     // Error sum: difference² + sum. The difference rounds once, its square
     // once more (doubling the first: three), the addition once: four
     // roundings, every term non-negative but the old sum, so the bound is
     // relative to difference² + |sum|. Exact when the difference was exact
     // and fits a single (then its square fits a double) and the addition was.
-    const V difference = hn::Sub(expected, out5);
-    const V square = hn::Mul(difference, difference);
-    const V oldSum = load(kErrorSum);
-    const V newSum = hn::Add(square, oldSum);
-    const V zero = hn::Zero(d);
-    const M sumExact =
-        hn::And(hn::And(hn::Eq(SumError(expected, hn::Neg(out5), difference), zero),
-                        hn::Eq(hn::PromoteTo(d, hn::DemoteTo(DF(), difference)), difference)),
-                hn::Eq(SumError(square, oldSum, newSum), zero));
-    const V sumMagnitude = hn::Add(square, hn::Abs(oldSum));
-    const V errorSum = r.Keep(newSum, hn::IfThenZeroElse(sumExact, hn::Mul(sumMagnitude, hn::Set(d, kBound))));
+    const P difference = Sub(expected, out5);
+    const P square = Mul(difference, difference);
+    const P oldSum = load(kErrorSum);
+    const P newSum = Add(square, oldSum);
+    const P zero = Splat(0.0);
+    const PM sumExact = And(And(Eq(SumError(expected, Neg(out5), difference), zero), Eq(Single(difference), difference)),
+                            Eq(SumError(square, oldSum, newSum), zero));
+    const P errorSum = r.Keep(newSum, IfThenZeroElse(sumExact, Mul(Add(square, Abs(oldSum)), Splat(kBound))));
 
     // Back-propagation. Its net inputs are the forward sums again (nothing
     // they read has changed yet), so each derivative is out × (1 − out) of the
     // stored output: 1 − out rounds once, the product once.
     // OutError = slope × difference: 2 + 1 + 1 roundings.
-    const V outError = r.KeepProduct(hn::Mul(hn::Mul(out5, hn::Sub(one, out5)), difference));
+    const P outError = r.KeepProduct(Mul(Mul(out5, Sub(one, out5)), difference));
 
-    // Each link: delta = rate × error × source, rate × error exact, one
-    // rounding; weight = old delta × momentum + delta + weight, a sum of
-    // exact terms; the old delta becomes delta.
-    V od5 = load(kOldDelta5), od6 = load(kOldDelta6), odb5 = load(kOldDeltaBW5);
-    const auto link = [&](V error, V source, V& weight, V& oldDelta) HWY_ATTR {
-        const V delta = r.KeepScaled(hn::Mul(rate, error), source);
-        weight = r.KeepSum(hn::Mul(oldDelta, momentum), delta, weight);
-        oldDelta = delta;
-    };
+    // The output node's links.
+    P od5 = load(kOldDelta5), od6 = load(kOldDelta6), odb5 = load(kOldDeltaBW5);
+    const auto link = [&](const P& error, const P& source, P& weight, P& oldDelta)
+                          HWY_ATTR __attribute__((always_inline)) { r.Link(rate, momentum, error, source, weight, oldDelta); };
     link(outError, out3, w5, od5);
     link(outError, out4, w6, od6);
     link(outError, biasInput, bw5, odb5);
 
     // Hidden error terms, through the output links as just changed:
     // slope × OutError × weight, 2 + 1 + 1 roundings.
-    const V errorTop = r.KeepProduct(hn::Mul(hn::Mul(hn::Mul(out3, hn::Sub(one, out3)), outError), w5));
-    V od1 = load(kOldDelta1), od2 = load(kOldDelta2), odb3 = load(kOldDeltaBW3);
+    const P errorTop = r.KeepProduct(Mul(Mul(Mul(out3, Sub(one, out3)), outError), w5));
+    P od1 = load(kOldDelta1), od2 = load(kOldDelta2), odb3 = load(kOldDeltaBW3);
     link(errorTop, input1, w1, od1);
     link(errorTop, input2, w2, od2);
     link(errorTop, biasInput, bw3, odb3);
 
-    const V errorBot = r.KeepProduct(hn::Mul(hn::Mul(hn::Mul(out4, hn::Sub(one, out4)), outError), w6));
-    V od3 = load(kOldDelta3), od4 = load(kOldDelta4), odb4 = load(kOldDeltaBW4);
+    const P errorBot = r.KeepProduct(Mul(Mul(Mul(out4, Sub(one, out4)), outError), w6));
+    P od3 = load(kOldDelta3), od4 = load(kOldDelta4), odb4 = load(kOldDeltaBW4);
     link(errorBot, input1, w3, od3);
     link(errorBot, input2, w4, od4);
     link(errorBot, biasInput, bw4, odb4);
 
     // The lanes that failed keep the state from before the sample, for the engine.
-    const M ok = r.ok;
-    const auto keep = [&](int slot, V value) HWY_ATTR { hn::Store(hn::IfThenElse(ok, value, load(slot)), d, g[slot]); };
+    const PM ok = r.ok;
+    const auto keep = [&](int slot, const P& value) HWY_ATTR __attribute__((always_inline)) {
+        KORVEL_EACH(hn::Store(hn::IfThenElse(ok.m[k], value.v[k], hn::Load(d, g[slot] + k * n)), d, g[slot] + k * n));
+    };
     keep(kOutput3, out3);
     keep(kOutput4, out4);
     keep(kOutput5, out5);
     keep(kOutError, outError);
+    keep(kErrorSum, errorSum);
     keep(kWeight1, w1);
     keep(kWeight2, w2);
     keep(kWeight3, w3);
@@ -281,14 +382,19 @@ std::uint64_t TrainSample(Group& group, bool undecided) {
     keep(kOldDeltaBW3, odb3);
     keep(kOldDeltaBW4, odb4);
     keep(kOldDeltaBW5, odb5);
-    keep(kErrorSum, errorSum);
 
-    std::uint8_t bits[8] = {};  // kMaxWidth bits
-    hn::StoreMaskBits(d, hn::Not(ok), bits);
+    // One bit a lane, the packs' vectors one after another.
     std::uint64_t failed = 0;
-    std::memcpy(&failed, bits, sizeof bits);
-    return failed & ((hn::Lanes(d) == 64 ? 0 : (std::uint64_t{1} << hn::Lanes(d))) - 1);
+    for (std::size_t k = 0; k < kPack; ++k) {
+        std::uint8_t bits[8] = {};
+        hn::StoreMaskBits(d, hn::Not(ok.m[k]), bits);
+        std::uint64_t word = 0;
+        std::memcpy(&word, bits, sizeof bits);
+        failed |= (word & ((std::uint64_t{1} << n) - 1)) << (k * n);
+    }
+    return failed;
 }
+#undef KORVEL_EACH
 
 // exp of each value, as the sigmoid takes it (tests check its bound).
 void Exponentials(const double* in, double* out, std::size_t count) {
@@ -303,7 +409,8 @@ void Exponentials(const double* in, double* out, std::size_t count) {
     }
 }
 
-std::size_t Width() { return hn::Lanes(D()); }
+// The lanes of one group: kPack vectors.
+std::size_t Width() { return kPack * hn::Lanes(D()); }
 std::int64_t Target() { return HWY_TARGET; }
 
 }  // namespace korvel::lanes::HWY_NAMESPACE
