@@ -4,8 +4,8 @@
 korvel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # What building and running the program needs (help2man writes korvel-lab's
-# manual page during the build).
-korvel_run_packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2 help2man)
+# manual page during the build; Highway carries the survey's SIMD lanes).
+korvel_run_packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2 help2man libhwy-dev)
 # What the tests need on top of that. The clang runtime's package carries
 # clang's major version in its name; korvel_clang_runtime_package adds it
 # once clang is installed.
