@@ -203,6 +203,11 @@ HWY_INLINE P IfThenZeroElse(const PM& m, const P& no) {
     KORVEL_EACH(r.v[k] = hn::IfThenZeroElse(m.m[k], no.v[k]));
     return r;
 }
+HWY_INLINE bool AllTrue(const PM& m) {
+    bool all = true;
+    KORVEL_EACH(all = all && hn::AllTrue(D(), m.m[k]));
+    return all;
+}
 HWY_INLINE PM AllLanes(bool on) {
     PM r;
     KORVEL_EACH(r.m[k] = hn::FirstN(D(), on ? hn::Lanes(D()) : 0));
@@ -224,15 +229,23 @@ struct Rounder {
     // undecided: every store counts as undecided (the forced mode of the tests).
     explicit Rounder(bool undecided = false) : ok(AllLanes(!undecided)) {}
 
-    // The single the engine stores for an extended value within `bound` of v.
-    HWY_INLINE P Keep(const P& v, const P& bound) {
+    // The single the engine stores for an extended value within `bound` of
+    // v, and in `good` the lanes where that is certain.
+    static HWY_INLINE P Round(const P& v, const P& bound, PM& good) {
         const P lo = Sub(v, bound);
         const P hi = Add(v, bound);
         const P low = Single(lo);
         // The threshold is tested on the doubles themselves: some targets'
-        // conversion saturates at the largest single instead of giving an infinity.
-        ok = And(ok, And(Eq(low, Single(hi)), Lt(Max(Abs(lo), Abs(hi)), Splat(kOverflowAt))));
+        // conversion saturates at the largest single instead of giving an
+        // infinity. lo <= hi, so the ends are the ones to test.
+        good = And(Eq(low, Single(hi)), And(Gt(lo, Splat(-kOverflowAt)), Lt(hi, Splat(kOverflowAt))));
         return low;
+    }
+    HWY_INLINE P Keep(const P& v, const P& bound) {
+        PM good;
+        const P kept = Round(v, bound, good);
+        ok = And(ok, good);
+        return kept;
     }
     // A product chain of at most four roundings a side.
     HWY_INLINE P KeepProduct(const P& v) { return Keep(v, Mul(Abs(v), Splat(kBound))); }
@@ -241,9 +254,15 @@ struct Rounder {
     // or a power of two (as inputs of 0 and 1 and the bias input are), else
     // one rounding a side. Exactness matters: a learning rate with few
     // significant bits (0.5, 1.5, 1.75) makes rate × error a midpoint often.
+    // Asked, again, only when the bound leaves a lane undecided.
     HWY_INLINE P KeepScaled(const P& exactProduct, const P& source) {
         const P v = Mul(exactProduct, source);
-        return Keep(v, IfThenZeroElse(PowerOfTwoOrZero(source), Mul(Abs(v), Splat(kBound))));
+        const P bound = Mul(Abs(v), Splat(kBound));
+        PM good;
+        P kept = Round(v, bound, good);
+        if (!AllTrue(good)) kept = Round(v, IfThenZeroElse(PowerOfTwoOrZero(source), bound), good);
+        ok = And(ok, good);
+        return kept;
     }
 
     // One link's change: delta = rate × error × source, rate × error exact;
@@ -255,14 +274,23 @@ struct Rounder {
         oldDelta = delta;
     }
 
-    // p1 + p2 + p3 of exact terms, added in that order.
+    // p1 + p2 + p3 of exact terms, added in that order. Whether the
+    // additions were exact is asked only when the bound leaves a lane
+    // undecided: rarely for a weight change, whose old delta × momentum has
+    // 48 bits, often for a forward sum of weights times inputs of 0 and 1.
     HWY_INLINE P KeepSum(const P& p1, const P& p2, const P& p3) {
         const P s = Add(p1, p2);
         const P t = Add(s, p3);
-        const P zero = Splat(0.0);
-        const PM exact = And(Eq(SumError(p1, p2, s), zero), Eq(SumError(s, p3, t), zero));
-        const P magnitude = Add(Add(Abs(p1), Abs(p2)), Abs(p3));
-        return Keep(t, IfThenZeroElse(exact, Mul(magnitude, Splat(kBound))));
+        const P bound = Mul(Add(Add(Abs(p1), Abs(p2)), Abs(p3)), Splat(kBound));
+        PM good;
+        P kept = Round(t, bound, good);
+        if (!AllTrue(good)) {
+            const P zero = Splat(0.0);
+            const PM exact = And(Eq(SumError(p1, p2, s), zero), Eq(SumError(s, p3, t), zero));
+            kept = Round(t, IfThenZeroElse(exact, bound), good);
+        }
+        ok = And(ok, good);
+        return kept;
     }
 
     // The engine's sigmoid: 1 above 80, 0 below -80; between, f = exp(-x)
@@ -321,10 +349,17 @@ std::uint64_t TrainSample(Group& group, bool undecided) {
     const P square = Mul(difference, difference);
     const P oldSum = load(kErrorSum);
     const P newSum = Add(square, oldSum);
-    const P zero = Splat(0.0);
-    const PM sumExact = And(And(Eq(SumError(expected, Neg(out5), difference), zero), Eq(Single(difference), difference)),
-                            Eq(SumError(square, oldSum, newSum), zero));
-    const P errorSum = r.Keep(newSum, IfThenZeroElse(sumExact, Mul(Add(square, Abs(oldSum)), Splat(kBound))));
+    const P sumBound = Mul(Add(square, Abs(oldSum)), Splat(kBound));
+    PM sumGood;
+    P errorSum = Rounder::Round(newSum, sumBound, sumGood);
+    if (!AllTrue(sumGood)) {
+        const P zero = Splat(0.0);
+        const PM exact =
+            And(And(Eq(SumError(expected, Neg(out5), difference), zero), Eq(Single(difference), difference)),
+                Eq(SumError(square, oldSum, newSum), zero));
+        errorSum = Rounder::Round(newSum, IfThenZeroElse(exact, sumBound), sumGood);
+    }
+    r.ok = And(r.ok, sumGood);
 
     // Back-propagation. Its net inputs are the forward sums again (nothing
     // they read has changed yet), so each derivative is out × (1 − out) of the
@@ -356,8 +391,13 @@ std::uint64_t TrainSample(Group& group, bool undecided) {
 
     // The lanes that failed keep the state from before the sample, for the engine.
     const PM ok = r.ok;
+    const bool all = AllTrue(ok);
     const auto keep = [&](int slot, const P& value) HWY_ATTR __attribute__((always_inline)) {
-        KORVEL_EACH(hn::Store(hn::IfThenElse(ok.m[k], value.v[k], hn::Load(d, g[slot] + k * n)), d, g[slot] + k * n));
+        if (all) {
+            KORVEL_EACH(hn::Store(value.v[k], d, g[slot] + k * n));
+        } else {
+            KORVEL_EACH(hn::Store(hn::IfThenElse(ok.m[k], value.v[k], hn::Load(d, g[slot] + k * n)), d, g[slot] + k * n));
+        }
     };
     keep(kOutput3, out3);
     keep(kOutput4, out4);
@@ -499,6 +539,18 @@ std::uint64_t Sample(Group& group, LaneCheck check, std::uint64_t live) {
     return HWY_DYNAMIC_DISPATCH(TrainSample)(group, check == LaneCheck::RedoEverySample) & live;
 }
 
+// x % n for a 15-bit x and n from 1 to 16, without a division: with
+// m = floor(2^32 / n) + 1, x·m / 2^32 exceeds x / n by less than x / 2^32,
+// far below the 1/n that would carry it past the next whole number.
+struct Modulo {
+    explicit Modulo(std::uint32_t n) : n(n), m((std::uint64_t{1} << 32) / n + 1) {}
+    std::uint32_t operator()(std::uint32_t x) const {
+        return x - static_cast<std::uint32_t>((x * m) >> 32) * n;
+    }
+    std::uint32_t n;
+    std::uint64_t m;
+};
+
 void TrainGroup(std::span<LaneRun> runs, std::span<const XorPattern> rows, int trainings, LaneCheck check,
                 LaneCounts& counts) {
     Group group;
@@ -507,23 +559,30 @@ void TrainGroup(std::span<LaneRun> runs, std::span<const XorPattern> rows, int t
         Put(group, l, runs[l].Net, 0.0f);
         live |= std::uint64_t{1} << l;
     }
-    const auto n = static_cast<std::uint32_t>(rows.size());
-    std::array<const XorPattern*, kMaxWidth> row{};
+    const Modulo modulo(static_cast<std::uint32_t>(rows.size()));
+    std::array<std::array<double, 3>, kMaxTrainingRows> wide{};
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        wide[r] = {Widen(rows[r].Input1), Widen(rows[r].Input2), Widen(rows[r].ExpectedOutput)};
+    std::array<std::uint32_t, kMaxWidth> row{};
     for (int t = 0; t < trainings && live != 0; ++t) {
         for (std::size_t l = 0; l < runs.size(); ++l) group.value[kErrorSum][l] = 0.0;
         int samplesSinceReport = 0;
         for (int k = 0; k < kSamplesPerTraining && live != 0; ++k) {
-            for (std::uint64_t m = live; m != 0; m &= m - 1) {
+            std::uint64_t count = 0;
+            for (std::uint64_t m = live; m != 0; m &= m - 1, ++count) {
                 const auto l = static_cast<std::size_t>(std::countr_zero(m));
-                row[l] = &rows[runs[l].Generator.Next15() % n];
-                SetRow(group, l, *row[l]);
+                const std::uint32_t r = modulo(runs[l].Generator.Next15());
+                row[l] = r;
+                group.value[kInput1][l] = wide[r][0];
+                group.value[kInput2][l] = wide[r][1];
+                group.value[kExpectedOutput][l] = wide[r][2];
             }
             ++samplesSinceReport;
-            counts.Samples += static_cast<std::uint64_t>(std::popcount(live));
+            counts.Samples += count;
             for (std::uint64_t m = Sample(group, check, live); m != 0; m &= m - 1) {
                 const auto l = static_cast<std::size_t>(std::countr_zero(m));
                 ++counts.Redone;
-                if (Redo(group, l, *row[l], runs[l].Net, runs[l].Error)) {
+                if (Redo(group, l, rows[row[l]], runs[l].Net, runs[l].Error)) {
                     live &= ~(std::uint64_t{1} << l);
                     Clear(group, l);
                 }
