@@ -151,6 +151,7 @@ KORVEL_BINARY(Max, hn::Max)
         return r;                                \
     }
 KORVEL_COMPARE(Eq, hn::Eq)
+KORVEL_COMPARE(Ne, hn::Ne)
 KORVEL_COMPARE(Lt, hn::Lt)
 KORVEL_COMPARE(Gt, hn::Gt)
 #undef KORVEL_COMPARE
@@ -302,7 +303,10 @@ struct Rounder {
         const PM above = Gt(x, Splat(80.0));
         const PM below = Lt(x, Splat(-80.0));
         Rounder inner;
-        const P e = Exp(Neg(x));
+        // Beyond the cut-offs (or a not-a-number, whose store has failed
+        // already) the exponential is not used; it is given 0 instead, as
+        // some targets' exp converts its argument to an integer first.
+        const P e = Exp(Neg(IfThenZeroElse(Or(Or(above, below), Ne(x, x)), x)));
         // one rounding in either exponential's result: the bound of the exponentials' own errors
         const P f = inner.Keep(e, Mul(e, Splat(kExpBound)));
         // two roundings a side (the sum, the quotient); f is exact in both
