@@ -155,6 +155,11 @@ KORVEL_COMPARE(Ne, hn::Ne)
 KORVEL_COMPARE(Lt, hn::Lt)
 KORVEL_COMPARE(Gt, hn::Gt)
 #undef KORVEL_COMPARE
+HWY_INLINE P MulAdd(const P& a, const P& b, const P& c) {
+    P r;
+    KORVEL_EACH(r.v[k] = hn::MulAdd(a.v[k], b.v[k], c.v[k]));
+    return r;
+}
 HWY_INLINE P Abs(const P& a) {
     P r;
     KORVEL_EACH(r.v[k] = hn::Abs(a.v[k]));
@@ -223,31 +228,44 @@ HWY_INLINE P SumError(const P& a, const P& b, const P& s) {
 }
 
 // Decides stores, collecting in `ok` the lanes whose every store so far was
-// certain.
+// certain, and in `finite` whether every single kept was finite.
 struct Rounder {
     PM ok;
+    // Each kept single times 0, summed: 0 while every one is finite, a
+    // not-a-number from the first infinity on. Cheaper than a comparison a store.
+    P finite = Splat(0.0);
 
     // undecided: every store counts as undecided (the forced mode of the tests).
     explicit Rounder(bool undecided = false) : ok(AllLanes(!undecided)) {}
 
     // The single the engine stores for an extended value within `bound` of
-    // v, and in `good` the lanes where that is certain.
+    // v, and in `good` the lanes where the two ends round alike. A value at
+    // or beyond the overflow threshold rounds to an infinity there, which
+    // Accept catches; the targets whose conversion saturates at the largest
+    // single instead test the threshold here.
     static HWY_INLINE P Round(const P& v, const P& bound, PM& good) {
         const P lo = Sub(v, bound);
         const P hi = Add(v, bound);
         const P low = Single(lo);
-        // The threshold is tested on the doubles themselves: some targets'
-        // conversion saturates at the largest single instead of giving an
-        // infinity. lo <= hi, so the ends are the ones to test.
-        good = And(Eq(low, Single(hi)), And(Gt(lo, Splat(-kOverflowAt)), Lt(hi, Splat(kOverflowAt))));
+        good = Eq(low, Single(hi));
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
+        good = And(good, And(Gt(lo, Splat(-kOverflowAt)), Lt(hi, Splat(kOverflowAt))));
+#endif
         return low;
+    }
+    HWY_INLINE P Accept(const P& kept, const PM& good) {
+        ok = And(ok, good);
+        finite = MulAdd(kept, Splat(0.0), finite);
+        return kept;
     }
     HWY_INLINE P Keep(const P& v, const P& bound) {
         PM good;
         const P kept = Round(v, bound, good);
-        ok = And(ok, good);
-        return kept;
+        return Accept(kept, good);
     }
+    // The lanes whose every store was certain and finite.
+    HWY_INLINE PM Decided() const { return And(ok, Eq(finite, Splat(0.0))); }
+
     // A product chain of at most four roundings a side.
     HWY_INLINE P KeepProduct(const P& v) { return Keep(v, Mul(Abs(v), Splat(kBound))); }
 
@@ -262,8 +280,7 @@ struct Rounder {
         PM good;
         P kept = Round(v, bound, good);
         if (!AllTrue(good)) kept = Round(v, IfThenZeroElse(PowerOfTwoOrZero(source), bound), good);
-        ok = And(ok, good);
-        return kept;
+        return Accept(kept, good);
     }
 
     // One link's change: delta = rate × error × source, rate × error exact;
@@ -290,8 +307,7 @@ struct Rounder {
             const PM exact = And(Eq(SumError(p1, p2, s), zero), Eq(SumError(s, p3, t), zero));
             kept = Round(t, IfThenZeroElse(exact, bound), good);
         }
-        ok = And(ok, good);
-        return kept;
+        return Accept(kept, good);
     }
 
     // The engine's sigmoid: 1 above 80, 0 below -80; between, f = exp(-x)
@@ -311,7 +327,7 @@ struct Rounder {
         const P f = inner.Keep(e, Mul(e, Splat(kExpBound)));
         // two roundings a side (the sum, the quotient); f is exact in both
         const P s = inner.KeepProduct(Div(one, Add(one, f)));
-        ok = And(ok, Or(Or(above, below), inner.ok));
+        ok = And(ok, Or(Or(above, below), inner.Decided()));
         return IfThenElse(above, one, IfThenZeroElse(below, s));
     }
 };
@@ -363,7 +379,7 @@ std::uint64_t TrainSample(Group& group, bool undecided) {
                 Eq(SumError(square, oldSum, newSum), zero));
         errorSum = Rounder::Round(newSum, IfThenZeroElse(exact, sumBound), sumGood);
     }
-    r.ok = And(r.ok, sumGood);
+    r.Accept(errorSum, sumGood);
 
     // Back-propagation. Its net inputs are the forward sums again (nothing
     // they read has changed yet), so each derivative is out × (1 − out) of the
@@ -394,7 +410,7 @@ std::uint64_t TrainSample(Group& group, bool undecided) {
     link(errorBot, biasInput, bw4, odb4);
 
     // The lanes that failed keep the state from before the sample, for the engine.
-    const PM ok = r.ok;
+    const PM ok = r.Decided();
     const bool all = AllTrue(ok);
     const auto keep = [&](int slot, const P& value) HWY_ATTR __attribute__((always_inline)) {
         if (all) {
