@@ -189,6 +189,12 @@ HWY_INLINE PM PowerOfTwoOrZero(const P& a) {
                                                    hn::Zero(du))));
     return r;
 }
+HWY_INLINE PM SameBits(const P& a, const P& b) {
+    PM r;
+    const DU du;
+    KORVEL_EACH(r.m[k] = hn::RebindMask(D(), hn::Eq(hn::BitCast(du, a.v[k]), hn::BitCast(du, b.v[k]))));
+    return r;
+}
 HWY_INLINE PM And(const PM& a, const PM& b) {
     PM r;
     KORVEL_EACH(r.m[k] = hn::And(a.m[k], b.m[k]));
@@ -244,10 +250,14 @@ struct Rounder {
     // Accept catches; the targets whose conversion saturates at the largest
     // single instead test the threshold here.
     static HWY_INLINE P Round(const P& v, const P& bound, PM& good) {
+        // v - 0 is v for either zero; v + 0 would turn -0 into +0, so the
+        // upper end is taken as -((-v) - bound), the same value otherwise.
         const P lo = Sub(v, bound);
-        const P hi = Add(v, bound);
+        const P hi = Neg(Sub(Neg(v), bound));
         const P low = Single(lo);
-        good = Eq(low, Single(hi));
+        // Bit for bit: an interval around 0 whose ends round to -0 and +0 is
+        // undecided, as the sign of the zero stored is part of the value.
+        good = SameBits(low, Single(hi));
 #if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
         good = And(good, And(Gt(lo, Splat(-kOverflowAt)), Lt(hi, Splat(kOverflowAt))));
 #endif

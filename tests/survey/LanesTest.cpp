@@ -233,6 +233,29 @@ std::vector<LaneSample> ErrorSumCases(std::mt19937& g) {
     return cases;
 }
 
+// Zeros of either sign and singles too small for a normal single, where a
+// bound around 0 reaches both -0 and +0: the sign of a stored zero is part
+// of its value.
+std::vector<LaneSample> SignedZeroCases(std::mt19937& g) {
+    std::vector<LaneSample> cases;
+    for (int i = 0; i < 400; ++i) {
+        LaneSample s = Realistic(g);
+        float* const fields[] = {&s.Net.Weight1,    &s.Net.Weight2,   &s.Net.BiasWeight3, &s.Net.Weight5,
+                                 &s.Net.OldDelta1,  &s.Net.OldDelta5, &s.Net.Momentum,    &s.Net.LearningRate,
+                                 &s.Row.Input1,     &s.Row.Input2,    &s.Net.BiasWeight5, &s.Net.OldDeltaBW3};
+        for (float* f : fields) {
+            switch (g() % 4) {
+                case 0: *f = -0.0f; break;
+                case 1: *f = 0.0f; break;
+                case 2: *f = std::bit_cast<float>(static_cast<std::uint32_t>(g() % 0x800000u | (g() % 2) << 31)); break;
+                default: break;
+            }
+        }
+        cases.push_back(s);
+    }
+    return cases;
+}
+
 // Sums whose exponential lies nearest a midpoint between two singles: the
 // closest of many arguments, found with the C library's exp.
 std::vector<LaneSample> ExponentialCases(std::mt19937& g) {
@@ -291,6 +314,7 @@ TEST_P(LanesOnEveryTarget, StoresOnAndBesideRoundingPoints) {
     const Family families[] = {{"forward sums", ForwardSumCases(g), true},
                                {"weight changes", WeightChangeCases(g), true},
                                {"error sums", ErrorSumCases(g), true},
+                               {"signed zeros", SignedZeroCases(g), true},
                                {"exponentials", ExponentialCases(g), false}};
     for (const Family& family : families) {
         SCOPED_TRACE(family.name);
