@@ -9,7 +9,7 @@ foreach(command trace survey)
         message(FATAL_ERROR "korvel-lab ${command} --help exited with ${status}")
     endif()
     # The core count of the machine that built the page is no one else's.
-    string(REGEX REPLACE ", here [0-9]+\\)" ")" help "${help}")
+    string(REGEX REPLACE ",[ \n]+here[ \n]+[0-9]+\\)" ")" help "${help}")
     # roff reads a leading "." or "'" as a request, and "\\" as an escape.
     string(REPLACE "\\" "\\e" help "${help}")
     string(REGEX REPLACE "\n([.'])" "\n\\\\&\\1" help "${help}")
@@ -20,13 +20,16 @@ string(APPEND text [=[
 [EXIT STATUS]
 0 when the command ran (for survey: every run was made; a run that raised is a
 result, not an error), 1 when a traced command raised or an output could not be
-written, 2 for a usage error, which prints one line and the usage.
+written, 2 for a usage error, which prints one line saying what and one saying
+where the help is, or for a file named by an option that cannot be read, which
+prints its message alone.
 
 [EXAMPLES]
 .nf
 korvel\-lab trace \-\-command forward \-\-set Input1=1
 korvel\-lab trace \-\-command train \-\-patterns and \-\-format csv
-korvel\-lab survey \-\-rates 0.05:2:40 \-\-momenta 0:0.95:20 \-\-seeds 5 \-\-png map.png \-\-csv runs.csv
+korvel\-lab survey \-\-rates 0.05:2:40 \-\-momenta 0:0.95:20 \-\-seeds 5 \e
+    \-\-png map.png \-\-csv runs.csv
 .fi
 ]=])
 file(WRITE ${OUT} "${text}")

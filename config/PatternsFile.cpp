@@ -9,6 +9,7 @@
 
 #include "config/Configuration.h"
 #include "config/SafeFile.h"
+#include "engine/QuotedText.h"
 #include "engine/TruthTables.h"
 
 namespace korvel {
@@ -23,30 +24,8 @@ constexpr std::uintmax_t kLargestFile = 64 * 1024;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// A piece of the file as a message quotes it: the messages reach a terminal,
-// so a control character (an escape sequence, a NUL that would end the
-// message) is written as \xNN, and a long line is cut short.
-std::string Quoted(std::string_view text) {
-    constexpr std::size_t kLongest = 40;
-    std::string out;
-    std::size_t i = 0;
-    for (; i < text.size() && i < kLongest; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) {
-            constexpr char kHex[] = "0123456789ABCDEF";
-            out += {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    if (i < text.size()) {
-        // Not within a character of several bytes.
-        while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
-        if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
-        out += "...";
-    }
-    return out;
-}
+// A piece of the file as a message quotes it: a long line is cut short.
+std::string Quoted(std::string_view text) { return QuotedText(text, 40); }
 
 class LineReader {
 public:

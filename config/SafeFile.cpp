@@ -1,18 +1,25 @@
 #include "config/SafeFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <istream>
 #include <streambuf>
 #include <string>
+#include <iterator>
+#include <limits>
 #include <system_error>
+#include <vector>
 
 namespace korvel {
 
@@ -35,6 +42,11 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     void Reset(int fd) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
@@ -142,6 +154,85 @@ void WriteWithoutTemporary(const std::filesystem::path& target, FileDescriptor& 
     if (existing.get() < 0) SyncFolder(target.parent_path().empty() ? "." : target.parent_path());
 }
 
+// The temporary files of saves under way, for the signal handler to
+// remove. mkostemp makes each name in its slot's own buffer, which is marked
+// taken before, so that no moment exists at which a temporary file is on
+// disk and not in the list; a name removed that was never made, or was
+// renamed already, is no harm.
+struct TemporarySlot {
+    std::atomic<bool> taken{false};
+    char path[PATH_MAX];
+};
+TemporarySlot temporaries[8];
+
+int TakeSlot(const std::string& pattern) {
+    if (pattern.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < static_cast<int>(std::size(temporaries)); ++i) {
+        bool expected = false;
+        TemporarySlot& slot = temporaries[i];
+        if (!slot.taken.load(std::memory_order_relaxed)) {
+            // The name is in place before the slot counts as taken.
+            std::memcpy(slot.path, pattern.c_str(), pattern.size() + 1);
+            if (slot.taken.compare_exchange_strong(expected, true)) return i;
+        }
+    }
+    return -1;
+}
+
+void FreeSlot(int slot) {
+    if (slot >= 0) temporaries[slot].taken.store(false);
+}
+
+extern "C" void RemoveTemporariesAndEnd(int signal) {
+    for (TemporarySlot& slot : temporaries) {
+        if (slot.taken.load()) ::unlink(slot.path);
+    }
+    // As the signal would have ended the program without the handler.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// Makes a temporary file from `pattern` ("folder/.kvlXXXXXX"), listed for
+// removal on a signal; its name is left in `name`.
+int MakeTemporary(const std::string& pattern, std::string& name, int& slot) {
+    slot = TakeSlot(pattern);
+    char local[PATH_MAX];
+    char* buffer = slot >= 0 ? temporaries[slot].path : local;
+    if (slot < 0) {
+        if (pattern.size() >= PATH_MAX) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        std::memcpy(local, pattern.c_str(), pattern.size() + 1);
+    }
+    const int fd = ::mkostemp(buffer, O_CLOEXEC);
+    const int error = errno;
+    name = buffer;
+    if (fd < 0) {
+        FreeSlot(slot);
+        slot = -1;
+    }
+    errno = error;
+    return fd;
+}
+
+bool IsNumber(std::string_view text, int& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size() && value >= 0;
+}
+
+// Whether `folder`, resolved, is this process's (or one of its threads')
+// folder of descriptors: /proc/<pid>/fd or /proc/<pid>/task/<tid>/fd.
+bool IsOwnDescriptorFolder(const std::filesystem::path& folder) {
+    std::vector<std::string> parts;
+    for (const auto& part : folder.relative_path()) parts.push_back(part.string());
+    const std::string pid = std::to_string(::getpid());
+    if (parts.size() == 3) return parts[0] == "proc" && parts[1] == pid && parts[2] == "fd";
+    int tid = 0;
+    return parts.size() == 5 && parts[0] == "proc" && parts[1] == pid && parts[2] == "task" &&
+           IsNumber(parts[3], tid) && parts[4] == "fd";
+}
+
 class FileReadBuffer : public std::streambuf {
 public:
     FileReadBuffer(int fd, std::uintmax_t maxBytes) : fd_(fd), left_(maxBytes) {}
@@ -174,75 +265,247 @@ private:
 
 }  // namespace
 
+int DescriptorNamedBy(const std::filesystem::path& path) {
+    // Resolved a part at a time, as the system does, so that the links that
+    // lead there (/dev/stdout, /dev/fd, /proc/self) are followed but not the
+    // descriptor's own entry, which names the open file, not a path.
+    std::error_code ec;
+    const std::filesystem::path whole = path.is_absolute() ? path : std::filesystem::current_path(ec) / path;
+    if (ec) return -1;
+    std::vector<std::string> left;  // the parts still to resolve, the next one last
+    for (const auto& part : whole.relative_path()) left.insert(left.begin(), part.string());
+    std::filesystem::path done = "/";
+    for (int links = 0; !left.empty();) {
+        const std::string part = left.back();
+        left.pop_back();
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            done = done.parent_path();
+            continue;
+        }
+        if (IsOwnDescriptorFolder(done)) {
+            int fd = -1;
+            return left.empty() && IsNumber(part, fd) ? fd : -1;
+        }
+        const std::filesystem::path next = done / part;
+        struct stat status {};
+        if (::lstat(next.c_str(), &status) != 0) return -1;
+        if (!S_ISLNK(status.st_mode)) {
+            done = next;
+            continue;
+        }
+        if (++links > 40) return -1;
+        std::array<char, PATH_MAX> target{};
+        const ssize_t length = ::readlink(next.c_str(), target.data(), target.size() - 1);
+        if (length <= 0) return -1;
+        const std::filesystem::path link(std::string(target.data(), static_cast<std::size_t>(length)));
+        if (link.is_absolute()) done = "/";
+        std::vector<std::string> parts;
+        for (const auto& p : link.relative_path()) parts.push_back(p.string());
+        left.insert(left.end(), parts.rbegin(), parts.rend());
+    }
+    return -1;
+}
+
+SafeFileWriter::SafeFileWriter(const std::filesystem::path& path, Devices devices) {
+    try {
+        Open(path, devices);
+    } catch (...) {
+        Discard();
+        throw;
+    }
+}
+
+SafeFileWriter::SafeFileWriter(int fd) : mode_(Mode::Through), fd_(fd) {}
+
+SafeFileWriter::~SafeFileWriter() { Discard(); }
+
 // The target is resolved through symbolic links first, so a linked file
 // stays linked and its file is the one written; a dangling link is replaced
-// by the new file. Only regular files are written: a directory or a device
-// (think /dev/full as root) is refused rather than swapped for a file.
-void WriteWholeFileSafely(const std::filesystem::path& path, std::string_view content) {
-    std::filesystem::path target = path;
+// by the new file. Only regular files are replaced: a directory is refused,
+// and a device (think /dev/full as root) is refused or written into, never
+// swapped for a file.
+void SafeFileWriter::Open(const std::filesystem::path& path, Devices devices) {
+    if (const int fd = DescriptorNamedBy(path); fd >= 0) {
+        mode_ = Mode::Through;
+        fd_ = fd;
+        return;
+    }
     std::error_code ec;
-    if (std::filesystem::path resolved = std::filesystem::canonical(path, ec); !ec) target = resolved;
+    target_ = std::filesystem::canonical(path, ec);
+    if (ec) {
+        // Only a new name (or a dangling link, which the new file replaces)
+        // may go unresolved, and then its folder must resolve: a rename over
+        // a path that cannot be resolved could replace anything.
+        struct stat status {};
+        if (::stat(path.c_str(), &status) == 0) throw FileError("The path cannot be resolved: " + Reason(ec.value()));
+        if (errno != ENOENT) Fail(errno);
+        if (path.filename().empty()) Fail(EISDIR);
+        const std::filesystem::path parent = path.parent_path().empty() ? "." : path.parent_path();
+        const std::filesystem::path folder = std::filesystem::canonical(parent, ec);
+        if (ec) Fail(ec.value());
+        target_ = folder / path.filename();
+    }
 
     // Opened for writing, without emptying it: the system's own answer to
     // whether this user may write the file (a read-only file, another user's
     // file), given before anything is written. It is also the way in place.
-    FileDescriptor existing(-1);
     struct stat status {};
-    if (::stat(target.c_str(), &status) == 0) {
+    if (::stat(target_.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) Fail(EISDIR);
-        if (!S_ISREG(status.st_mode)) throw FileError("Not a regular file");
+        if (!S_ISREG(status.st_mode)) {
+            if (devices == Devices::Refuse || !(S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
+                throw FileError("Not a regular file");
+            }
+            // A pipe's reader may come later; the open waits for it, as writing would.
+            fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            if (fd_ < 0) Fail(errno);
+            mode_ = Mode::Into;
+            return;
+        }
         // Without blocking, should the file have become a pipe meanwhile.
-        existing.Reset(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-        if (existing.get() < 0) Fail(errno);
-        if (::fstat(existing.get(), &status) != 0) Fail(errno);
+        existing_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (existing_ < 0) Fail(errno);
+        if (::fstat(existing_, &status) != 0) Fail(errno);
         if (!S_ISREG(status.st_mode)) throw FileError("Not a regular file");
     } else if (errno != ENOENT) {
         Fail(errno);
     }
 
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
     // Short and hidden: wherever the folder takes the file's own name, a name
     // this long fits too, except in a path already near the system's limit.
-    std::string temp = (folder / ".kvlXXXXXX").string();
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        WriteWithoutTemporary(target, existing, content, errno);
+    fd_ = MakeTemporary((target_.parent_path() / ".kvlXXXXXX").string(), temp_, slot_);
+    if (fd_ < 0) {
+        folderError_ = errno;
+        mode_ = Mode::InMemory;
         return;
     }
-    FileDescriptor file(fd);
-    const auto discard = [&] {
-        if (file.get() >= 0) file.Close();
-        ::unlink(temp.c_str());
-    };
-    const auto fail = [&](int error) {
-        discard();
-        Fail(error);
-    };
+    mode_ = Mode::Temporary;
     // The replacement must keep the old file's owner; where it cannot (the
     // file is another user's), the file is written in place instead, as
     // opening it for writing allowed.
-    const auto inPlace = [&] {
-        discard();
-        if (const int error = WriteInPlace(existing, content)) Fail(error);
-    };
+    if (existing_ >= 0) {
+        if (::fchown(fd_, status.st_uid, status.st_gid) != 0) {
+            DropTemporary();
+            mode_ = Mode::InMemory;
+            return;
+        }
+        if (::fchmod(fd_, status.st_mode & 0777) != 0) Fail(errno);
+    } else if (::fchmod(fd_, NewFileMode()) != 0) {
+        Fail(errno);
+    }
+}
 
-    if (existing.get() >= 0) {
-        if (::fchown(file.get(), status.st_uid, status.st_gid) != 0) return inPlace();
-        if (::fchmod(file.get(), status.st_mode & 0777) != 0) fail(errno);
-    } else if (::fchmod(file.get(), NewFileMode()) != 0) {
-        fail(errno);
+void SafeFileWriter::Write(std::string_view bytes) {
+    if (mode_ == Mode::InMemory) {
+        memory_.append(bytes);
+        return;
     }
-    if (const int error = WriteAll(file.get(), content)) fail(error);
-    if (::fsync(file.get()) != 0) fail(errno);
+    if (mode_ == Mode::Done) Fail(EBADF);
+    if (const int error = WriteAll(fd_, bytes)) {
+        Discard();
+        Fail(error);
+    }
+}
+
+void SafeFileWriter::Commit() {
+    const auto fail = [&](int error) {
+        Discard();
+        Fail(error);
+    };
+    switch (mode_) {
+    case Mode::Done:
+        Fail(EBADF);
+    case Mode::Through:
+        mode_ = Mode::Done;
+        return;
+    case Mode::Into: {
+        FileDescriptor into(fd_);
+        fd_ = -1;
+        mode_ = Mode::Done;
+        if (const int error = into.Close()) Fail(error);
+        return;
+    }
+    case Mode::InMemory: {
+        FileDescriptor existing(existing_);
+        existing_ = -1;
+        mode_ = Mode::Done;
+        if (folderError_ == 0) {
+            // The owner could not be kept: in place, as opening it allowed.
+            if (const int error = WriteInPlace(existing, memory_)) Fail(error);
+        } else {
+            WriteWithoutTemporary(target_, existing, memory_, folderError_);
+        }
+        return;
+    }
+    case Mode::Temporary:
+        break;
+    }
+    if (::fsync(fd_) != 0) fail(errno);
+    FileDescriptor file(fd_);
+    fd_ = -1;
     if (const int error = file.Close()) fail(error);
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
         // A sticky folder keeps its files from being replaced by any but
-        // their owners, though they may be written.
-        if (existing.get() >= 0 && (errno == EPERM || errno == EACCES)) return inPlace();
-        fail(errno);
+        // their owners, though they may be written: the new content is
+        // taken back from the temporary file and written in place.
+        const int error = errno;
+        if (existing_ < 0 || (error != EPERM && error != EACCES)) fail(error);
+        std::string content;
+        try {
+            ReadBoundedFile(temp_, std::numeric_limits<std::uintmax_t>::max(),
+                            [&](std::istream& in) { content.assign(std::istreambuf_iterator<char>(in), {}); });
+        } catch (const FileError&) {
+            fail(error);
+        }
+        DropTemporary();
+        FileDescriptor existing(existing_);
+        existing_ = -1;
+        mode_ = Mode::Done;
+        if (const int inPlace = WriteInPlace(existing, content)) Fail(inPlace);
+        return;
     }
-    SyncFolder(folder);
+    // Renamed: nothing is left to remove.
+    FreeSlot(slot_);
+    slot_ = -1;
+    temp_.clear();
+    Discard();
+    SyncFolder(target_.parent_path());
+}
+
+void SafeFileWriter::DropTemporary() noexcept {
+    if (mode_ != Mode::Through && fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+    FreeSlot(slot_);
+    slot_ = -1;
+}
+
+void SafeFileWriter::Discard() noexcept {
+    DropTemporary();
+    if (existing_ >= 0) ::close(existing_);
+    existing_ = -1;
+    memory_.clear();
+    mode_ = Mode::Done;
+}
+
+void WriteWholeFileSafely(const std::filesystem::path& path, std::string_view content) {
+    SafeFileWriter writer(path, SafeFileWriter::Devices::Refuse);
+    writer.Write(content);
+    writer.Commit();
+}
+
+void InstallTemporaryFileCleanup() {
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporariesAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        // A signal the caller's parent chose to ignore stays ignored.
+        struct sigaction old {};
+        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 void ReadBoundedFile(const std::filesystem::path& path, std::uintmax_t maxBytes,

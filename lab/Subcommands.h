@@ -1,12 +1,17 @@
 #pragma once
 
+#include "lab/CommandLine.h"
+
 namespace korvel::lab {
 
-// Each subcommand gets the arguments after its own name, with argv[0] naming
-// the subcommand as the user would type it ("korvel-lab trace"), creates the
-// application object it needs, and returns the process's exit status:
-// 0 done, 1 a command of the network raised or the output could not be
-// written, 2 a usage error.
+// Each subcommand's face (name, summary, options), for the parser, its
+// --help and korvel-lab's own --help.
+const Command& TraceCommandLine();
+const Command& SurveyCommandLine();
+
+// Each subcommand gets the arguments after its own name, argv[0] being its
+// name, creates the application object it needs, and returns the process's
+// exit status (see kExitDone, kExitFailed, kExitUsage).
 int RunTrace(int argc, char** argv);
 int RunSurvey(int argc, char** argv);
 

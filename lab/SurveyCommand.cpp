@@ -1,7 +1,7 @@
 // korvel-lab survey: train once for every learning rate, momentum and seed of
 // a grid, on every core, and write the results as CSV and the map as PNG.
-#include <QCommandLineParser>
 #include <QGuiApplication>
+#include <QFile>
 #include <QThread>
 
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include "config/PatternsFile.h"
 #include "config/SafeFile.h"
 #include "engine/Errors.h"
+#include "lab/CommandLine.h"
 #include "lab/Subcommands.h"
 #include "survey/SurveyRequest.h"
 #include "survey/Survey.h"
@@ -27,12 +28,6 @@ namespace korvel::lab {
 
 namespace {
 
-// A mistake in how the command was called; exit status 2.
-class UsageError : public Error {
-public:
-    using Error::Error;
-};
-
 struct Options {
     SurveySettings Settings;
     int Threads = 0;
@@ -41,44 +36,45 @@ struct Options {
     bool Quiet = false;
 };
 
-Options ReadOptions(const QCommandLineParser& parser) {
+Options ReadOptions(const Arguments& arguments) {
     Options options;
     SurveySettings& settings = options.Settings;
-    if (!parser.isSet("rates")) throw UsageError("--rates FROM:TO:COUNT is required");
-    if (!parser.isSet("momenta")) throw UsageError("--momenta FROM:TO:COUNT is required");
+    if (!arguments.IsSet("rates")) throw UsageError("--rates FROM:TO:COUNT is required");
+    if (!arguments.IsSet("momenta")) throw UsageError("--momenta FROM:TO:COUNT is required");
     SurveyRequest request;
-    request.Rates = parser.value("rates").toStdString();
-    request.Momenta = parser.value("momenta").toStdString();
-    request.Seeds = parser.value("seeds").toStdString();
-    request.FirstSeed = parser.value("first-seed").toStdString();
-    if (parser.isSet("converged-below")) request.ConvergedBelow = parser.value("converged-below").toStdString();
-    ReadSurveyRequest(request, SurveyRequestNames{}, settings);
-    if (parser.isSet("threads"))
-        options.Threads =
-            static_cast<int>(ReadWholeNumber("--threads", parser.value("threads").toStdString(), 1, 1024));
-    if (parser.isSet("config")) {
-        // A file that cannot be read is the caller's mistake, like a wrong option.
+    request.Rates = arguments.Value("rates");
+    request.Momenta = arguments.Value("momenta");
+    request.Seeds = arguments.Value("seeds");
+    request.FirstSeed = arguments.Value("first-seed");
+    if (arguments.IsSet("converged-below")) request.ConvergedBelow = arguments.Value("converged-below");
+    try {
+        ReadSurveyRequest(request, SurveyRequestNames{}, settings);
+        if (arguments.IsSet("threads"))
+            options.Threads = static_cast<int>(ReadWholeNumber("--threads", arguments.Value("threads"), 1, 1024));
+    } catch (const SurveyRequestError& error) {
+        throw UsageError(error.what());
+    }
+    if (arguments.IsSet("config")) {
         try {
-            LoadConfigurationFile(parser.value("config").toStdString(), settings.Start);
+            LoadConfigurationFile(arguments.Value("config"), settings.Start);
         } catch (const Error& error) {
-            throw UsageError(error.what());
+            throw InputError(error.what());
         }
     }
-    // A training set that cannot be had is the caller's mistake, like a wrong option.
     try {
-        PatternSet patterns = ChoosePatterns(parser.value("patterns").toStdString());
+        PatternSet patterns = ChoosePatterns(arguments.Value("patterns"));
         settings.PatternsName = std::move(patterns.Name);
         settings.Rows = std::move(patterns.Rows);
     } catch (const PatternsError& error) {
-        throw UsageError(error.what());
+        throw InputError(error.what());
     }
-    options.Csv = parser.value("csv");
-    options.Png = parser.value("png");
+    options.Csv = QString::fromLocal8Bit(arguments.Value("csv"));
+    options.Png = QString::fromLocal8Bit(arguments.Value("png"));
     // An empty name would otherwise mean "no output" and end in success with nothing written.
-    if (parser.isSet("csv") && options.Csv.isEmpty()) {
+    if (arguments.IsSet("csv") && options.Csv.isEmpty()) {
         throw UsageError("--csv needs a file name, or - for standard output");
     }
-    if (parser.isSet("png") && (options.Png.isEmpty() || options.Png == QLatin1String("-"))) {
+    if (arguments.IsSet("png") && (options.Png.isEmpty() || options.Png == QLatin1String("-"))) {
         throw UsageError("--png needs a file name");
     }
     if (!options.Png.isEmpty()) {
@@ -88,15 +84,15 @@ Options ReadOptions(const QCommandLineParser& parser) {
             throw UsageError(std::string("--png: ") + error.what());
         }
     }
-    const QString engine = parser.value("engine");
-    if (engine == QLatin1String("lanes")) {
+    const std::string engine = arguments.Value("engine");
+    if (engine == "lanes") {
         settings.Engine = SurveyEngine::Lanes;
-    } else if (engine == QLatin1String("scalar")) {
+    } else if (engine == "scalar") {
         settings.Engine = SurveyEngine::Scalar;
     } else {
-        throw UsageError("--engine needs lanes or scalar, not '" + engine.toStdString() + "'");
+        throw UsageError("--engine needs lanes or scalar, not '" + engine + "'");
     }
-    options.Quiet = parser.isSet("quiet");
+    options.Quiet = arguments.IsSet("quiet");
     return options;
 }
 
@@ -123,23 +119,30 @@ void DrawProgress(std::size_t done, std::size_t total, double seconds) {
     std::fflush(stderr);
 }
 
-void RunAll(Survey& survey, bool showProgress) {
+// Runs the survey to its end, drawing the progress when asked, and writes
+// the CSV's rows as they are done, so that the CSV is never held whole.
+void RunAll(Survey& survey, bool showProgress, SurveyCsvWriter* csv) {
     survey.Start();
-    if (!showProgress) {
-        survey.Wait();
-        return;
-    }
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     while (survey.RunsDone() < survey.RunCount()) {
-        DrawProgress(survey.RunsDone(), survey.RunCount(), elapsed());
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (showProgress) DrawProgress(survey.RunsDone(), survey.RunCount(), elapsed());
+        if (csv != nullptr) csv->WriteFinished(survey);
+        std::this_thread::sleep_for(std::chrono::milliseconds(showProgress ? 100 : 20));
     }
     survey.Wait();
-    DrawProgress(survey.RunsDone(), survey.RunCount(), elapsed());
-    std::fputc('\n', stderr);
+    if (showProgress) {
+        DrawProgress(survey.RunsDone(), survey.RunCount(), elapsed());
+        std::fputc('\n', stderr);
+    }
+}
+
+// An output on a standard stream that was closed would go to /dev/null.
+void CheckOutputStream(const QString& file) {
+    const int fd = file == QLatin1String("-") ? STDOUT_FILENO : DescriptorNamedBy(QFile::encodeName(file).toStdString());
+    CheckStreamOpen(fd);
 }
 
 // Starting the offscreen platform can warn about the desktop session (no
@@ -147,71 +150,68 @@ void RunAll(Survey& survey, bool showProgress) {
 // only draws into an image, and a usage error must stay one line.
 void DropStartupMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
+int SurveyWith(const Arguments& arguments) {
+    const Options options = ReadOptions(arguments);
+    // Every output is made before the first run, so that one that cannot be
+    // is known at once rather than after the work.
+    std::optional<SurveyCsvWriter> csv;
+    std::optional<SurveyMapWriter> png;
+    if (!options.Csv.isEmpty()) {
+        CheckOutputStream(options.Csv);
+        csv.emplace(options.Csv);
+    }
+    if (!options.Png.isEmpty()) {
+        CheckOutputStream(options.Png);
+        png.emplace(options.Png);
+    }
+    Survey survey(options.Settings, options.Threads);
+    RunAll(survey, !options.Quiet && isatty(STDERR_FILENO), csv ? &*csv : nullptr);
+    if (csv) csv->Finish(survey);
+    if (png) png->Write(survey);
+    return kExitDone;
+}
+
 }  // namespace
+
+const Command& SurveyCommandLine() {
+    static const Command command{
+        "survey",
+        "train once for every learning rate, momentum and seed of a grid",
+        "Trains the network once for every learning rate, momentum and seed of a grid, on every core, exactly as "
+        "the trainer's Train XOR - 25K (or AND, ..., Custom) would from the same record and seed.\n"
+        "A training-set CSV has the header Input1,Input2,ExpectedOutput and 1 to 16 rows of three values, read as "
+        "the .kvl file reads its values.",
+        {
+            {"config", "FILE.kvl", "Start every run from this configuration (default: the start values)."},
+            {"rates", "FROM:TO:COUNT", "Learning rates: COUNT values from FROM to TO."},
+            {"momenta", "FROM:TO:COUNT", "Momenta: COUNT values from FROM to TO."},
+            {"patterns", "NAME|FILE.csv",
+             "Train on a truth table (xor, and, or, nand, nor, xnor; default xor) or the rows of FILE.csv.", "xor"},
+            {"seeds", "N", "Seeds per cell (default 1).", "1"},
+            {"first-seed", "S", "The first seed (default 1).", "1"},
+            {"threads", "N",
+             "Threads (default: one per core, here " + std::to_string(QThread::idealThreadCount()) + ")."},
+            {"converged-below", "E",
+             "A run has converged once every later error sum stays below E (default 1)."},
+            {"csv", "FILE|-", "Write one row per run to FILE, or to standard output for -."},
+            {"png", "FILE", "Write the map of the cells to FILE."},
+            {"engine", "lanes|scalar",
+             "Train many runs at once in SIMD lanes, or one by one in the scalar engine; both give the same results "
+             "(default lanes).",
+             "lanes"},
+            {"quiet", "", "No progress bar."},
+        }};
+    return command;
+}
 
 int RunSurvey(int argc, char** argv) {
     // The map is drawn into an image, never shown: no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const QtMessageHandler previous = qInstallMessageHandler(DropStartupMessages);
+    // Before the arguments are read: it takes Qt's own (-platform ...) out of them.
     QGuiApplication app(argc, argv);
     qInstallMessageHandler(previous);
-    QGuiApplication::setApplicationName(QString::fromLocal8Bit(argv[0]));
-    QGuiApplication::setApplicationVersion(QStringLiteral(KORVEL_VERSION));
-    const std::string name = argv[0];
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Trains the network once for every learning rate, momentum and seed of a grid, on every core,\n"
-        "exactly as the trainer's Train XOR - 25K (or AND, ..., Custom) would from the same record and seed.\n"
-        "A training-set CSV has the header Input1,Input2,ExpectedOutput and 1 to 16 rows of three values,\n"
-        "read as the .kvl file reads its values.");
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOptions({
-        {"config", "Start every run from this configuration (default: the start values).", "FILE.kvl"},
-        {"rates", "Learning rates: COUNT values from FROM to TO.", "FROM:TO:COUNT"},
-        {"momenta", "Momenta: COUNT values from FROM to TO.", "FROM:TO:COUNT"},
-        {"patterns", "Train on a truth table (xor, and, or, nand, nor, xnor; default xor) or the rows of FILE.csv.",
-         "NAME|FILE.csv", "xor"},
-        {"seeds", "Seeds per cell (default 1).", "N", "1"},
-        {"first-seed", "The first seed (default 1).", "S", "1"},
-        {"threads", "Threads (default: one per core, here " + QString::number(QThread::idealThreadCount()) + ").", "N"},
-        {"converged-below", "A run has converged once every later error sum stays below E (default 1).", "E"},
-        {"csv", "Write one row per run to FILE, or to standard output for -.", "FILE|-"},
-        {"png", "Write the map of the cells to FILE.", "FILE"},
-        {"engine", "Train many runs at once in SIMD lanes, or one by one in the scalar engine; both give the same results (default lanes).",
-         "lanes|scalar", "lanes"},
-        {"quiet", "No progress bar."},
-    });
-    if (!parser.parse(QCoreApplication::arguments())) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), qPrintable(parser.errorText()));
-        return 2;
-    }
-    if (parser.isSet("help")) parser.showHelp(0);
-    if (parser.isSet("version")) parser.showVersion();
-    if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "%s: unexpected argument '%s'\n", name.c_str(),
-                     qPrintable(parser.positionalArguments().first()));
-        return 2;
-    }
-
-    std::optional<Options> options;
-    try {
-        options = ReadOptions(parser);
-    } catch (const Error& error) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());
-        return 2;
-    }
-    try {
-        Survey survey(options->Settings, options->Threads);
-        RunAll(survey, !options->Quiet && isatty(STDERR_FILENO));
-        if (!options->Csv.isEmpty()) SaveSurveyCsv(options->Csv, survey);
-        if (!options->Png.isEmpty()) SaveSurveyMap(options->Png, survey);
-    } catch (const Error& error) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());
-        return 1;
-    }
-    return 0;
+    return RunCommand(SurveyCommandLine(), argc, argv, SurveyWith);
 }
 
 }  // namespace korvel::lab

@@ -1,8 +1,6 @@
 // korvel-lab trace: every value a command of the network stores, for
 // worksheets and for checking a step by hand.
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QStringList>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -12,6 +10,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,11 +20,15 @@
 #include "engine/Errors.h"
 #include "engine/Network.h"
 #include "engine/NetworkFields.h"
+#include "engine/RowCheck.h"
+#include "engine/RunOutcome.h"
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
+#include "lab/CommandLine.h"
 #include "lab/Subcommands.h"
 #include "text/TraceText.h"
+#include "text/Verdict.h"
 
 namespace korvel::lab {
 
@@ -33,29 +36,22 @@ namespace {
 
 constexpr int kMaxRepeat = 100000;
 
-// A mistake in the arguments: one line saying what, then the usage.
-struct UsageError {
-    std::string message;
-};
-
-std::string Std(const QString& text) { return text.toStdString(); }
-
 // NAME=VALUE, the value read as the configuration file reads it, but the
 // whole of it: what the file would quietly ignore is refused here.
 void ApplySet(const std::string& assignment, NetworkState& net) {
     const std::size_t equals = assignment.find('=');
-    if (equals == std::string::npos) throw UsageError{"--set '" + assignment + "' is not NAME=VALUE"};
+    if (equals == std::string::npos) throw UsageError("--set '" + assignment + "' is not NAME=VALUE");
     const std::string name = assignment.substr(0, equals);
     const std::string text = assignment.substr(equals + 1);
     const NetworkField* field = FindNetworkField(name);
     if (field == nullptr) {
-        throw UsageError{"--set: '" + name + "' is not a value of the network (for example Weight1, Input2, " +
-                         "ExpectedOutput, LearningRate, OldDelta5)"};
+        throw UsageError("--set: '" + name + "' is not a value of the network (for example Weight1, Input2, " +
+                         "ExpectedOutput, LearningRate, OldDelta5)");
     }
     std::size_t length = 0;
     const std::optional<float> value = ScanConfigurationNumber(text, length);
-    if (length == 0 || length != text.size()) throw UsageError{"--set " + name + ": " + EConvertError(text).what()};
-    if (!value) throw UsageError{"--set " + name + ": '" + text + "' is beyond the range of a single"};
+    if (length == 0 || length != text.size()) throw UsageError("--set " + name + ": " + EConvertError(text).what());
+    if (!value) throw UsageError("--set " + name + ": '" + text + "' is beyond the range of a single");
     net.*field->field = *value;
 }
 
@@ -65,27 +61,43 @@ struct Training {
     PatternSet set;
     std::string caption;
     Random random;
+    RunClassifier classifier;  // one verdict for all the repeats, as for one long run
+    int trainings = 0;
 };
 
-class Unheard final : public TrainingListener {
+// Hands the run's reports to its classifier, the sample counted over every
+// training of the run, as the classifier counts them.
+class Judged final : public TrainingListener {
 public:
-    void Report(const TrainingReport&) override {}
+    Judged(RunClassifier& classifier, std::int64_t firstSample) : classifier_(classifier), first_(firstSample) {}
+    void Report(const TrainingReport& report) override {
+        classifier_.Report(first_ + report.SampleIndex, report.ErrorSum);
+    }
     void Finished() override {}
+
+private:
+    RunClassifier& classifier_;
+    std::int64_t first_;
 };
 
 std::uint32_t ReadSeed(const std::string& text) {
     std::uint32_t seed = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        throw UsageError{"--seed '" + text + "' is not a whole number from 0 to 4294967295"};
+        throw UsageError("--seed '" + text + "' is not a whole number from 0 to 4294967295");
     }
     return seed;
 }
 
 void RunCommand(const std::string& command, NetworkState& net, Training& training, Trace& trace) {
     if (command == "train") {
-        Unheard unheard;
-        TrainRows(net, training.random, unheard, training.set.Rows, trace);
+        Judged judged(training.classifier, std::int64_t{training.trainings++} * kSamplesPerRun);
+        try {
+            TrainRows(net, training.random, judged, training.set.Rows, trace);
+        } catch (const Error& error) {
+            training.classifier.Stop(error.what());
+            throw;
+        }
     } else if (command == "forward") {
         FeedForward(net, trace);
     } else if (command == "backprop") {
@@ -96,45 +108,26 @@ void RunCommand(const std::string& command, NetworkState& net, Training& trainin
     }
 }
 
-std::string Render(const std::string& format, const std::vector<TracedCommand>& commands) {
-    if (format == "markdown") return TraceMarkdown(commands);
-    if (format == "csv") return TraceCsv(commands);
-    if (format == "json") return TraceJson(commands);
-    return TraceText(commands);
-}
-
 // Writes the runs one by one as they are made, so that a long --repeat holds
-// one run's trace at a time, not all of them and all their text. The bytes
-// are those of rendering every run at once: the text and Markdown put a blank
-// line between runs, the CSV has its header once, the JSON is one array.
+// one run's trace and its text at a time. The trace text streams them; each
+// run's part goes out as soon as it is made.
 class TraceWriter {
 public:
-    explicit TraceWriter(std::string format) : format_(std::move(format)) {}
-
-    void Add(const TracedCommand& command) {
-        std::string part = Render(format_, {command});
-        if (format_ == "csv") {
-            if (runs_ > 0) part.erase(0, part.find('\n') + 1);
-        } else if (format_ == "json") {
-            // "[\n  {...},\n  {...}\n]\n", or "[]\n" for a run that stored nothing.
-            if (part.size() <= 3) {
-                part.clear();
-            } else {
-                part = part.substr(1, part.size() - 4);
-                if (items_ > 0) part.insert(0, ",");
-                ++items_;
-            }
-            if (runs_ == 0) part.insert(0, "[");
-        } else if (runs_ > 0) {
-            part.insert(0, "\n");
-        }
-        ++runs_;
-        Write(part);
+    explicit TraceWriter(const std::string& format) : stream_(part_, TraceFormatNamed(format).value()) {
+        stream_.Begin();
+        WritePart();
     }
 
-    // Ends the output; false when any of it could not be written.
-    bool Finish() {
-        if (format_ == "json") Write(runs_ == 0 ? "[]\n" : items_ == 0 ? "]\n" : "\n]\n");
+    void Add(const TracedCommand& command) {
+        stream_.Add(command);
+        WritePart();
+    }
+
+    // Ends the output, with the run's verdict where there is one; false when
+    // any of it could not be written.
+    bool Finish(const TraceVerdict* verdict = nullptr) {
+        stream_.End(verdict);
+        WritePart();
         errno = 0;
         if (ok_ && std::fflush(stdout) != 0) Fail();
         return ok_;
@@ -143,7 +136,9 @@ public:
     int WriteError() const { return error_; }
 
 private:
-    void Write(const std::string& text) {
+    void WritePart() {
+        const std::string text = part_.str();
+        part_.str({});
         if (!ok_ || text.empty()) return;
         errno = 0;
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) Fail();
@@ -153,120 +148,88 @@ private:
         error_ = errno;
     }
 
-    std::string format_;
-    int runs_ = 0;
-    int items_ = 0;
+    std::ostringstream part_;
+    TraceStream stream_;
     bool ok_ = true;
     int error_ = 0;
 };
 
 }  // namespace
 
-int RunTrace(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("korvel-lab");
-    QCoreApplication::setApplicationVersion(KORVEL_VERSION);
+const Command& TraceCommandLine() {
+    static const Command command{
+        "trace",
+        "print every value a command stores, step by step",
+        "Runs a command of the network from the trainer's start values and prints every value it stores, step by "
+        "step, with its formula and the values it was made of.",
+        {
+            {"config", "FILE", "Start from the configuration in FILE (.kvl)."},
+            {"set", "NAME=VALUE",
+             "Set one value of the network by its name (Input1, Weight3, ExpectedOutput, OldDelta5, ...), after "
+             "--config; VALUE is read with \".\" as separator. May be given more than once."},
+            {"command", "COMMAND",
+             "The command to run: forward, backprop, cycle (default) or train, a training run of 25,000 samples of "
+             "which the last is traced.",
+             "cycle"},
+            {"patterns", "NAME|FILE.csv",
+             "For train: the truth table to train on (xor, and, or, nand, nor, xnor; default xor) or the rows of "
+             "FILE.csv (header Input1,Input2,ExpectedOutput, 1 to 16 rows, values read as the .kvl file reads them).",
+             "xor"},
+            {"seed", "S",
+             "For train: seed the generator that picks the rows with S (default 1); a repeated run continues the "
+             "sequence.",
+             "1"},
+            {"repeat", "N", "Run the command N times in a row (default 1).", "1"},
+            {"format", "FORMAT", "Print as text (default), markdown, csv or json.", "text"},
+        }};
+    return command;
+}
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Runs a command of the network from the trainer's start values and prints every value it stores, "
-        "step by step, with its formula and the values it was made of.");
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption config(QStringLiteral("config"), "Start from the configuration in FILE (.kvl).", "FILE");
-    const QCommandLineOption set(QStringLiteral("set"),
-                                 "Set one value of the network by its name (Input1, Weight3, ExpectedOutput, "
-                                 "OldDelta5, ...), after --config; VALUE is read with \".\" as separator. "
-                                 "May be given more than once.",
-                                 "NAME=VALUE");
-    const QCommandLineOption command(QStringLiteral("command"),
-                                     "The command to run: forward, backprop, cycle (default) or train, a training "
-                                     "run of 25,000 samples of which the last is traced.",
-                                     "COMMAND", "cycle");
-    const QCommandLineOption patterns(QStringLiteral("patterns"),
-                                      "For train: the truth table to train on (xor, and, or, nand, nor, xnor; "
-                                      "default xor) or the rows of FILE.csv (header Input1,Input2,ExpectedOutput, "
-                                      "1 to 16 rows, values read as the .kvl file reads them).",
-                                      "NAME|FILE.csv", "xor");
-    const QCommandLineOption seed(QStringLiteral("seed"),
-                                  "For train: seed the generator that picks the rows with S (default 1); a "
-                                  "repeated run continues the sequence.",
-                                  "S", "1");
-    const QCommandLineOption repeat(QStringLiteral("repeat"), "Run the command N times in a row (default 1).", "N",
-                                    "1");
-    const QCommandLineOption format(QStringLiteral("format"), "Print as text (default), markdown, csv or json.",
-                                    "FORMAT", "text");
-    parser.addOptions({config, set, command, patterns, seed, repeat, format});
+namespace {
 
-    const auto usage = [&](const std::string& message) {
-        std::fprintf(stderr, "%s: %s\n\n%s", argv[0], message.c_str(), Std(parser.helpText()).c_str());
-        return 2;
-    };
-    if (!parser.parse(QCoreApplication::arguments())) return usage(Std(parser.errorText()));
-    if (parser.isSet(help)) {
-        std::fputs(Std(parser.helpText()).c_str(), stdout);
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        std::puts("korvel-lab " KORVEL_VERSION);
-        return 0;
-    }
-
+int TraceWith(const Arguments& arguments) {
     NetworkState net;
-    std::string commandName;
-    std::string formatName;
-    int repeats = 0;
     Training training;
-    try {
-        if (!parser.positionalArguments().isEmpty()) {
-            throw UsageError{"unexpected argument '" + Std(parser.positionalArguments().first()) + "'"};
-        }
-        commandName = Std(parser.value(command));
-        if (commandName != "forward" && commandName != "backprop" && commandName != "cycle" && commandName != "train") {
-            throw UsageError{"--command '" + commandName + "' is not forward, backprop, cycle or train"};
-        }
-        for (const QCommandLineOption* trainOnly : {&patterns, &seed}) {
-            if (commandName != "train" && parser.isSet(*trainOnly)) {
-                throw UsageError{"--" + Std(trainOnly->names().first()) + " is only for --command train"};
-            }
-        }
-        training.random.Seed(ReadSeed(Std(parser.value(seed))));
-        formatName = Std(parser.value(format));
-        if (formatName != "text" && formatName != "markdown" && formatName != "csv" && formatName != "json") {
-            throw UsageError{"--format '" + formatName + "' is not text, markdown, csv or json"};
-        }
-        bool isNumber = false;
-        repeats = parser.value(repeat).toInt(&isNumber);
-        if (!isNumber || repeats < 1 || repeats > kMaxRepeat) {
-            throw UsageError{"--repeat '" + Std(parser.value(repeat)) + "' is not a whole number from 1 to " +
-                             std::to_string(kMaxRepeat)};
-        }
-        if (parser.isSet(config)) {
-            // A file that cannot be read is no mistake in the arguments: its
-            // message alone, with the usage's exit status.
-            try {
-                LoadConfigurationFile(parser.value(config).toStdString(), net);
-            } catch (const Error& error) {
-                std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
-                return 2;
-            }
-        }
-        for (const QString& assignment : parser.values(set)) ApplySet(Std(assignment), net);
-        if (commandName == "train") {
-            // Like a configuration, a training set that cannot be had is
-            // reported with its own message alone.
-            try {
-                training.set = ChoosePatterns(Std(parser.value(patterns)));
-            } catch (const PatternsError& error) {
-                std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
-                return 2;
-            }
-            const TruthTable* table = FindTruthTable(training.set.Name);
-            training.caption = table != nullptr ? std::string(table->caption) : "Custom";
-        }
-    } catch (const UsageError& error) {
-        return usage(error.message);
+    const std::string commandName = arguments.Value("command");
+    if (commandName != "forward" && commandName != "backprop" && commandName != "cycle" && commandName != "train") {
+        throw UsageError("--command '" + commandName + "' is not forward, backprop, cycle or train");
     }
+    for (const char* trainOnly : {"patterns", "seed"}) {
+        if (commandName != "train" && arguments.IsSet(trainOnly)) {
+            throw UsageError("--" + std::string(trainOnly) + " is only for --command train");
+        }
+    }
+    training.random.Seed(ReadSeed(arguments.Value("seed")));
+    const std::string formatName = arguments.Value("format");
+    if (formatName != "text" && formatName != "markdown" && formatName != "csv" && formatName != "json") {
+        throw UsageError("--format '" + formatName + "' is not text, markdown, csv or json");
+    }
+    const std::string repeatText = arguments.Value("repeat");
+    int repeats = 0;
+    const auto [end, error] = std::from_chars(repeatText.data(), repeatText.data() + repeatText.size(), repeats);
+    if (error != std::errc() || end != repeatText.data() + repeatText.size() || repeats < 1 || repeats > kMaxRepeat) {
+        throw UsageError("--repeat '" + repeatText + "' is not a whole number from 1 to " + std::to_string(kMaxRepeat));
+    }
+    if (arguments.IsSet("config")) {
+        try {
+            LoadConfigurationFile(arguments.Value("config"), net);
+        } catch (const Error& error) {
+            throw InputError(error.what());
+        }
+    }
+    for (const std::string& assignment : arguments.Values("set")) ApplySet(assignment, net);
+    if (commandName == "train") {
+        try {
+            training.set = ChoosePatterns(arguments.Value("patterns"));
+        } catch (const PatternsError& error) {
+            throw InputError(error.what());
+        }
+        const TruthTable* table = FindTruthTable(training.set.Name);
+        training.caption = table != nullptr ? std::string(table->caption) : "Custom";
+    }
+    // The trace has nowhere to go: say so before any of it is made.
+    CheckStreamOpen(STDOUT_FILENO);
+    const char* const program = "korvel-lab trace";
 
     TraceWriter writer(formatName);
     std::string failure;
@@ -279,15 +242,26 @@ int RunTrace(int argc, char** argv) {
         }
         writer.Add(TracedCommand{commandName, run, &trace, training.caption});
     }
+    // A training run ends with its verdict: how the record now reads the
+    // rows, and what the run did.
+    std::optional<TraceVerdict> verdict;
+    if (commandName == "train") {
+        const RunVerdict run = training.classifier.Verdict();
+        verdict = TraceVerdict{TrainedVerdictText(JudgeRows(net, training.set.Rows), run), run};
+    }
     // A trace cut short (a full disk, a closed pipe) is no run to report as done.
-    const bool written = writer.Finish();
+    const bool written = writer.Finish(verdict ? &*verdict : nullptr);
     const int writeError = writer.WriteError();
     if (!failure.empty()) std::fprintf(stderr, "korvel-lab: %s.\n", failure.c_str());
     if (!written) {
-        std::fprintf(stderr, "%s: cannot write the trace: %s\n", argv[0],
+        std::fprintf(stderr, "%s: cannot write the trace: %s\n", program,
                      writeError != 0 ? std::strerror(writeError) : "write error");
     }
     return failure.empty() && written ? 0 : 1;
 }
+
+}  // namespace
+
+int RunTrace(int argc, char** argv) { return RunCommand(TraceCommandLine(), argc, argv, TraceWith); }
 
 }  // namespace korvel::lab

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "survey/ShortestNumber.h"
+#include "text/NumberText.h"
 
 namespace korvel {
 
@@ -23,6 +23,8 @@ CellSummary SummarizeCell(const Survey& survey, std::size_t rate, std::size_t mo
         const RunResult& run = survey.Result(index);
         runs.push_back(&run);
         if (run.Raised()) ++cell.Raised;
+        if (run.Outcome == RunOutcome::Falling) ++cell.Falling;
+        if (run.Outcome == RunOutcome::Flat) ++cell.Flat;
         if (run.ConvergedAt) convergedAt.push_back(*run.ConvergedAt);
     }
     cell.Runs = runs.size();
@@ -44,6 +46,16 @@ CellSummary SummarizeCell(const Survey& survey, std::size_t rate, std::size_t mo
         cell.MedianConvergedAt = *middle;
     }
     return cell;
+}
+
+std::size_t CellSummary::Count(RunOutcome outcome) const {
+    switch (outcome) {
+        case RunOutcome::Converged: return Converged;
+        case RunOutcome::Falling: return Falling;
+        case RunOutcome::Flat: return Flat;
+        case RunOutcome::Stopped: return Raised;
+    }
+    return 0;
 }
 
 namespace {

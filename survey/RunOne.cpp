@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Errors.h"
+#include "engine/RunOutcome.h"
 #include "engine/Training.h"
 #include "survey/Lanes.h"
 
@@ -12,39 +13,22 @@ namespace korvel {
 
 namespace {
 
-// The run's length and report spacing, as the trainer's button names them
-// ("Train XOR - 25K", the error of the last 101 samples). Only used to tell
-// the run's last report from the others.
-constexpr std::int32_t kSamplesPerRun = 25000;
-constexpr std::int32_t kSamplesPerReport = 101;
-
-// Constant state whatever the run's length: the last error sum and where the
-// current unbroken stretch of reports below the threshold began.
-class ConvergenceListener final : public TrainingListener {
+// Feeds every report to the trainer's classifier, and notes whether the last
+// one was the run's final report (a run that raised stops short of it).
+class ClassifyingListener final : public TrainingListener {
 public:
-    explicit ConvergenceListener(double convergedBelow) : convergedBelow_(convergedBelow) {}
+    explicit ClassifyingListener(double convergedBelow) : classifier(convergedBelow) {}
 
     void Report(const TrainingReport& report) override {
-        lastErrorSum_ = report.ErrorSum;
-        lastIsFinal_ = report.SampleIndex + kSamplesPerReport >= kSamplesPerRun;
-        if (report.ErrorSum < convergedBelow_) {
-            if (!stretchStart_) stretchStart_ = report.SampleIndex;
-        } else {
-            stretchStart_.reset();
-        }
+        classifier.Report(report.SampleIndex, report.ErrorSum);
+        lastIsFinal = report.SampleIndex + kSamplesPerReport >= kSamplesPerRun;
     }
     void Finished() override {}
 
-    std::optional<float> FinalErrorSum() const {
-        return lastIsFinal_ ? std::optional<float>(lastErrorSum_) : std::nullopt;
-    }
-    std::optional<std::int32_t> StretchStart() const { return stretchStart_; }
+    std::optional<float> FinalErrorSum() const { return lastIsFinal ? classifier.LastErrorSum() : std::nullopt; }
 
-private:
-    double convergedBelow_;
-    float lastErrorSum_ = 0.0f;
-    bool lastIsFinal_ = false;
-    std::optional<std::int32_t> stretchStart_;
+    RunClassifier classifier;
+    bool lastIsFinal = false;
 };
 
 NetworkState StartOf(const NetworkState& start, float learningRate, float momentum) {
@@ -54,17 +38,23 @@ NetworkState StartOf(const NetworkState& start, float learningRate, float moment
     return net;
 }
 
+// What a survey keeps of a run that ended with `net`, having raised `error`
+// (empty when it finished).
 RunResult ResultOf(float learningRate, float momentum, std::uint32_t seed, const NetworkState& net,
-                   const ConvergenceListener& listener, std::string error) {
+                   ClassifyingListener& listener, std::string error) {
     RunResult result;
     result.LearningRate = learningRate;
     result.Momentum = momentum;
     result.Seed = seed;
-    if (error.empty()) result.ConvergedAt = listener.StretchStart();
+    if (!error.empty()) listener.classifier.Stop(error);
     result.Error = std::move(error);
+    const RunVerdict verdict = listener.classifier.Verdict();
+    result.Outcome = verdict.Outcome;
+    if (verdict.ConvergedAt) result.ConvergedAt = static_cast<std::int32_t>(*verdict.ConvergedAt);
     result.FinalErrorSum = listener.FinalErrorSum();
-    result.Weights = {net.Weight1, net.Weight2,     net.Weight3,     net.Weight4,    net.Weight5,
-                      net.Weight6, net.BiasWeight3, net.BiasWeight4, net.BiasWeight5};
+    for (std::size_t i = 0; i < kTrainableWeights.size(); ++i) {
+        result.Weights[i] = net.*kTrainableWeights[i].weight.field;
+    }
     return result;
 }
 
@@ -75,7 +65,7 @@ RunResult RunOne(const NetworkState& start, float learningRate, float momentum, 
     NetworkState net = StartOf(start, learningRate, momentum);
     Random random;
     random.Seed(seed);
-    ConvergenceListener listener(convergedBelow);
+    ClassifyingListener listener(convergedBelow);
     std::string error;
     try {
         TrainRows(net, random, listener, rows);
@@ -87,7 +77,7 @@ RunResult RunOne(const NetworkState& start, float learningRate, float momentum, 
 
 std::uint64_t RunInLanes(const SurveySettings& settings, std::size_t first, std::span<RunResult> results) {
     std::vector<LaneRun> runs(results.size());
-    std::vector<ConvergenceListener> listeners(results.size(), ConvergenceListener(settings.ConvergedBelow));
+    std::vector<ClassifyingListener> listeners(results.size(), ClassifyingListener(settings.ConvergedBelow));
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const std::size_t index = first + i;
         runs[i].Net = StartOf(settings.Start, settings.RateAt(index), settings.MomentumAt(index));
@@ -103,7 +93,7 @@ std::uint64_t RunInLanes(const SurveySettings& settings, std::size_t first, std:
     return counts.Redone;
 }
 
-// Two vectors' worth: enough runs to fill the lanes, few enough that a cancel
+// Two packs' worth: enough runs to fill the lanes, few enough that a cancel
 // waits for no more than a few milliseconds.
 std::size_t LaneBatch() { return 2 * LaneWidth(); }
 

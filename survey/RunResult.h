@@ -7,6 +7,8 @@
 #include <string>
 
 #include "engine/Network.h"
+#include "engine/NetworkFields.h"
+#include "engine/RunOutcome.h"
 #include "engine/Training.h"
 #include "survey/SurveySettings.h"
 
@@ -21,7 +23,8 @@ struct RunResult {
     std::string Error;                   // empty when the run finished; else the error's message
     std::optional<float> FinalErrorSum;  // the run's last report, unless it raised before it
     std::optional<std::int32_t> ConvergedAt;
-    std::array<float, 9> Weights{};  // Weight1 ... Weight6, BiasWeight3 ... BiasWeight5
+    RunOutcome Outcome = RunOutcome::Flat;                   // judged by the trainer's own classifier
+    std::array<float, kTrainableWeights.size()> Weights{};  // in the order of kTrainableWeights
 
     bool Raised() const { return !Error.empty(); }
     bool Converged() const { return ConvergedAt.has_value(); }

@@ -44,7 +44,6 @@ void Survey::Wait() {
 void Survey::Finish(std::size_t index) {
     slots_[index].Done.store(true, std::memory_order_release);
     runsDone_.fetch_add(1, std::memory_order_acq_rel);
-    emit RunFinished(static_cast<qsizetype>(index));
 }
 
 void Survey::Work() {

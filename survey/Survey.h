@@ -18,11 +18,10 @@ namespace korvel {
 // number of threads or the order in which runs happen to finish.
 //
 // Start() returns at once. While the survey runs, any thread may read
-// RunsDone(), IsDone(i) and, once IsDone(i), Result(i). RunFinished(i) is
-// emitted from the worker thread that made run i (so a receiver in the window
-// gets it queued); Finished() is emitted in the survey's own thread once no
-// run is left, done or cancelled, and needs that thread's event loop. Without
-// an event loop, Wait() blocks until then.
+// RunsDone(), IsDone(i) and, once IsDone(i), Result(i). Finished() is
+// emitted in the survey's own thread once no run is left, done or cancelled,
+// and needs that thread's event loop. Without an event loop, Wait() blocks
+// until then.
 class Survey : public QObject {
     Q_OBJECT
 
@@ -33,7 +32,6 @@ public:
 
     const SurveySettings& Settings() const { return settings_; }
     std::size_t RunCount() const { return slots_.size(); }
-    int Threads() const { return pool_.maxThreadCount(); }
 
     void Start();   // once per survey
     void Cancel();  // the runs under way finish (a few ms each); no new one begins
@@ -47,7 +45,6 @@ public:
     std::uint64_t RedoneSamples() const { return redone_.load(std::memory_order_relaxed); }
 
 signals:
-    void RunFinished(qsizetype index);
     void Finished();
 
 private:

@@ -4,19 +4,26 @@
 #include <QFile>
 #include <QImageWriter>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "config/SafeFile.h"
 #include "engine/Errors.h"
+#include "engine/NetworkFields.h"
 #include "survey/OutputFile.h"
-#include "survey/ShortestNumber.h"
+#include "text/NumberText.h"
 #include "survey/SurveyMap.h"
 
 namespace korvel {
 
 std::string SurveyCsvHeader() {
-    return "learning_rate,momentum,seed,patterns,status,final_error_sum,converged_at,"
-           "Weight1,Weight2,Weight3,Weight4,Weight5,Weight6,BiasWeight3,BiasWeight4,BiasWeight5\n";
+    std::string header = "learning_rate,momentum,seed,patterns,status,final_error_sum,converged_at";
+    for (const TrainableWeight& trainable : kTrainableWeights) {
+        header += ',';
+        header += trainable.weight.name;
+    }
+    return header + "\n";
 }
 
 std::string SurveyCsvRow(const RunResult& run, std::string_view patterns) {
@@ -42,38 +49,95 @@ std::string SurveyCsv(const Survey& survey) {
     return csv;
 }
 
-void SaveSurveyCsv(const QString& file, const Survey& survey) {
-    const std::string csv = SurveyCsv(survey);
-    const auto fail = [&](const QString& reason) {
-        throw Error("Cannot save survey to '" + file.toStdString() + "': " + reason.toStdString());
-    };
-    if (file == QLatin1String("-")) {
-        if (std::fwrite(csv.data(), 1, csv.size(), stdout) != csv.size() || std::fflush(stdout) != 0) {
-            fail(QStringLiteral("write error"));
-        }
-        return;
-    }
+namespace {
+
+// Rows are sent in pieces of about this size: few writes, little held.
+constexpr std::size_t kPiece = 1 << 16;
+
+std::unique_ptr<SafeFileWriter> OpenOutput(const QString& file) {
+    if (file == QLatin1String("-")) return std::make_unique<SafeFileWriter>(STDOUT_FILENO);
+    return std::make_unique<SafeFileWriter>(QFile::encodeName(file).toStdString(),
+                                            SafeFileWriter::Devices::WriteInto);
+}
+
+}  // namespace
+
+SurveyCsvWriter::SurveyCsvWriter(const QString& file) : file_(file) {
     try {
-        WriteOutputFile(QFile::encodeName(file).toStdString(), csv);
+        out_ = OpenOutput(file);
     } catch (const FileError& error) {
-        fail(QString::fromUtf8(error.what()));
+        Fail(error.what());
+    }
+    pending_ = SurveyCsvHeader();
+}
+
+SurveyCsvWriter::~SurveyCsvWriter() = default;
+
+void SurveyCsvWriter::Fail(const std::string& reason) const {
+    throw Error("Cannot save survey to '" + file_.toStdString() + "': " + reason);
+}
+
+void SurveyCsvWriter::Send(bool all) {
+    if (pending_.empty() || (!all && pending_.size() < kPiece)) return;
+    try {
+        out_->Write(pending_);
+    } catch (const FileError& error) {
+        Fail(error.what());
+    }
+    pending_.clear();
+}
+
+void SurveyCsvWriter::WriteFinished(const Survey& survey) {
+    for (; next_ < survey.RunCount() && survey.IsDone(next_); ++next_) {
+        pending_ += SurveyCsvRow(survey.Result(next_), survey.Settings().PatternsName);
+        Send(false);
     }
 }
 
-void SaveSurveyMap(const QString& file, const Survey& survey) {
-    const auto fail = [&](const QString& reason) {
-        throw Error("Cannot save map to '" + file.toStdString() + "': " + reason.toStdString());
-    };
+void SurveyCsvWriter::Finish(const Survey& survey) {
+    for (; next_ < survey.RunCount(); ++next_) {
+        if (!survey.IsDone(next_)) continue;
+        pending_ += SurveyCsvRow(survey.Result(next_), survey.Settings().PatternsName);
+        Send(false);
+    }
+    Send(true);
+    try {
+        out_->Commit();
+    } catch (const FileError& error) {
+        Fail(error.what());
+    }
+}
+
+SurveyMapWriter::SurveyMapWriter(const QString& file) : file_(file) {
+    try {
+        out_ = OpenOutput(file);
+    } catch (const FileError& error) {
+        Fail(QString::fromUtf8(error.what()));
+    }
+}
+
+SurveyMapWriter::~SurveyMapWriter() = default;
+
+void SurveyMapWriter::Fail(const QString& reason) const {
+    throw Error("Cannot save map to '" + file_.toStdString() + "': " + reason.toStdString());
+}
+
+void SurveyMapWriter::Write(const Survey& survey) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    if (!writer.write(RenderSurveyMap(survey))) fail(writer.errorString());
+    if (!writer.write(RenderSurveyMap(survey))) Fail(writer.errorString());
     try {
-        WriteOutputFile(QFile::encodeName(file).toStdString(), std::string_view(png.constData(), png.size()));
+        out_->Write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+        out_->Commit();
     } catch (const FileError& error) {
-        fail(QString::fromUtf8(error.what()));
+        Fail(QString::fromUtf8(error.what()));
     }
 }
+
+void SaveSurveyCsv(const QString& file, const Survey& survey) { SurveyCsvWriter(file).Finish(survey); }
+
+void SaveSurveyMap(const QString& file, const Survey& survey) { SurveyMapWriter(file).Write(survey); }
 
 }  // namespace korvel

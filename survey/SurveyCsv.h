@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,50 @@ std::string SurveyCsvHeader();
 std::string SurveyCsvRow(const RunResult& run, std::string_view patterns = "xor");
 // The header and one row for every finished run, in grid order ("\n" endings).
 std::string SurveyCsv(const Survey& survey);
+
+class SafeFileWriter;
+
+// A survey's CSV written while it runs. The output is made when the writer
+// is, before the first run, so that one that cannot be made is known at once.
+// Rows go out in grid order as soon as every run before them is done, so
+// what is held is the runs that finished early, not the CSV. The file is
+// made as SaveSurveyCsv makes it; "-" is standard output. Throws Error
+// "Cannot save survey to '<file>': <reason>".
+class SurveyCsvWriter {
+public:
+    explicit SurveyCsvWriter(const QString& file);
+    ~SurveyCsvWriter();
+
+    // Writes the rows that follow those written, up to the first run not done.
+    void WriteFinished(const Survey& survey);
+    // Writes the rows of every other finished run (a cancelled survey leaves
+    // gaps) and completes the file.
+    void Finish(const Survey& survey);
+
+private:
+    void Send(bool all);
+    [[noreturn]] void Fail(const std::string& reason) const;
+
+    QString file_;
+    std::unique_ptr<SafeFileWriter> out_;
+    std::size_t next_ = 0;  // the first run whose row is not written
+    std::string pending_;
+};
+
+// The map as PNG, into an output made when the writer is, as for the CSV.
+// Throws Error "Cannot save map to '<file>': <reason>".
+class SurveyMapWriter {
+public:
+    explicit SurveyMapWriter(const QString& file);
+    ~SurveyMapWriter();
+    void Write(const Survey& survey);
+
+private:
+    [[noreturn]] void Fail(const QString& reason) const;
+
+    QString file_;
+    std::unique_ptr<SafeFileWriter> out_;
+};
 
 // Written as a configuration is saved (see WriteOutputFile), so a failed
 // write leaves the old file as it was. "-" is standard output. Throws

@@ -2,14 +2,13 @@
 
 #include <QColor>
 #include <QImage>
-#include <QPoint>
-#include <QRect>
 
 #include <cstddef>
-#include <optional>
-#include <utility>
 
+#include "survey/MapScales.h"
 #include "survey/Survey.h"
+#include "survey/SurveyMapData.h"
+#include "survey/SurveyMapLayout.h"
 
 namespace korvel {
 
@@ -23,31 +22,14 @@ constexpr std::size_t kMostMapCells = 4000;
 // and the window ask before the runs, not after an hour of them.
 void CheckMapSize(std::size_t rates, std::size_t momenta);
 
-// Where the map puts things: learning rate runs up (the first rate at the
-// bottom), momentum across (the first at the left), the legend at the right.
-// The window uses the same layout to find the cell under the pointer.
-class SurveyMapLayout {
-public:
-    SurveyMapLayout(std::size_t rates, std::size_t momenta);
+// A survey's map as data: learning rate up, momentum across, each cell's
+// finished runs so far, and the title for the kind.
+SurveyMapData MapDataOf(const Survey& survey, MapKind kind = MapKind::Converged);
 
-    QSize ImageSize() const;
-    QRect Plot() const;
-    QRect CellRect(std::size_t rate, std::size_t momentum) const;
-    std::optional<std::pair<std::size_t, std::size_t>> CellAt(QPoint point) const;  // (rate, momentum)
-    QRect Legend() const;
-
-private:
-    std::size_t rates_;
-    std::size_t momenta_;
-    int cellWidth_;
-    int cellHeight_;
-};
-
-// The colour-blind-safe scale (viridis) for a fraction 0 ... 1.
-QColor FractionColour(double fraction);
-
-// The map of the runs finished so far; a cell none of whose runs has finished
-// is grey. Throws as CheckMapSize.
+// The map; a cell none of whose runs has finished is grey. Throws as
+// CheckMapSize (on the Up and Across counts).
+QImage RenderSurveyMap(const SurveyMapData& data);
+// The converged map of the runs finished so far.
 QImage RenderSurveyMap(const Survey& survey);
 
 }  // namespace korvel

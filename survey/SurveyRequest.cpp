@@ -1,6 +1,7 @@
 #include "survey/SurveyRequest.h"
 
 #include <limits>
+#include <string>
 
 #include "survey/Grid.h"
 
@@ -16,6 +17,19 @@ std::vector<float> Axis(const std::string& name, const std::string& text) {
     } catch (const Error& error) {
         throw SurveyRequestError(name + ": " + error.what());
     }
+}
+
+// The exact count, however large: up to ten million rates and momenta and
+// four billion seeds make about 4e23 runs, beyond 64 bits.
+std::string RunCountText(std::uint64_t rates, std::uint64_t momenta, std::uint64_t seeds) {
+    __extension__ using Wide = unsigned __int128;
+    Wide runs = static_cast<Wide>(rates) * momenta * seeds;
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(runs % 10)));
+        runs /= 10;
+    } while (runs != 0);
+    return digits;
 }
 
 }  // namespace
@@ -37,17 +51,18 @@ void ReadSurveyRequest(const SurveyRequest& request, const SurveyRequestNames& n
     if (settings.FirstSeed + std::int64_t{settings.SeedCount} - 1 > kLastSeed) {
         throw SurveyRequestError("the last seed would be beyond " + std::to_string(kLastSeed));
     }
-    // Counted wide: three axes of up to ten million each overflow 64 bits never, 32 bits easily.
-    const double runs =
-        static_cast<double>(settings.Rates.size()) * static_cast<double>(settings.Momenta.size()) * settings.SeedCount;
-    if (runs > static_cast<double>(kMaxSurveyRuns)) {
-        throw SurveyRequestError("the grid has " + std::to_string(static_cast<long long>(runs)) +
-                                 " runs, more than 10,000,000");
+    const std::string runs = RunCountText(settings.Rates.size(), settings.Momenta.size(), settings.SeedCount);
+    if (runs.size() > 8 || std::stoll(runs) > kMaxSurveyRuns) {
+        throw SurveyRequestError("the grid has " + runs + " runs, more than 10,000,000");
     }
     try {
         settings.ConvergedBelow = ParseGridNumber(request.ConvergedBelow);
     } catch (const Error& error) {
         throw SurveyRequestError(names.ConvergedBelow + ": " + error.what());
+    }
+    // An error sum is never below zero, so such a threshold is met by no run.
+    if (!(settings.ConvergedBelow > 0.0)) {
+        throw SurveyRequestError(names.ConvergedBelow + " needs a number above 0, not '" + request.ConvergedBelow + "'");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ui/Frame.h"
+#include "ui/TrainerRecord.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include "engine/Errors.h"
 #include "help/about.h"
 #include "text/FieldNumber.h"
+#include "ui/Hook.h"
 #include "ui/Unit1.h"
 
 namespace korvel {
@@ -29,16 +31,16 @@ QString& Title() {
     return title;
 }
 
-ErrorDisplay& Display() {
-    static ErrorDisplay display;
-    return display;
-}
-
 void ShowErrorBox(const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
     // Every window of the program waits for OK, not only the one behind the box.
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+}
+
+Hook<ErrorDisplay>& Display() {
+    static Hook<ErrorDisplay> display(ShowErrorBox);
+    return display;
 }
 
 // A button pressed when the error struck never sees its release (the box
@@ -155,18 +157,14 @@ QString ErrorMessage(const std::exception& error) {
     return QStringLiteral("The command failed because of an internal error");
 }
 
-void SetErrorDisplay(ErrorDisplay display) { Display() = std::move(display); }
+void SetErrorDisplay(ErrorDisplay display) { Display().Set(std::move(display)); }
 
 void ShowError(const QString& message) {
     // A button held down now is a press still being dispatched.
     const bool duringPress = QGuiApplication::mouseButtons() != Qt::NoButton;
     ReleaseMouse();
     const QString text = ErrorBoxText(message);
-    if (Display()) {
-        Display()(Title(), text);
-    } else {
-        ShowErrorBox(Title(), text);
-    }
+    Display()(Title(), text);
     if (duringPress) {
         PressFilter().Arm();
     }

@@ -5,15 +5,7 @@
 
 #include <QString>
 
-#include "engine/Network.h"
-#include "engine/Training.h"
-
 namespace korvel {
-
-// The one network and the one random sequence of the process. Both windows
-// and every command read and write them directly; they live until exit.
-extern NetworkState Network;
-extern Random RandomGenerator;
 
 // The title is derived from the executable's file name: the name without its
 // directory, cut at the first ".", every character after the first lowered.

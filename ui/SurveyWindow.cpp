@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -38,6 +39,7 @@
 #include "survey/SurveyMap.h"
 #include "survey/SurveyRequest.h"
 #include "text/FieldNumber.h"
+#include "ui/FileDialogs.h"
 #include "ui/Frame.h"
 #include "ui/Unit1.h"
 
@@ -49,7 +51,45 @@ namespace {
 // it costs the event loop little even for the largest grids.
 constexpr int kRefreshMs = 80;
 
-const SurveyRequestNames kFieldNames{"Learning rate", "Momentum", "Seeds per cell", "First seed", "Converged below"};
+// One number field of the window as typed: its control and its first text.
+struct FieldPart {
+    QLineEdit* SurveyWindow::*field;
+    const char* text;
+};
+
+// Every value of a survey's request, as the window asks for it: the caption
+// (its label, and the name its messages use), the field or, for an axis, the
+// from, to and count fields with their first texts, and the request's part
+// it is read into. The constructor, Run and the messages all read this.
+struct SurveyField {
+    const char* caption;
+    std::string SurveyRequest::*request;
+    std::string SurveyRequestNames::*name;
+    std::array<FieldPart, 3> parts;  // an axis; a single number has only the first
+    const char* hint;                // nullptr: none
+
+    bool IsAxis() const { return parts[1].field != nullptr; }
+};
+
+const SurveyField kSurveyFields[] = {
+    {"Learning rate", &SurveyRequest::Rates, &SurveyRequestNames::Rates,
+     {{{&SurveyWindow::RateFrom, "0.05"}, {&SurveyWindow::RateTo, "2"}, {&SurveyWindow::RateCount, "40"}}}, nullptr},
+    {"Momentum", &SurveyRequest::Momenta, &SurveyRequestNames::Momenta,
+     {{{&SurveyWindow::MomentumFrom, "0"}, {&SurveyWindow::MomentumTo, "0.95"}, {&SurveyWindow::MomentumCount, "20"}}},
+     nullptr},
+    {"Seeds per cell", &SurveyRequest::Seeds, &SurveyRequestNames::Seeds, {{{&SurveyWindow::SeedCount, "5"}}}, nullptr},
+    {"First seed", &SurveyRequest::FirstSeed, &SurveyRequestNames::FirstSeed, {{{&SurveyWindow::FirstSeed, "1"}}},
+     nullptr},
+    {"Converged below", &SurveyRequest::ConvergedBelow, &SurveyRequestNames::ConvergedBelow,
+     {{{&SurveyWindow::ConvergedBelow, "1"}}}, "A run has converged once every later error sum stays below this."},
+};
+
+// What the messages call each value: the fields' captions.
+SurveyRequestNames FieldNames() {
+    SurveyRequestNames names;
+    for (const SurveyField& f : kSurveyFields) names.*f.name = f.caption;
+    return names;
+}
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
@@ -96,10 +136,17 @@ QLineEdit* NumberField(const char* text, const char* accessibleName, QWidget* pa
 
 QString Grouped(std::size_t value) { return QLocale().toString(static_cast<qulonglong>(value)); }
 
-// The name the survey's CSV gives a set: the table's ("and"), or "custom".
-std::string PatternsNameOf(const QString& caption) {
-    const std::string lower = caption.toLower().toStdString();
-    return FindTruthTable(lower) != nullptr ? lower : std::string("custom");
+QString AskForSurveyFile(QWidget* parent, SurveyFileKind kind) {
+    const bool load = kind == SurveyFileKind::Configuration;
+    QFileDialog dialog(parent, load ? QStringLiteral("Start every run from") : QStringLiteral("Export the survey"),
+                       QString(),
+                       load ? QStringLiteral("Korvel (*.kvl);;All Files (*)") : QStringLiteral("CSV (*.csv)"));
+    dialog.setAcceptMode(load ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    ReadNoFileContents(dialog);
+    dialog.setFileMode(load ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(load ? QStringLiteral("kvl") : QStringLiteral("csv"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().front();
 }
 
 }  // namespace
@@ -226,38 +273,51 @@ void SurveyMapView::keyPressEvent(QKeyEvent* event) {
 
 SurveyWindow::SurveyWindow(TForm1& trainer)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      trainer_(trainer) {
+      trainer_(trainer),
+      chooser_(AskForSurveyFile) {
     setObjectName(QStringLiteral("SurveyWindow"));
     setWindowTitle(QStringLiteral("Survey"));
     setAttribute(Qt::WA_QuitOnClose, false);
 
+    auto* controls = new QVBoxLayout;
+    controls->addWidget(BuildGridGroup());
+    controls->addWidget(BuildStartGroup());
+    BuildCommands(controls);
+    controls->addStretch(1);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(controls);
+    layout->addLayout(BuildMapColumn(), 1);
+
+    ConnectHandlers();
+    UpdateButtons();
+}
+
+QGroupBox* SurveyWindow::BuildGridGroup() {
     auto* grid = new QGroupBox(QStringLiteral("Grid"), this);
     auto* axes = new QGridLayout;
     axes->addWidget(new QLabel(QStringLiteral("from"), grid), 0, 1);
     axes->addWidget(new QLabel(QStringLiteral("to"), grid), 0, 2);
     axes->addWidget(new QLabel(QStringLiteral("count"), grid), 0, 3);
-    const auto axisRow = [&](int row, const char* caption, const char* defaults[3], QLineEdit** fields[3]) {
-        axes->addWidget(new QLabel(QString::fromUtf8(caption), grid), row, 0);
-        const char* const parts[] = {" from", " to", " count"};
-        for (int i = 0; i < 3; ++i) {
-            *fields[i] = NumberField(defaults[i], (std::string(caption) + parts[i]).c_str(), grid);
-            axes->addWidget(*fields[i], row, i + 1);
-        }
-    };
-    const char* rateDefaults[] = {"0.05", "2", "40"};
-    QLineEdit** rateFields[] = {&RateFrom, &RateTo, &RateCount};
-    axisRow(1, "Learning rate", rateDefaults, rateFields);
-    const char* momentumDefaults[] = {"0", "0.95", "20"};
-    QLineEdit** momentumFields[] = {&MomentumFrom, &MomentumTo, &MomentumCount};
-    axisRow(2, "Momentum", momentumDefaults, momentumFields);
     auto* more = new QFormLayout;
-    SeedCount = NumberField("5", "Seeds per cell", grid);
-    FirstSeed = NumberField("1", "First seed", grid);
-    ConvergedBelow = NumberField("1", "Converged below", grid);
-    ConvergedBelow->setToolTip(QStringLiteral("A run has converged once every later error sum stays below this."));
-    more->addRow(QStringLiteral("Seeds per cell"), SeedCount);
-    more->addRow(QStringLiteral("First seed"), FirstSeed);
-    more->addRow(QStringLiteral("Converged below"), ConvergedBelow);
+    int axisRow = 1;
+    for (const SurveyField& f : kSurveyFields) {
+        const QString caption = QString::fromUtf8(f.caption);
+        if (f.IsAxis()) {
+            axes->addWidget(new QLabel(caption, grid), axisRow, 0);
+            const char* const parts[] = {" from", " to", " count"};
+            for (int i = 0; i < 3; ++i) {
+                QLineEdit* field = NumberField(f.parts[i].text, (std::string(f.caption) + parts[i]).c_str(), grid);
+                this->*f.parts[i].field = field;
+                axes->addWidget(field, axisRow, i + 1);
+            }
+            ++axisRow;
+        } else {
+            QLineEdit* field = NumberField(f.parts[0].text, f.caption, grid);
+            this->*f.parts[0].field = field;
+            if (f.hint != nullptr) field->setToolTip(QString::fromUtf8(f.hint));
+            more->addRow(caption, field);
+        }
+    }
     TrainingSetName = new QLabel(grid);
     TrainingSetName->setObjectName(QStringLiteral("TrainingSetName"));
     TrainingSetName->setToolTip(QStringLiteral("Every run trains on the set chosen in the trainer's View > Training Set."));
@@ -265,7 +325,10 @@ SurveyWindow::SurveyWindow(TForm1& trainer)
     auto* gridLayout = new QVBoxLayout(grid);
     gridLayout->addLayout(axes);
     gridLayout->addLayout(more);
+    return grid;
+}
 
+QGroupBox* SurveyWindow::BuildStartGroup() {
     auto* start = new QGroupBox(QStringLiteral("Start every run from"), this);
     StartTrainer = new QRadioButton(QStringLiteral("the trainer's current record"), start);
     StartValues = new QRadioButton(QStringLiteral("the start values"), start);
@@ -286,7 +349,10 @@ SurveyWindow::SurveyWindow(TForm1& trainer)
     startLayout->addWidget(StartValues);
     startLayout->addWidget(StartFile);
     startLayout->addLayout(fileRow);
+    return start;
+}
 
+void SurveyWindow::BuildCommands(QVBoxLayout* controls) {
     const auto button = [this](const char* caption, const char* name, const char* hint) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
         b->setObjectName(QString::fromLatin1(name));
@@ -313,34 +379,30 @@ SurveyWindow::SurveyWindow(TForm1& trainer)
     auto* cellRow = new QHBoxLayout;
     cellRow->addWidget(TryInTrainer);
     cellRow->addWidget(Export);
-
-    auto* controls = new QVBoxLayout;
-    controls->addWidget(grid);
-    controls->addWidget(start);
     controls->addLayout(runRow);
     controls->addWidget(Progress);
     controls->addLayout(cellRow);
-    controls->addStretch(1);
+}
 
+QVBoxLayout* SurveyWindow::BuildMapColumn() {
     Map = new SurveyMapView;
     Map->setObjectName(QStringLiteral("Map"));
-    auto* scroller = new QScrollArea(this);
-    scroller->setWidget(Map);
-    scroller->setAlignment(Qt::AlignCenter);
-    scroller->setFocusPolicy(Qt::NoFocus);  // the keyboard goes to the map itself
-    scroller->setMinimumSize(Map->sizeHint() + QSize(4, 4));
+    scroller_ = new QScrollArea(this);
+    scroller_->setWidget(Map);
+    scroller_->setAlignment(Qt::AlignCenter);
+    scroller_->setFocusPolicy(Qt::NoFocus);  // the keyboard goes to the map itself
+    scroller_->setMinimumSize(Map->sizeHint() + QSize(4, 4));
     CellStatus = new QLabel(QStringLiteral("Point at a cell, or choose one with the arrow keys."), this);
     CellStatus->setObjectName(QStringLiteral("CellStatus"));
     CellStatus->setAccessibleName(QStringLiteral("Cell"));
     CellStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* mapColumn = new QVBoxLayout;
-    mapColumn->addWidget(scroller, 1);
+    mapColumn->addWidget(scroller_, 1);
     mapColumn->addWidget(CellStatus);
+    return mapColumn;
+}
 
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(controls);
-    layout->addLayout(mapColumn, 1);
-
+void SurveyWindow::ConnectHandlers() {
     const auto guard = [this](void (SurveyWindow::*handler)()) {
         return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
     };
@@ -349,10 +411,10 @@ SurveyWindow::SurveyWindow(TForm1& trainer)
     connect(ChooseFile, &QPushButton::clicked, this, guard(&SurveyWindow::ChooseFileClick));
     connect(TryInTrainer, &QPushButton::clicked, this, guard(&SurveyWindow::TryInTrainerClick));
     connect(Export, &QPushButton::clicked, this, guard(&SurveyWindow::ExportClick));
-    connect(Map, &SurveyMapView::SelectionChanged, this, [this, scroller] {
+    connect(Map, &SurveyMapView::SelectionChanged, this, [this] {
         if (const auto cell = Map->Selected()) {
             const QRect place = Map->CellRect(*cell);
-            scroller->ensureVisible(place.center().x(), place.center().y(), place.width(), place.height());
+            scroller_->ensureVisible(place.center().x(), place.center().y(), place.width(), place.height());
         }
         ShowCellText();
         UpdateButtons();
@@ -367,10 +429,9 @@ SurveyWindow::SurveyWindow(TForm1& trainer)
             QToolTip::hideText();
         }
     });
+    connect(&trainer_, &TForm1::TrainingSetChanged, this, &SurveyWindow::ShowTrainingSet);
     refresh_.setInterval(kRefreshMs);
     connect(&refresh_, &QTimer::timeout, this, &SurveyWindow::Refresh);
-
-    UpdateButtons();
 }
 
 SurveyWindow::~SurveyWindow() {
@@ -381,23 +442,10 @@ SurveyWindow::~SurveyWindow() {
 
 bool SurveyWindow::IsRunning() const { return survey_ != nullptr && refresh_.isActive(); }
 
-void SurveyWindow::SetFileChooser(SurveyFileChooser chooser) { chooser_ = std::move(chooser); }
-
-QString SurveyWindow::ChooseFileName(SurveyFileKind kind) {
-    if (chooser_) return chooser_(this, kind);
-    const bool load = kind == SurveyFileKind::Configuration;
-    QFileDialog dialog(this, load ? QStringLiteral("Start every run from") : QStringLiteral("Export the survey"),
-                       QString(),
-                       load ? QStringLiteral("Korvel (*.kvl);;All Files (*)") : QStringLiteral("CSV (*.csv)"));
-    dialog.setAcceptMode(load ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(load ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(load ? QStringLiteral("kvl") : QStringLiteral("csv"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().front();
-}
+void SurveyWindow::SetFileChooser(SurveyFileChooser chooser) { chooser_.Set(std::move(chooser)); }
 
 void SurveyWindow::ChooseFileClick() {
-    const QString name = ChooseFileName(SurveyFileKind::Configuration);
+    const QString name = chooser_(this, SurveyFileKind::Configuration);
     if (name.isEmpty()) return;
     StartFileName->setText(name);
     StartFile->setChecked(true);
@@ -413,7 +461,7 @@ NetworkState SurveyWindow::ChosenStart() const {
         return start;
     }
     // A copy: the survey never touches the trainer's record.
-    return Network;
+    return trainer_.Record();
 }
 
 void SurveyWindow::RunClick() {
@@ -421,12 +469,12 @@ void SurveyWindow::RunClick() {
     SurveySettings settings;
     try {
         SurveyRequest request;
-        request.Rates = AxisText(kFieldNames.Rates, RateFrom, RateTo, RateCount);
-        request.Momenta = AxisText(kFieldNames.Momenta, MomentumFrom, MomentumTo, MomentumCount);
-        request.Seeds = Read(SeedCount);
-        request.FirstSeed = Read(FirstSeed);
-        request.ConvergedBelow = Read(ConvergedBelow);
-        ReadSurveyRequest(request, kFieldNames, settings);
+        for (const SurveyField& f : kSurveyFields) {
+            request.*f.request = f.IsAxis() ? AxisText(f.caption, this->*f.parts[0].field, this->*f.parts[1].field,
+                                                       this->*f.parts[2].field)
+                                            : Read(this->*f.parts[0].field);
+        }
+        ReadSurveyRequest(request, FieldNames(), settings);
         // The window always draws the map, live.
         CheckMapSize(settings.Rates.size(), settings.Momenta.size());
     } catch (const Error& error) {
@@ -434,9 +482,9 @@ void SurveyWindow::RunClick() {
     }
     settings.Start = ChosenStart();
     // The set the trainer's button trains on, so a cell tried there repeats its runs.
-    const std::span<const XorPattern> rows = trainer_.TrainingRows();
-    settings.Rows.assign(rows.begin(), rows.end());
-    settings.PatternsName = PatternsNameOf(trainer_.TrainingSetCaption());
+    surveyedSet_ = trainer_.CurrentTrainingSet();
+    settings.Rows = surveyedSet_.rows;
+    settings.PatternsName = surveyedSet_.name;
     ShowTrainingSet();
 
     Map->Show(nullptr);
@@ -510,11 +558,10 @@ void SurveyWindow::TryInTrainerClick() {
     NetworkState record = survey_->Settings().Start;
     record.LearningRate = cell.LearningRate;
     record.Momentum = cell.Momentum;
-    Network = record;
+    Random generator;
+    generator.Seed(*cell.MedianSeed);
     // The rows the survey trained on, whatever the trainer has chosen since.
-    trainer_.UseTrainingSet(survey_->Settings().PatternsName, survey_->Settings().Rows);
-    RandomGenerator.Seed(*cell.MedianSeed);
-    trainer_.UpdateDisplay();
+    trainer_.ApplySurveyCell(record, generator, surveyedSet_);
     // The training button is the next thing to press.
     trainer_.raise();
     trainer_.activateWindow();
@@ -522,7 +569,7 @@ void SurveyWindow::TryInTrainerClick() {
 
 void SurveyWindow::ExportClick() {
     if (survey_ == nullptr) throw Error("Run a survey first");
-    const QString csv = ChooseFileName(SurveyFileKind::Export);
+    const QString csv = chooser_(this, SurveyFileKind::Export);
     if (csv.isEmpty()) return;
     const QFileInfo info(csv);
     const QString stem = info.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0
@@ -538,9 +585,10 @@ void SurveyWindow::closeEvent(QCloseEvent* event) {
 }
 
 void SurveyWindow::ShowTrainingSet() {
-    TrainingSetName->setText(trainer_.TrainingSetCaption() +
+    const TrainingSet& set = trainer_.CurrentTrainingSet();
+    TrainingSetName->setText(QString::fromStdString(set.caption) +
                              QStringLiteral(" (%1 rows, View > Training Set in the trainer)")
-                                 .arg(static_cast<int>(trainer_.TrainingRows().size())));
+                                 .arg(static_cast<int>(set.rows.size())));
 }
 
 void SurveyWindow::showEvent(QShowEvent* event) {

@@ -12,13 +12,18 @@
 #include <utility>
 
 #include "engine/Network.h"
+#include "engine/TruthTables.h"
+#include "ui/Hook.h"
 
 class QButtonGroup;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace korvel {
 
@@ -84,9 +89,6 @@ class SurveyWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // Says which set a Run trains on: the trainer's, told again when it changes.
-    void ShowTrainingSet();
-
     explicit SurveyWindow(TForm1& trainer);
     ~SurveyWindow() override;  // cancels a running survey and waits for it
 
@@ -136,16 +138,24 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QGroupBox* BuildGridGroup();
+    QGroupBox* BuildStartGroup();
+    void BuildCommands(QVBoxLayout* controls);
+    QVBoxLayout* BuildMapColumn();
+    void ConnectHandlers();
+    // Says which set a Run trains on: the trainer's, shown again when it changes.
+    void ShowTrainingSet();
     NetworkState ChosenStart() const;
-    QString ChooseFileName(SurveyFileKind kind);
     void Refresh();
     void SurveyFinished();
     void ShowCellText();
     void UpdateButtons();
 
     TForm1& trainer_;
+    QScrollArea* scroller_ = nullptr;  // around the map
     std::unique_ptr<Survey> survey_;
-    SurveyFileChooser chooser_;
+    TrainingSet surveyedSet_;  // the set survey_ trains on, tried with its cells
+    Hook<SurveyFileChooser> chooser_;
     QTimer refresh_;
     QElapsedTimer elapsed_;
     std::size_t shownRuns_ = 0;

@@ -20,19 +20,24 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QUndoStack>
 #include <QWindow>
 
 #include "config/Configuration.h"
 #include "engine/Checked.h"
 #include "engine/Errors.h"
+#include "engine/NetworkFields.h"
 #include "engine/TruthTables.h"
 #include "help/about.h"
 #include "ui/FieldEdit.h"
 #include "text/FieldNumber.h"
 #include "ui/ProgressBar.h"
 #include "ui/SurveyWindow.h"
+#include "ui/FileDialogs.h"
 #include "ui/Frame.h"
+#include "ui/TrainerRecord.h"
 #include "ui/TrainingSetDialog.h"
+#include "ui/UndoSteps.h"
 #include "ui/Working.h"
 #include "widgets/Nngraph.h"
 #include "widgets/PerformanceGraph.h"
@@ -47,8 +52,6 @@ namespace {
 constexpr int kOuterWidth = 733;
 constexpr int kOuterHeight = 514;
 constexpr int kHintDisplayMs = 2500;
-// A report every 101 of the run's 25,000 samples.
-constexpr int kReportsPerRun = 247;
 
 const QColor clAqua(0, 255, 255);
 // The read-only fields' grey of the standard scheme.
@@ -84,6 +87,30 @@ void WriteText(QLineEdit* edit, const QString& text) {
 }
 
 void WriteField(QLineEdit* edit, float value) { WriteText(edit, QString::fromStdString(FormatFieldNumber(value))); }
+
+QString AskForConfigurationFile(QWidget* parent, FileDialogKind kind) {
+    const bool save = kind == FileDialogKind::Save;
+    QFileDialog dialog(parent, QString(), QString(),
+                       save ? QStringLiteral("Korvel (*.kvl)") : QStringLiteral("Korvel (*.kvl);;All Files (*)"));
+    dialog.setObjectName(save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
+    ReadNoFileContents(dialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // A missing file may be named for a load too; reading it then fails.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("kvl"));
+    // Saving replaces the file without asking.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().front();
+}
+
+std::optional<std::vector<XorPattern>> EditRows(QWidget* parent, const std::vector<XorPattern>& rows) {
+    TrainingSetDialog dialog(rows, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Rows();
+}
 
 }  // namespace
 
@@ -146,7 +173,8 @@ constexpr Row kFields[] = {
 
 std::span<const TForm1::FieldRow> TForm1::Fields() { return kFields; }
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), chooser_(AskForConfigurationFile), rowsEditor_(EditRows) {
     Form1 = this;
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Korvel"));
@@ -209,6 +237,7 @@ void TForm1::BuildMenu() {
     RandomizeWeights1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     Exit1 = File1->addAction(QStringLiteral("Exit"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
+    BuildEditMenu();
     // Everything beyond the trainer's own commands lives here, so that the
     // rest of the window stays as it always was.
     View1 = menuBar()->addMenu(QStringLiteral("View"));
@@ -243,10 +272,7 @@ void TForm1::BuildTrainingSetMenu() {
     group->addAction(CustomSet1);
 
     // XOR, as the training button says from the start.
-    const TruthTable& standard = TruthTables().front();
-    customRows_.assign(standard.rows.begin(), standard.rows.end());
-    trainingRows_ = customRows_;
-    trainingCaption_ = QString::fromUtf8(standard.caption.data(), standard.caption.size());
+    customRows_ = trainingSet_.rows;
     trainingItem_ = TrainingSetItems.front();
     trainingItem_->setChecked(true);
 }
@@ -266,32 +292,27 @@ void TForm1::BuildWorkingItems() {
     View1->insertAction(below, SlowTraining1);
 }
 
-void TForm1::BuildControls(QWidget* client) {
-    struct ShapePlace {
-        TShape* TForm1::*member;
-        const char* name;
-        int left, top, width, height;
-    };
-    const ShapePlace shapes[] = {
+namespace {
+
+struct ShapePlace {
+    TShape* TForm1::*member;
+    const char* name;
+    int left, top, width, height;
+};
+const ShapePlace kShapes[] = {
         {&TForm1::InputShape1, "InputShape1", 16, 72, 81, 73},  {&TForm1::InputShape2, "InputShape2", 24, 315, 73, 73},
         {&TForm1::Hidden1, "Hidden1", 288, 80, 105, 73},        {&TForm1::Hidden2, "Hidden2", 288, 312, 97, 81},
         {&TForm1::OutputNode, "OutputNode", 496, 176, 113, 81},
-    };
-    for (const ShapePlace& s : shapes) {
-        auto* shape = new TShape(ShapeKind::Circle, client);
-        shape->setObjectName(QString::fromLatin1(s.name));
-        shape->setGeometry(s.left, s.top, s.width, s.height);
-        this->*s.member = shape;
-    }
+};
 
-    struct LabelPlace {
-        QLabel* TForm1::*member;
-        const char* name;
-        int left, top, width;
-        const char* caption;
-        bool onCircle;
-    };
-    const LabelPlace labels[] = {
+struct LabelPlace {
+    QLabel* TForm1::*member;
+    const char* name;
+    int left, top, width;
+    const char* caption;
+    bool onCircle;  // black on the circle's white, and above it
+};
+const LabelPlace kLabels[] = {
         {&TForm1::Label1, "Label1", 272, 8, 67, "Learning Rate", false},
         {&TForm1::Label2, "Label2", 605, 70, 80, "Expected Output", false},
         {&TForm1::Label3, "Label3", 600, 184, 65, "Actual Output", false},
@@ -322,10 +343,38 @@ void TForm1::BuildControls(QWidget* client) {
         {&TForm1::Label27, "Label27", 181, 381, 24, "BW4", false},
         {&TForm1::Label28, "Label28", 395, 237, 24, "BW5", false},
         {&TForm1::Label29, "Label29", 400, 8, 47, "Bias Input", false},
-    };
+};
+
+}  // namespace
+
+void TForm1::BuildControls(QWidget* client) {
+    // In this order: a control built later lies above those built before.
+    BuildShapes(client);
+    BuildLabels(client);
+    BuildDecisionGraph(client);
+    BuildFields(client);
+    BuildButtons(client);
+    BuildBarsAndErrorGraph(client);
+    // The circles' captions stay above the circles whatever was built later.
+    for (const LabelPlace& l : kLabels) {
+        if (l.onCircle) (this->*l.member)->raise();
+    }
+    SetKeyboardOrder();
+}
+
+void TForm1::BuildShapes(QWidget* client) {
+    for (const ShapePlace& s : kShapes) {
+        auto* shape = new TShape(ShapeKind::Circle, client);
+        shape->setObjectName(QString::fromLatin1(s.name));
+        shape->setGeometry(s.left, s.top, s.width, s.height);
+        this->*s.member = shape;
+    }
+}
+
+void TForm1::BuildLabels(QWidget* client) {
     QPalette onWhite = client->palette();
     onWhite.setColor(QPalette::WindowText, Qt::black);
-    for (const LabelPlace& l : labels) {
+    for (const LabelPlace& l : kLabels) {
         auto* label = new QLabel(QString::fromUtf8(l.caption), client);
         label->setObjectName(QString::fromLatin1(l.name));
         // A label sizes itself to its caption in the font actually used.
@@ -333,28 +382,21 @@ void TForm1::BuildControls(QWidget* client) {
         label->setGeometry(l.left, l.top, width, 13);
         // Clicks pass through to what lies below, as if the label were painted on.
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        if (l.onCircle) {
-            label->setPalette(onWhite);
-            label->raise();
-        }
+        if (l.onCircle) label->setPalette(onWhite);
         this->*l.member = label;
     }
+}
 
+void TForm1::BuildDecisionGraph(QWidget* client) {
     NNGraph1 = new TNNGraph(client);
     NNGraph1->setObjectName(QStringLiteral("NNGraph1"));
     NNGraph1->setGeometry(488, 288, 185, 113);
     NNGraph1->setAccessibleName(QStringLiteral("Decision lines of the hidden nodes"));
     NNGraph1->SetYAxisLabel(QStringLiteral("Y"));
     NNGraph1->SetXAxisLabel(QStringLiteral("X"));
+}
 
-    const auto button = [client](const char* name, int left, int top, int width, const char* caption,
-                                 const char* hint) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), client);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(left, top, width, 33);
-        SetHint(b, hint);
-        return b;
-    };
+void TForm1::BuildFields(QWidget* client) {
     QPalette grey = client->palette();
     grey.setColor(QPalette::Base, clInactiveBorder);
     for (const FieldRow& row : Fields()) {
@@ -373,7 +415,17 @@ void TForm1::BuildControls(QWidget* client) {
         }
         this->*row.control = edit;
     }
+}
 
+void TForm1::BuildButtons(QWidget* client) {
+    const auto button = [client](const char* name, int left, int top, int width, const char* caption,
+                                 const char* hint) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), client);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(left, top, width, 33);
+        SetHint(b, hint);
+        return b;
+    };
     Forward = button("Forward", 8, 8, 73, "Forward", "Feed the inputs through the network to produce an output.");
     Back = button("Back", 88, 8, 73, "BackProp",
                   "Calculates how much each weight should be changed to move the actual output towards "
@@ -381,11 +433,13 @@ void TForm1::BuildControls(QWidget* client) {
     Cycle = button("Cycle", 176, 8, 73, "Cycle", "Runs a single Feed Forward/BackPropagation cycle.");
     DoIt = button("DoIt", 568, 8, 113, "Train XOR - 25K ",
                   "Trains the ANN with the standard XOR problem, using 25,000 cycles.");
+}
 
+void TForm1::BuildBarsAndErrorGraph(QWidget* client) {
     ProgressBar1 = new ProgressBar(client);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(24, 424, 673, 9);
-    ProgressBar1->setRange(0, 25000);
+    ProgressBar1->setRange(0, kSamplesPerRun);
     ProgressBar1->setValue(0);
     ProgressBar1->setAccessibleName(QStringLiteral("Training progress"));
 
@@ -405,14 +459,10 @@ void TForm1::BuildControls(QWidget* client) {
     ProgressBar2->setRange(0, 100);
     ProgressBar2->setValue(0);
     ProgressBar2->setAccessibleName(QStringLiteral("Error level"));
+}
 
-    // The circles' captions stay above the circles whatever was built later.
-    for (QLabel* label :
-         {Label6, Label7, HiddenCaption3, Label8, Label9, Label10, Label11, Label12, Label13, Label14}) {
-        label->raise();
-    }
-
-    // Keyboard order; the bars and the group box take no focus.
+void TForm1::SetKeyboardOrder() {
+    // The bars and the group box take no focus.
     QWidget* const tabOrder[] = {Forward, Back,       LearningRateEB, IN1,        IN2,        W13,   W23,
                                  W14,     W24,        OUT3,           OUT4,       W35,        W45,   ExpectedOutputEB,
                                  OUT5,    Cycle,      DoIt,           MomentumEB, ThresOutEB, BW3EB, BW4EB,
@@ -476,6 +526,7 @@ void TForm1::UpdateDisplay() {
     NNGraph1->SetLine2C(Network.BiasWeight4);
     NNGraph1->setUpdatesEnabled(true);
     RepaintNow();
+    emit RecordChanged();
 }
 
 void TForm1::RepaintNow() {
@@ -485,7 +536,7 @@ void TForm1::RepaintNow() {
     QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }
 
-void TForm1::SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+void TForm1::SetFileChooser(FileChooser chooser) { chooser_.Set(std::move(chooser)); }
 
 void TForm1::CommitField(FieldEdit* TForm1::*control) {
     for (const FieldRow& row : Fields()) {
@@ -497,6 +548,15 @@ void TForm1::CommitField(FieldEdit* TForm1::*control) {
 }
 
 void TForm1::CommitField(const FieldRow& row) {
+    QString step = QStringLiteral("Edit");
+    for (const NetworkField& field : kNetworkFields) {
+        if (field.field == row.value) step = QStringLiteral("Edit %1").arg(QLatin1String(field.name));
+    }
+    // A value typed again, or a text that reverts, is no step.
+    steps_->Run(step, StepRecorder::Kind::Change, [this, &row] { StoreField(row); });
+}
+
+void TForm1::StoreField(const FieldRow& row) {
     FieldEdit* edit = this->*row.control;
     float& field = Network.*row.value;
     double value = 0.0;
@@ -515,6 +575,9 @@ void TForm1::CommitField(const FieldRow& row) {
         return;
     }
     field = stored;
+    // The field keeps the text as typed, so nothing is shown again; those
+    // that show the record hear of the new value all the same.
+    emit RecordChanged();
 }
 
 void TForm1::W13Exit() { CommitField(&TForm1::W13); }
@@ -534,87 +597,76 @@ void TForm1::MomentumEBExit() { CommitField(&TForm1::MomentumEB); }
 void TForm1::BiasInputEBExit() { CommitField(&TForm1::BiasInputEB); }
 
 void TForm1::ForwardClick() {
-    RunTraced("forward", [this](Trace& trace) {
-        FeedForward(Network, trace);
-        UpdateDisplay();
+    steps_->Run(QStringLiteral("Forward"), StepRecorder::Kind::Command, [this] {
+        RunTraced("forward", [this](Trace& trace) {
+            FeedForward(Network, trace);
+            UpdateDisplay();
+        });
     });
 }
 
 void TForm1::BackClick() {
-    RunTraced("backprop", [this](Trace& trace) {
-        BackProp(Network, trace);
-        UpdateDisplay();
+    steps_->Run(QStringLiteral("BackProp"), StepRecorder::Kind::Command, [this] {
+        RunTraced("backprop", [this](Trace& trace) {
+            BackProp(Network, trace);
+            UpdateDisplay();
+        });
     });
 }
 
 void TForm1::CycleClick() {
-    RunTraced("cycle", [this](Trace& trace) {
-        korvel::Cycle(
-            Network,
-            [this](int errorPoint) {
-                PerformanceGraph1->DataPoint(clAqua, errorPoint);
-                PerformanceGraph1->Update();
-            },
-            trace);
-        UpdateDisplay();
+    steps_->Run(QStringLiteral("Cycle"), StepRecorder::Kind::Command, [this] {
+        RunTraced("cycle", [this](Trace& trace) {
+            korvel::Cycle(
+                Network,
+                [this](int errorPoint) {
+                    PerformanceGraph1->DataPoint(clAqua, errorPoint);
+                    PerformanceGraph1->Update();
+                },
+                trace);
+            UpdateDisplay();
+        });
     });
 }
 
 void TForm1::DoItClick() {
-    runStart_ = std::chrono::steady_clock::now();
-    reportsInRun_ = 0;
-    if (working_ != nullptr && working_->isVisible()) {
-        RunTraced("train", [this](Trace& trace) { TrainRows(Network, RandomGenerator, *this, trainingRows_, trace); });
-        return;
-    }
-    // Nobody is looking, so nothing is recorded: the run is the bare one.
-    traceCommand_ = "train";
-    traceRecorded_ = false;
-    trace_.Clear();
-    traceError_.clear();
-    TrainRows(Network, RandomGenerator, *this, trainingRows_);
+    const QString step = QStringLiteral("Train %1").arg(QString::fromStdString(trainingSet_.caption));
+    steps_->Run(step, StepRecorder::Kind::Command, [this] {
+        runStart_ = std::chrono::steady_clock::now();
+        reportsInRun_ = 0;
+        if (working_ != nullptr && working_->isVisible()) {
+            RunTraced("train",
+                      [this](Trace& trace) { TrainRows(Network, RandomGenerator, *this, trainingSet_.rows, trace); });
+            return;
+        }
+        // Nobody is looking, so nothing is recorded: the run is the bare one.
+        last_.Begin("train", trainingSet_.caption, false);
+        emit CommandTraced();
+        TrainRows(Network, RandomGenerator, *this, trainingSet_.rows);
+    });
 }
 
 void TForm1::RunTraced(std::string_view command, const std::function<void(Trace&)>& run) {
-    traceCommand_ = command;
-    traceSet_ = trainingCaption_.toStdString();
-    traceRecorded_ = true;
-    trace_.Clear();
-    traceError_.clear();
+    last_.Begin(command, trainingSet_.caption, true);
     try {
-        run(trace_);
+        run(last_.trace);
     } catch (const std::exception& error) {
-        traceError_ = ErrorMessage(error);
-        RefreshWorking();
+        last_.error = ErrorMessage(error);
+        emit CommandTraced();
         throw;
     } catch (...) {
-        traceError_ = QStringLiteral("External exception");
-        RefreshWorking();
+        last_.error = QStringLiteral("External exception");
+        emit CommandTraced();
         throw;
     }
-    RefreshWorking();
-}
-
-void TForm1::RefreshWorking() {
-    // A closed window is brought up to date when it is opened again.
-    if (working_ == nullptr || !working_->isVisible()) {
-        return;
-    }
-    if (traceRecorded_) {
-        working_->ShowTrace(traceCommand_, trace_, traceError_, traceSet_);
-    } else if (!traceCommand_.empty()) {
-        working_->ShowNothing(
-            QStringLiteral("The last training run was made while this window was closed, so its working was not "
-                           "recorded.\nKeep the window open during a run to see the run's last sample."));
-    }
+    emit CommandTraced();
 }
 
 void TForm1::Working1Click() {
     if (working_ == nullptr) {
-        working_ = new TWorkingForm(this);
+        working_ = new TWorkingForm(*this);
     }
     working_->Open();
-    RefreshWorking();
 }
 
 void TForm1::SetSlowTrainingDuration(std::chrono::steady_clock::duration duration) { slowDuration_ = duration; }
@@ -627,54 +679,78 @@ void TForm1::PaceSlowTraining() {
     std::this_thread::sleep_until(runStart_ + slowDuration_ * reportsInRun_ / kReportsPerRun);
 }
 
-void TForm1::ChooseTrainingSet(std::vector<XorPattern> rows, const QString& caption, QAction* item) {
-    trainingRows_ = std::move(rows);
-    trainingCaption_ = caption;
+void TForm1::ChooseTrainingSet(TrainingSet set, QAction* item) {
+    const QString step = QStringLiteral("Training Set %1").arg(QString::fromStdString(set.caption));
+    // The set chosen again is no step.
+    steps_->Run(step, StepRecorder::Kind::Change, [&] { ShowTrainingSet(std::move(set), item); });
+}
+
+void TForm1::ShowTrainingSet(TrainingSet set, QAction* item) {
+    trainingSet_ = std::move(set);
     trainingItem_ = item;
     item->setChecked(true);
+    const QString caption = QString::fromStdString(trainingSet_.caption);
     // The trailing space is the button's own, kept for every set.
     DoIt->setText(QStringLiteral("Train %1 - 25K ").arg(caption));
-    if (SurveyWindow1 != nullptr) SurveyWindow1->ShowTrainingSet();
     if (standardTrainingHint_.isEmpty()) standardTrainingHint_ = DoIt->toolTip();
     DoIt->setToolTip(
         item == TrainingSetItems.front()
             ? standardTrainingHint_
             : QStringLiteral("Trains the ANN with the %1 rows of View > Training Set, using 25,000 cycles.")
                   .arg(caption));
+    emit TrainingSetChanged();
 }
 
-void TForm1::TrainingSetClick(std::size_t table) {
-    const TruthTable& chosen = TruthTables()[table];
-    ChooseTrainingSet({chosen.rows.begin(), chosen.rows.end()},
-                      QString::fromUtf8(chosen.caption.data(), chosen.caption.size()), TrainingSetItems[table]);
+void TForm1::ChooseCustomRows(std::vector<XorPattern> rows) {
+    customRows_ = rows;
+    ChooseTrainingSet({std::string(kCustomSetName), "Custom", std::move(rows)}, CustomSet1);
 }
 
-void TForm1::UseTrainingSet(std::string_view name, std::span<const XorPattern> rows) {
+void TForm1::TrainingSetClick(std::size_t table) { ChooseTrainingSet(SetOf(TruthTables()[table]), TrainingSetItems[table]); }
+
+void TForm1::UseTrainingSet(const TrainingSet& set) {
     const std::span<const TruthTable> tables = TruthTables();
     for (std::size_t i = 0; i < tables.size(); ++i) {
-        if (tables[i].name == name) {
+        if (tables[i].name == set.name) {
             TrainingSetClick(i);
             return;
         }
     }
-    customRows_.assign(rows.begin(), rows.end());
-    ChooseTrainingSet(customRows_, QStringLiteral("Custom"), CustomSet1);
+    ChooseCustomRows(set.rows);
+}
+
+const NetworkState& TForm1::Record() const { return Network; }
+
+const Random& TForm1::Generator() const { return RandomGenerator; }
+
+void TForm1::ApplySurveyCell(const NetworkState& record, const Random& generator, const TrainingSet& set) {
+    // One step, the set it chooses included.
+    steps_->Run(QStringLiteral("Try in trainer"), StepRecorder::Kind::Command, [&] {
+        Network = record;
+        RandomGenerator = generator;
+        UseTrainingSet(set);
+        UpdateDisplay();
+    });
+}
+
+void TForm1::FocusField(float NetworkState::*value) {
+    for (const FieldRow& row : Fields()) {
+        if (row.value == value && !row.thresholded) {
+            activateWindow();
+            (this->*row.control)->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void TForm1::CustomSet1Click() {
-    const std::optional<std::vector<XorPattern>> rows =
-        rowsEditor_ ? rowsEditor_(this, customRows_) : [this]() -> std::optional<std::vector<XorPattern>> {
-        TrainingSetDialog dialog(customRows_, this);
-        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-        return dialog.Rows();
-    }();
+    const std::optional<std::vector<XorPattern>> rows = rowsEditor_(this, customRows_);
     if (!rows) {
         // Cancelled: the set chosen before stays chosen, and its item checked.
         trainingItem_->setChecked(true);
         return;
     }
-    customRows_ = *rows;
-    ChooseTrainingSet(customRows_, QStringLiteral("Custom"), CustomSet1);
+    ChooseCustomRows(*rows);
 }
 
 void TForm1::Survey1Click() {
@@ -685,7 +761,7 @@ void TForm1::Survey1Click() {
     SurveyWindow1->activateWindow();
 }
 
-void TForm1::SetRowsEditor(RowsEditor editor) { rowsEditor_ = std::move(editor); }
+void TForm1::SetRowsEditor(RowsEditor editor) { rowsEditor_.Set(std::move(editor)); }
 
 void TForm1::Report(const TrainingReport& report) {
     ProgressBar1->SetPosition(report.SampleIndex);
@@ -712,28 +788,8 @@ void TForm1::Report(const TrainingReport& report) {
 
 void TForm1::Finished() { ProgressBar1->SetPosition(0); }
 
-QString TForm1::ChooseFile(FileDialogKind kind) {
-    if (chooser_) {
-        return chooser_(this, kind);
-    }
-    const bool save = kind == FileDialogKind::Save;
-    QFileDialog dialog(this, QString(), QString(),
-                       save ? QStringLiteral("Korvel (*.kvl)") : QStringLiteral("Korvel (*.kvl);;All Files (*)"));
-    dialog.setObjectName(save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    // A missing file may be named for a load too; reading it then fails.
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("kvl"));
-    // Saving replaces the file without asking.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return QString();
-    }
-    return dialog.selectedFiles().front();
-}
-
 void TForm1::SaveWeights1Click() {
-    const QString name = ChooseFile(FileDialogKind::Save);
+    const QString name = chooser_(this, FileDialogKind::Save);
     if (name.isEmpty()) {
         return;
     }
@@ -741,26 +797,73 @@ void TForm1::SaveWeights1Click() {
 }
 
 void TForm1::LoadWeights1Click() {
-    const QString name = ChooseFile(FileDialogKind::Load);
+    const QString name = chooser_(this, FileDialogKind::Load);
     if (name.isEmpty()) {
         return;
     }
-    // The window shows the network afterwards whether the file was read or
-    // not; a failure is reported only once the fields are up to date.
-    std::exception_ptr failure;
-    try {
-        LoadConfigurationFile(QFile::encodeName(name).toStdString(), Network);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    UpdateDisplay();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    // A file that could not be read changed nothing, and is no step; one
+    // that failed halfway is, like any command that raised.
+    steps_->Run(QStringLiteral("Load Configuration"), StepRecorder::Kind::Command, [this, &name] {
+        // The window shows the network afterwards whether the file was read or
+        // not; a failure is reported only once the fields are up to date.
+        std::exception_ptr failure;
+        try {
+            LoadConfigurationFile(QFile::encodeName(name).toStdString(), Network);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        UpdateDisplay();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    });
 }
 
 void TForm1::RandomizeWeights1Click() {
-    RandomizeWeights(Network, RandomGenerator, std::time(nullptr));
+    steps_->Run(QStringLiteral("Randomize Weights"), StepRecorder::Kind::Command, [this] {
+        RandomizeWeights(Network, RandomGenerator, std::time(nullptr));
+        UpdateDisplay();
+    });
+}
+
+void TForm1::StartValues1Click() {
+    steps_->Run(QStringLiteral("Start Values"), StepRecorder::Kind::Command, [this] {
+        Network = NetworkState{};
+        UpdateDisplay();
+    });
+}
+
+void TForm1::BuildEditMenu() {
+    undoStack_ = new QUndoStack(this);
+    steps_ = std::make_unique<StepRecorder>(
+        *undoStack_, [this] { return Snapshot(); },
+        [this](const TrainerSnapshot& state) { Guarded([&] { Restore(state); }); });
+    Edit1 = menuBar()->addMenu(QStringLiteral("Edit"));
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    // Both name the step they would undo or do again, and are disabled when
+    // there is none.
+    Undo1 = undoStack_->createUndoAction(this);
+    Undo1->setObjectName(QStringLiteral("Undo1"));
+    Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Edit1->addAction(Undo1);
+    Redo1 = undoStack_->createRedoAction(this);
+    Redo1->setObjectName(QStringLiteral("Redo1"));
+    Redo1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    Edit1->addAction(Redo1);
+    Edit1->addSeparator();
+    StartValues1 = Edit1->addAction(QStringLiteral("Start Values"));
+    StartValues1->setObjectName(QStringLiteral("StartValues1"));
+    connect(StartValues1, &QAction::triggered, this, [this] { Guarded([this] { StartValues1Click(); }); });
+}
+
+TrainerSnapshot TForm1::Snapshot() const {
+    return {Network, std::make_shared<const Random>(RandomGenerator), trainingSet_};
+}
+
+void TForm1::Restore(const TrainerSnapshot& state) {
+    Network = state.record;
+    RandomGenerator = *state.generator;
+    if (!(state.set == trainingSet_)) UseTrainingSet(state.set);
     UpdateDisplay();
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -15,6 +16,9 @@
 #include "engine/Network.h"
 #include "engine/Trace.h"
 #include "engine/Training.h"
+#include "engine/TruthTables.h"
+#include "ui/Hook.h"
+#include "ui/LastCommand.h"
 
 class QAction;
 class QGroupBox;
@@ -22,16 +26,19 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QScrollArea;
+class QUndoStack;
 
 namespace korvel {
 
 class FieldEdit;
 class ProgressBar;
+class StepRecorder;
 class SurveyWindow;
 class TNNGraph;
 class TPerformanceGraph;
 class TShape;
 class TWorkingForm;
+struct TrainerSnapshot;
 
 // "0" below 0.2, "1" above 0.8, "--" between; the single is compared with the
 // double constants, and a NaN reads as "0".
@@ -55,6 +62,24 @@ std::optional<QSize> ClientSizeForOuterSize(QSize outer, QMargins frame);
 // The trainer window: the network drawn as five circles with a field beside
 // every value, the four command buttons, the File and Help menus, both bars
 // and both graphs. It is the listener of the training run.
+//
+// Its public face, for the tool windows (Working, Survey, and any window
+// that shows or edits the network):
+// - The trainer alone writes the record (Network) and the generator
+//   (RandomGenerator). A window reads them through Record() and Generator(),
+//   and changes them only through ApplySurveyCell.
+// - RecordChanged() is emitted at the end of every UpdateDisplay (after every
+//   command, load, each report of a training run, and ApplySurveyCell) and
+//   when leaving a field stores its value. During a training run no event loop runs, so connect
+//   with a direct connection (the default within the GUI thread) and repaint
+//   at once (repaint(), not update()) to be seen during the run.
+// - CurrentTrainingSet() is what the training button trains on;
+//   TrainingSetChanged() says it changed (menu, Custom..., a survey cell).
+// - LastTraced() is the last command run with a trace, held once, here;
+//   CommandTraced() says it changed. A window that shows it reads it then,
+//   or when it is shown, and keeps no copy.
+// - FocusField(&NetworkState::Weight5) puts the focus in the field that
+//   shows that value, as a click on the field would (the field left commits).
 class TForm1 : public QMainWindow, private TrainingListener {
     Q_OBJECT
 
@@ -103,6 +128,9 @@ public:
     void RandomizeWeights1Click();
     void Exit1Click();
     void Help1Click();
+    // Edit > Start Values: the record's start values, previous changes
+    // included; the generator and the training set stay as they are.
+    void StartValues1Click();
     // View > Working: opens the Working window, created the first time.
     void Working1Click();
     // The Working window, or null until it was first opened.
@@ -110,9 +138,9 @@ public:
     // View > Training Set: one of the named tables (by its index in
     // TruthTables()), or rows of one's own.
     void TrainingSetClick(std::size_t table);
-    // Chooses the set of that table name ("and"), or else those rows as one's
-    // own: how a survey's cell is tried with the rows it was trained on.
-    void UseTrainingSet(std::string_view name, std::span<const XorPattern> rows);
+    // Chooses a set: a named one checks its item of View > Training Set, any
+    // other becomes the rows of one's own (Custom...).
+    void UseTrainingSet(const TrainingSet& set);
     void CustomSet1Click();
     // View > Survey...: shows the survey window, made on first use.
     void Survey1Click();
@@ -123,9 +151,23 @@ public:
     // Tests replace the custom rows' dialog with this; an empty function restores it.
     void SetRowsEditor(RowsEditor editor);
 
-    // The rows the training button trains on, and their name on the button.
-    std::span<const XorPattern> TrainingRows() const { return trainingRows_; }
-    QString TrainingSetCaption() const { return trainingCaption_; }
+    // The trainer's record and the generator of its next training run or
+    // Randomize Weights; read-only for everyone but the trainer.
+    const NetworkState& Record() const;
+    const Random& Generator() const;
+    // What the training button trains on, and names.
+    const TrainingSet& CurrentTrainingSet() const { return trainingSet_; }
+    // The last command run with a trace (see LastCommand).
+    const LastCommand& LastTraced() const { return last_; }
+
+    // Sets the record (its rate and momentum already in it), the generator
+    // (a copy, which goes on exactly where the one given stands) and the
+    // training set, then shows them: Try in trainer of a survey's cell.
+    void ApplySurveyCell(const NetworkState& record, const Random& generator, const TrainingSet& set);
+
+    // Puts the focus in the field that shows this value of the record; a
+    // value no field shows changes nothing.
+    void FocusField(float NetworkState::*value);
 
     void W13Exit();
     void W23Exit();
@@ -148,6 +190,14 @@ public:
     QAction* SaveWeights1 = nullptr;
     QAction* RandomizeWeights1 = nullptr;
     QAction* Exit1 = nullptr;
+    // Edit: Undo and Redo name the step they undo or do again ("Undo Cycle");
+    // every command, a committed field edit, a training set chosen and Try in
+    // trainer is one step. Shortcuts are the window's, so in a field being
+    // edited Ctrl+Z is the field's own undo of the typing.
+    QMenu* Edit1 = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
+    QAction* StartValues1 = nullptr;
     QAction* Help1 = nullptr;
     QMenu* View1 = nullptr;
     QMenu* TrainingSet1 = nullptr;
@@ -232,6 +282,13 @@ public:
 signals:
     // The window was closed, by Exit or by any other way of closing it.
     void Closed();
+    // The record was shown again (the end of every UpdateDisplay), or a
+    // field's value was stored on leaving it.
+    void RecordChanged();
+    // CurrentTrainingSet() is another set.
+    void TrainingSetChanged();
+    // LastTraced() is another command, or the same one ended.
+    void CommandTraced();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -240,40 +297,49 @@ protected:
 
 private:
     void BuildMenu();
+    void BuildEditMenu();
+    TrainerSnapshot Snapshot() const;
+    // Sets the record, the generator and the set of a step and shows them.
+    void Restore(const TrainerSnapshot& state);
     void BuildTrainingSetMenu();
     void BuildWorkingItems();
-    void ChooseTrainingSet(std::vector<XorPattern> rows, const QString& caption, QAction* item);
+    void ChooseTrainingSet(TrainingSet set, QAction* item);
+    void ShowTrainingSet(TrainingSet set, QAction* item);
+    void ChooseCustomRows(std::vector<XorPattern> rows);
     void BuildControls(QWidget* client);
+    void BuildShapes(QWidget* client);
+    void BuildLabels(QWidget* client);
+    void BuildDecisionGraph(QWidget* client);
+    void BuildFields(QWidget* client);
+    void BuildButtons(QWidget* client);
+    void BuildBarsAndErrorGraph(QWidget* client);
+    void SetKeyboardOrder();
     void ConnectHandlers();
     void CommitField(FieldEdit* TForm1::*control);
     void CommitField(const FieldRow& row);
+    void StoreField(const FieldRow& row);
     void RepaintNow();
     void FitOuterSize();
-    QString ChooseFile(FileDialogKind kind);
-    // Runs a command that records its trace, then shows the trace in the
-    // Working window if that is open, also when the command raised.
+    // Runs a command that records its trace, then says that it was traced,
+    // also when the command raised.
     void RunTraced(std::string_view command, const std::function<void(Trace&)>& run);
-    void RefreshWorking();
     void PaceSlowTraining();
 
     void Report(const TrainingReport& report) override;
     void Finished() override;
 
-    FileChooser chooser_;
-    RowsEditor rowsEditor_;
-    std::vector<XorPattern> trainingRows_;
-    QString trainingCaption_;
+    Hook<FileChooser> chooser_;
+    Hook<RowsEditor> rowsEditor_;
+    TrainingSet trainingSet_ = XorSet();
     QAction* trainingItem_ = nullptr;  // the checked item of View > Training Set
     QString standardTrainingHint_;
     std::vector<XorPattern> customRows_;  // kept while another set is chosen
     bool outerSizeSet_ = false;
 
     TWorkingForm* working_ = nullptr;  // a child window, deleted first of all
-    Trace trace_;                      // of the last traced command
-    std::string_view traceCommand_;    // empty before the first command
-    std::string traceSet_;             // the training set the traced command ran on
-    bool traceRecorded_ = false;       // false for a training run made while the Working window was closed
-    QString traceError_;               // the message of the error that ended it
+    QUndoStack* undoStack_ = nullptr;  // a child object; its steps call Restore
+    std::unique_ptr<StepRecorder> steps_;
+    LastCommand last_;
 
     std::chrono::steady_clock::duration slowDuration_ = std::chrono::seconds(5);
     std::chrono::steady_clock::time_point runStart_;

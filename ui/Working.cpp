@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -17,8 +18,10 @@
 
 #include "config/SafeFile.h"
 #include "engine/Errors.h"
+#include "ui/FileDialogs.h"
 #include "ui/Frame.h"
 #include "text/TraceText.h"
+#include "ui/Unit1.h"
 
 namespace korvel {
 
@@ -30,10 +33,56 @@ constexpr int kGapToTrainer = 8;
 
 bool IsCsvName(const QString& name) { return name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive); }
 
+QString AskForWorkingFile(QWidget* parent) {
+    QFileDialog dialog(parent, QStringLiteral("Save Working"), QString(), QStringLiteral("Markdown (*.md);;CSV (*.csv)"));
+    dialog.setObjectName(QStringLiteral("SaveWorkingDialog"));
+    ReadNoFileContents(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // No default suffix: the dialog would add it to every name without one,
+    // also to a file that is already there (/dev/full became /dev/full.md).
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    const bool csv = dialog.selectedNameFilter().contains(QStringLiteral("*.csv"));
+    return WorkingFileName(dialog.selectedFiles().front(), csv ? QStringLiteral("csv") : QStringLiteral("md"));
+}
+
+std::vector<TracedCommand> Commands(const LastCommand& last) {
+    return {TracedCommand{last.command, 0, &last.trace, last.trainingSet}};
+}
+
+// "Stopped: Range check error." for an error that ended the command outside
+// the trace's own stores; empty when there was none, or the trace names it.
+std::string StoppedLine(const LastCommand& last) {
+    if (last.error.isEmpty() || last.trace.Failed()) return {};
+    return "Stopped: " + ErrorBoxText(last.error).toStdString();
+}
+
 }  // namespace
 
-TWorkingForm::TWorkingForm(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+QString WorkingFileName(const QString& typed, const QString& suffix) {
+    const QFileInfo file(typed);
+    if (file.exists() || !file.suffix().isEmpty()) return typed;
+    return typed + u'.' + suffix;
+}
+
+std::string WorkingText(const LastCommand& last) {
+    std::string text = TraceText(Commands(last));
+    if (const std::string stopped = StoppedLine(last); !stopped.empty()) text += "\n" + stopped + "\n";
+    return text;
+}
+
+std::string WorkingFile(const LastCommand& last, bool csv) {
+    if (csv) return TraceCsv(Commands(last));
+    std::string content = TraceMarkdown(Commands(last));
+    if (const std::string stopped = StoppedLine(last); !stopped.empty()) content += "\n**" + stopped + "**\n";
+    return content;
+}
+
+TWorkingForm::TWorkingForm(TForm1& trainer)
+    : QWidget(&trainer, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      trainer_(trainer),
+      chooser_(AskForWorkingFile) {
     setObjectName(QStringLiteral("WorkingForm"));
     setWindowTitle(QStringLiteral("Working"));
     // Like the help window, it neither keeps the program running nor ends it.
@@ -83,34 +132,38 @@ TWorkingForm::TWorkingForm(QWidget* parent)
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     resize(kStartWidth, kStartHeight);
-    ShowNothing(QStringLiteral("Forward, BackProp, Cycle or a training run shows here every value it stores."));
+    // A closed window is brought up to date when it is shown again.
+    connect(&trainer, &TForm1::CommandTraced, this, [this] {
+        if (isVisible()) Refresh();
+    });
+    Refresh();
 }
 
-void TWorkingForm::ShowTrace(std::string_view command, const Trace& trace, const QString& error,
-                             std::string_view trainingSet) {
-    command_ = command;
-    trainingSet_ = trainingSet;
-    trace_ = trace;
-    error_ = trace.Failed() ? QString() : error;
-    hasTrace_ = true;
-    std::string text = TraceText({TracedCommand{command_, 0, &trace_, trainingSet_}});
-    if (!error_.isEmpty()) {
-        text += "\nStopped: " + ErrorBoxText(error_).toStdString() + "\n";
+bool TWorkingForm::HasTrace() const { return trainer_.LastTraced().recorded; }
+
+void TWorkingForm::Refresh() {
+    const LastCommand& last = trainer_.LastTraced();
+    const bool shows = HasTrace();
+    if (shows) {
+        text_ = QString::fromStdString(WorkingText(last));
+        TraceView->setPlainText(text_);
+    } else {
+        const QString why =
+            last.command.empty()
+                ? QStringLiteral("Forward, BackProp, Cycle or a training run shows here every value it stores.")
+                : QStringLiteral("The last training run was made while this window was closed, so its working "
+                                 "was not recorded.\nKeep the window open during a run to see the run's last "
+                                 "sample.");
+        text_ = why + u'\n';
+        TraceView->setPlainText(why);
     }
-    text_ = QString::fromStdString(text);
-    TraceView->setPlainText(text_);
-    CopyButton->setEnabled(true);
-    SaveButton->setEnabled(true);
+    CopyButton->setEnabled(shows);
+    SaveButton->setEnabled(shows);
 }
 
-void TWorkingForm::ShowNothing(const QString& why) {
-    hasTrace_ = false;
-    trace_.Clear();
-    error_.clear();
-    text_ = why + u'\n';
-    TraceView->setPlainText(why);
-    CopyButton->setEnabled(false);
-    SaveButton->setEnabled(false);
+void TWorkingForm::showEvent(QShowEvent* event) {
+    Refresh();
+    QWidget::showEvent(event);
 }
 
 QString TWorkingForm::Text() const { return text_; }
@@ -118,23 +171,14 @@ QString TWorkingForm::Text() const { return text_; }
 void TWorkingForm::CopyClick() { QApplication::clipboard()->setText(Text()); }
 
 void TWorkingForm::SaveClick() {
-    if (!hasTrace_) {
+    if (!HasTrace()) {
         return;
     }
-    const QString name = ChooseFile();
+    const QString name = chooser_(this);
     if (name.isEmpty()) {
         return;
     }
-    const std::vector<TracedCommand> commands{TracedCommand{command_, 0, &trace_, trainingSet_}};
-    std::string content;
-    if (IsCsvName(name)) {
-        content = TraceCsv(commands);
-    } else {
-        content = TraceMarkdown(commands);
-        if (!error_.isEmpty()) {
-            content += "\n**Stopped: " + ErrorBoxText(error_).toStdString() + "**\n";
-        }
-    }
+    const std::string content = WorkingFile(trainer_.LastTraced(), IsCsvName(name));
     const std::string path = QFile::encodeName(name).toStdString();
     try {
         WriteWholeFileSafely(path, content);
@@ -143,26 +187,7 @@ void TWorkingForm::SaveClick() {
     }
 }
 
-void TWorkingForm::SetFileChooser(WorkingFileChooser chooser) { chooser_ = std::move(chooser); }
-
-QString TWorkingForm::ChooseFile() {
-    if (chooser_) {
-        return chooser_(this);
-    }
-    QFileDialog dialog(this, QStringLiteral("Save Working"), QString(), QStringLiteral("Markdown (*.md);;CSV (*.csv)"));
-    dialog.setObjectName(QStringLiteral("SaveWorkingDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("md"));
-    // A name typed without its suffix gets the one of the chosen type.
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-        dialog.setDefaultSuffix(filter.contains(QStringLiteral("*.csv")) ? QStringLiteral("csv")
-                                                                         : QStringLiteral("md"));
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return QString();
-    }
-    return dialog.selectedFiles().front();
-}
+void TWorkingForm::SetFileChooser(WorkingFileChooser chooser) { chooser_.Set(std::move(chooser)); }
 
 void TWorkingForm::Open() {
     if (!placed_) {

@@ -8,40 +8,46 @@
 #include <QString>
 #include <QWidget>
 
-#include "engine/Trace.h"
+#include "ui/Hook.h"
+#include "ui/LastCommand.h"
 
 class QPlainTextEdit;
 class QPushButton;
 
 namespace korvel {
 
+class TForm1;
+
 // Asks for the file a trace is saved to; an empty name means cancelled. A
 // name ending in ".csv" gets the CSV, any other the Markdown.
 using WorkingFileChooser = std::function<QString(QWidget* parent)>;
 
+// The name Save... writes to: a new name without a suffix gets the one of the
+// chosen type; a name that is already there (a file, or a device such as
+// /dev/full) or has a suffix is kept as typed.
+QString WorkingFileName(const QString& typed, const QString& suffix);
+
+// The text of a recorded command: its trace, and the error that ended it
+// when that is no error of one of the trace's own stores (which the trace
+// names already).
+std::string WorkingText(const LastCommand& last);
+// What Save... writes: the CSV, or else the Markdown worksheet.
+std::string WorkingFile(const LastCommand& last, bool csv);
+
 // The Working window: every value the last Forward, BackProp, Cycle or
 // training run stored, laid out for reading, with Copy and Save... A tool
 // window of the trainer; closing it only hides it, and it comes back where
-// it was.
+// it was. It shows the trainer's LastTraced(), read again whenever the
+// trainer says it changed and whenever the window is shown.
 class TWorkingForm : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TWorkingForm(QWidget* parent = nullptr);
+    explicit TWorkingForm(TForm1& trainer);
 
     // Shows the window and gives it the focus; the first time beside the
     // trainer, afterwards where it was left.
     void Open();
-
-    // The trace of one command ("forward", "backprop", "cycle" or "train").
-    // `error` is the message of the error that ended the command, empty when
-    // it ran to its end; the trace names an error raised by one of its own
-    // stores already, so the message is added only when it does not.
-    // trainingSet names a training run's rows, as the training button does.
-    void ShowTrace(std::string_view command, const Trace& trace, const QString& error,
-                   std::string_view trainingSet = "XOR");
-    // No trace to show, and why.
-    void ShowNothing(const QString& why);
 
     // What the window shows, as plain text: what Copy puts on the clipboard.
     QString Text() const;
@@ -57,17 +63,18 @@ public:
     QPushButton* SaveButton = nullptr;
     QPushButton* CloseButton = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
-    QString ChooseFile();
+    // Shows the trainer's last traced command, or why there is none.
+    void Refresh();
+    bool HasTrace() const;
     void PlaceBesideParent();
 
-    WorkingFileChooser chooser_;
-    std::string command_;
-    std::string trainingSet_;
-    Trace trace_;
+    const TForm1& trainer_;
+    Hook<WorkingFileChooser> chooser_;
     QString text_;
-    QString error_;  // when the trace does not name it itself
-    bool hasTrace_ = false;
     bool placed_ = false;
 };
 

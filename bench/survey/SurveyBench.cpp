@@ -29,8 +29,6 @@ namespace {
 using namespace korvel;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kSamplesPerRun = 25000.0;
-
 SurveyEngine engine = SurveyEngine::Lanes;
 
 SurveySettings ReferenceSurvey() {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "config/Configuration.h"
+#include "config/SafeFile.h"
 #include "engine/Errors.h"
 #include "engine/Network.h"
 #include "tests/config/ConfigTestSupport.h"
@@ -595,6 +596,58 @@ TEST(ConfigurationFile, TheLongestPathSavesAsNewFileAndOverItself) {
     SaveConfigurationFile(path, changed);
     EXPECT_EQ(Slurp(path), WrittenText(changed)) << "over itself";
     EXPECT_EQ(Entries(folder), std::vector<std::string>{name});
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// A path to one of the process's own descriptors, by whatever links, is
+// that descriptor; nothing else is, not even another process's.
+TEST(DescriptorPath, TheProcesssOwnDescriptorsAndNothingElse) {
+    test::TempFolder dir;
+    std::filesystem::create_symlink("/dev/stdout", dir.path / "out");
+    std::filesystem::create_symlink("../../dev/fd", dir.path / "fds");
+    const std::string pid = std::to_string(::getpid());
+    const struct {
+        std::string path;
+        int fd;
+    } cases[] = {
+        {"/dev/stdout", 1},
+        {"/dev/stderr", 2},
+        {"/dev/stdin", 0},
+        {"/dev/fd/7", 7},
+        {"/proc/self/fd/3", 3},
+        {"/proc/" + pid + "/fd/5", 5},
+        {"/proc/thread-self/fd/1", 1},
+        {"/dev/./stdout", 1},
+        {"/dev/fd/../fd/6", 6},  // .. of a link is its target's parent, as the system takes it
+        {(dir.path / "out").string(), 1},
+        {(dir.path / "fds" / "4").string(), 4},
+        {"/dev/null", -1},
+        {"/proc/self/fd", -1},
+        {"/dev/fd/1/x", -1},
+        {"/proc/1/fd/1", ::getpid() == 1 ? 1 : -1},
+        {"/proc/self/fdinfo/1", -1},
+        {(dir.path / "missing").string(), -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DescriptorNamedBy(c.path), c.fd) << c.path;
+}
+
+// Saved to a path of an open descriptor, the configuration goes through it
+// (here into a pipe), and nothing is made or replaced beside it.
+TEST(DescriptorPath, ASaveToADescriptorIsWrittenThroughIt) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    SaveConfigurationFile("/dev/fd/" + std::to_string(ends[1]), NetworkState{});
+    ::close(ends[1]);
+    std::string got;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;) got.append(chunk, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    EXPECT_EQ(got, test::WrittenText(NetworkState{}));
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // korvel-lab trace as a user runs it: the built program, its output, its
 // messages and its exit status, for good arguments and for each mistake.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,85 +15,30 @@
 
 #include "engine/Errors.h"
 #include "engine/Network.h"
+#include "engine/RowCheck.h"
+#include "engine/RunOutcome.h"
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
 #include "text/FieldNumber.h"
+#include "tests/support/RunLab.h"
 #include "text/TraceText.h"
+#include "text/Verdict.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = korvel::test::LabResult;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+const std::string& Scratch() { return korvel::test::LabScratch(); }
 
-const std::string& Scratch() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/korvel-lab-test-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        std::string d = made ? made : "/tmp";
-        ::chmod(d.c_str(), 0755);  // the unprivileged child below must reach it
-        return d;
-    }();
-    return dir;
-}
-
-// The program as nobody can run it: the build folder may lie where only its
-// owner can go (a checkout under /root), so a copy is made in the open scratch
-// folder.
-const std::string& LabForNobody() {
-    static const std::string copy = [] {
-        const std::string path = Scratch() + "/korvel-lab";
-        std::ifstream in(KORVEL_LAB, std::ios::binary);
-        std::ofstream(path, std::ios::binary) << in.rdbuf();
-        ::chmod(path.c_str(), 0755);
-        return path;
-    }();
-    return copy;
-}
-
-// Runs korvel-lab trace with the arguments; as nobody (uid 65534) when asked
-// and running as root, so that file permissions count. `device` is opened as
-// standard output instead of the scratch file when given (it is written
-// into, never created or replaced).
-Result RunTrace(const std::vector<std::string>& args, bool unprivileged = false, const char* device = nullptr) {
-    const std::string program = unprivileged && ::geteuid() == 0 ? LabForNobody() : std::string(KORVEL_LAB);
-    const std::string out = Scratch() + "/out";
-    const std::string err = Scratch() + "/err";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int o =
-            device != nullptr ? ::open(device, O_WRONLY) : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (o < 0 || e < 0) ::_exit(126);
-        ::dup2(o, 1);
-        ::dup2(e, 2);
-        // The output files are open already; only the program runs unprivileged.
-        if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(127);
-        std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("trace")};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(125);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    Result r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    ::unlink(out.c_str());
-    ::unlink(err.c_str());
-    return r;
+// korvel-lab trace with the arguments; as nobody when asked (see RunLab).
+// `device` is standard output instead of the scratch file when given.
+Result RunTrace(std::vector<std::string> args, bool unprivileged = false, const char* device = nullptr) {
+    args.insert(args.begin(), "trace");
+    korvel::test::LabRunOptions options;
+    options.unprivileged = unprivileged;
+    if (device != nullptr) options.outputTo = device;
+    return korvel::test::RunLab(args, options);
 }
 
 std::string Kvl(const std::string& name, const std::string& content, mode_t mode = 0644) {
@@ -143,10 +86,12 @@ const std::string kHeader = "command,repeat,index,name,formula,value,field_text\
 INSTANTIATE_TEST_SUITE_P(
     Trace, GoodArguments,
     ::testing::Values(
-        Good{"Help", {"--help"}, "Usage: ", "--set <NAME=VALUE>", 0},
+        Good{"Help", {"--help"}, "Usage: korvel-lab trace [OPTION]...\n", "--set <NAME=VALUE>", 0},
         Good{"HelpNamesTheTrainingOptions", {"--help"}, "Usage: ", "--patterns <NAME|FILE.csv>", 0},
         Good{"HelpNamesTheSeed", {"--help"}, "Usage: ", "--seed <S>", 0},
         Good{"Version", {"--version"}, "korvel-lab 1.", "", 1},
+        Good{"ShortVersion", {"-v"}, "korvel-lab 1.", "", 1},
+        Good{"ValueAfterEquals", {"--command=forward", "--format=csv"}, kHeader + "forward,1,1,sum,", "", 7},
         Good{"DefaultIsOneCycleAsText", {}, "Cycle, run 1\n\nNode 3   net input = Input1 × Weight1", "GraphPoint", 0},
         Good{"ForwardAsCsv",
              {"--command", "forward", "--format", "csv"},
@@ -200,6 +145,45 @@ TEST(TraceCommand, OutputThatCannotBeWrittenIsReported) {
     }
 }
 
+// With its standard output closed, the program keeps descriptor 1 for
+// itself (on /dev/null), so no file it opens takes the number and gets the
+// trace, and it says plainly that the trace has nowhere to go.
+TEST(TraceCommand, AClosedStandardOutputIsSaidSo) {
+    korvel::test::LabRunOptions closed;
+    closed.closeOutput = true;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"trace"}, {"trace", "--format", "json"}, {"trace", "--help"}, {"--version"}}) {
+        const Result r = korvel::test::RunLab(args, closed);
+        EXPECT_EQ(r.status, 1) << args.back();
+        const std::string speaker = args[0] == "trace" ? "korvel-lab trace" : "korvel-lab";
+        EXPECT_EQ(r.err, speaker + ": standard output is closed\n") << args.back();
+    }
+}
+
+// What a message shows of the arguments reaches the terminal quoted: no
+// escape sequence of a --set value or a file name gets through.
+TEST(TraceCommand, MessagesQuoteWhatTheyShowOfTheArguments) {
+    const std::string escape = "\x1b]0;owned\x07";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--set", escape}, "--set '\\x1B]0;owned\\x07' is not NAME=VALUE"},
+        {{"--set", "Weight1=" + escape}, "--set Weight1: '\\x1B]0;owned\\x07' is not a valid floating point value"},
+        {{"--format", escape}, "--format '\\x1B]0;owned\\x07' is not text, markdown, csv or json"},
+        {{"--config", Scratch() + "/" + escape}, "Cannot open configuration '" + Scratch() + "/\\x1B]0;owned\\x07'"},
+        {{"--command", "train", "--patterns", Scratch() + "/" + escape},
+         "Cannot open training set '" + Scratch() + "/\\x1B]0;owned\\x07'"},
+        {{"--\x1b[2J"}, "Unknown option '\\x1B[2J'."},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunTrace(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_TRUE(r.err.starts_with("korvel-lab trace: " + c.message)) << r.err;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    }
+}
+
 struct Bad {
     const char* name;
     std::vector<std::string> args;
@@ -210,13 +194,12 @@ class UsageErrors : public ::testing::TestWithParam<Bad> {};
 
 void PrintTo(const Bad& c, std::ostream* out) { *out << c.name; }
 
-TEST_P(UsageErrors, OneClearLineThenTheUsage) {
+TEST_P(UsageErrors, OneClearLineThenWhereTheHelpIs) {
     const Bad& b = GetParam();
     const Result r = RunTrace(b.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(FirstLine(r.err), "korvel-lab trace: " + b.message);
-    EXPECT_NE(r.err.find("\nUsage: korvel-lab trace [options]"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "korvel-lab trace: " + b.message + "\nTry 'korvel-lab trace --help'.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,6 +208,9 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"UnknownOption", {"--colour"}, "Unknown option 'colour'."},
         Bad{"MissingValue", {"--config"}, "Missing value after '--config'."},
         Bad{"Positional", {"cycle"}, "unexpected argument 'cycle'"},
+        Bad{"AfterTheEndOfOptions", {"--", "--help"}, "unexpected argument '--help'"},
+        Bad{"ValueAfterAFlag", {"--help=yes"}, "Unexpected value after '--help'."},
+        Bad{"UnknownShortOption", {"-x"}, "Unknown option 'x'."},
         Bad{"UnknownCommand", {"--command", "fit"}, "--command 'fit' is not forward, backprop, cycle or train"},
         Bad{"PatternsWithoutTrain", {"--patterns", "and"}, "--patterns is only for --command train"},
         Bad{"SeedWithoutTrain", {"--command", "forward", "--seed", "2"}, "--seed is only for --command train"},
@@ -412,6 +398,80 @@ TEST(TraceCommand, SeveralRunsPrintWhatTheRendererMakesOfThemAll) {
             EXPECT_EQ(r.status, s.status) << r.err;
             EXPECT_EQ(r.out, f.render(commands));
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Feeds a run's reports to a classifier, counted over every training.
+class Classified final : public korvel::TrainingListener {
+public:
+    Classified(korvel::RunClassifier& classifier, std::int64_t first) : classifier_(classifier), first_(first) {}
+    void Report(const korvel::TrainingReport& r) override { classifier_.Report(first_ + r.SampleIndex, r.ErrorSum); }
+    void Finished() override {}
+
+private:
+    korvel::RunClassifier& classifier_;
+    std::int64_t first_;
+};
+
+// A training run ends with its verdict in every format but the CSV, which
+// keeps to its rows: the same words as the run's own reports and the record
+// it leaves give, worked out here without the program.
+TEST(TraceCommand, TrainEndsWithTheRunsVerdict) {
+    const struct {
+        const char* name;
+        float learningRate;
+        int repeats;
+        const char* outcome;
+    } cases[] = {
+        {"the button's run converges", 0.1f, 1, "converged"},
+        {"three runs are judged as one", 0.1f, 3, "converged"},
+        {"a slow rate still falls", 0.05f, 1, "falling"},
+        {"a slower one sits flat", 0.01f, 1, "flat"},
+        {"a run that raises", 1e30f, 1, "error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        korvel::NetworkState net;
+        net.LearningRate = c.learningRate;
+        korvel::Random random;
+        random.Seed(1);
+        korvel::RunClassifier classifier;
+        try {
+            for (int k = 0; k < c.repeats; ++k) {
+                Classified listener(classifier, std::int64_t{k} * korvel::kSamplesPerRun);
+                korvel::TrainXor(net, random, listener);
+            }
+        } catch (const korvel::Error& error) {
+            classifier.Stop(error.what());
+        }
+        const korvel::RunVerdict run = classifier.Verdict();
+        ASSERT_EQ(korvel::OutcomeWord(run.Outcome), c.outcome);
+        const std::string text = korvel::TrainedVerdictText(korvel::JudgeRows(net, korvel::XorPatterns), run);
+        const std::string rate = "LearningRate=" + std::to_string(c.learningRate);
+        const std::vector<std::string> args = {"--command", "train",    "--set",
+                                               rate,        "--repeat", std::to_string(c.repeats)};
+        const auto in = [&](const char* format) {
+            std::vector<std::string> a = args;
+            a.insert(a.end(), {"--format", format});
+            return RunTrace(a).out;
+        };
+        const auto endsWith = [](const std::string& out, const std::string& end) {
+            return out.size() >= end.size() && out.compare(out.size() - end.size(), end.size(), end) == 0;
+        };
+        EXPECT_TRUE(endsWith(in("text"), "\n\n" + text + "\n")) << in("text");
+        EXPECT_TRUE(endsWith(in("markdown"), "\n\n**" + text + "**\n")) << in("markdown");
+        const std::string convergedAt = run.ConvergedAt ? std::to_string(*run.ConvergedAt) : "null";
+        EXPECT_TRUE(endsWith(in("json"), "},\n  {\"verdict\": {\"outcome\": \"" + std::string(c.outcome) +
+                                             "\", \"converged_at\": " + convergedAt + ", \"text\": \"" + text +
+                                             "\"}}\n]\n"))
+            << in("json");
+        const std::string csv = in("csv");
+        EXPECT_EQ(csv.find(text), std::string::npos);
+        EXPECT_EQ(csv.back(), '\n');
     }
 }
 

@@ -38,6 +38,7 @@
 #include "ui/FieldEdit.h"
 #include "text/FieldNumber.h"
 #include "ui/Frame.h"
+#include "ui/TrainerRecord.h"
 #include "ui/ProgressBar.h"
 #include "ui/Unit1.h"
 #include "widgets/PerformanceGraph.h"

@@ -24,6 +24,7 @@
 #include "ui/FieldEdit.h"
 #include "text/FieldNumber.h"
 #include "ui/Frame.h"
+#include "ui/TrainerRecord.h"
 #include "ui/Unit1.h"
 
 namespace korvel {

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QProcess>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -11,7 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+#include <string.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -19,28 +24,26 @@
 #include "engine/TruthTables.h"
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
+#include "tests/support/RunLab.h"
 
 namespace korvel {
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = test::LabResult;
 
 Outcome Lab(const QStringList& arguments) {
-    QProcess lab;
-    lab.start(QStringLiteral(KORVEL_LAB), QStringList{"survey"} + arguments);
-    EXPECT_TRUE(lab.waitForFinished(60000));
-    EXPECT_EQ(lab.exitStatus(), QProcess::NormalExit);
-    return {lab.exitCode(), lab.readAllStandardOutput().toStdString(), lab.readAllStandardError().toStdString()};
+    std::vector<std::string> args{"survey"};
+    for (const QString& argument : arguments) args.push_back(argument.toStdString());
+    return test::RunLab(args);
 }
 
 struct UsageCase {
     const char* name;
     QStringList arguments;
-    const char* message;  // the one line on stderr after "korvel-lab survey: "
+    const char* message;  // the first line on stderr after "korvel-lab survey: "
+    // A file an option names that cannot be read is no mistake in the
+    // arguments: its message stands alone, without the pointer to the help.
+    bool fileError = false;
 };
 
 void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
@@ -49,8 +52,9 @@ class SurveyUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(SurveyUsage, ExitsTwoWithOneClearLine) {
     const Outcome outcome = Lab(GetParam().arguments);
-    EXPECT_EQ(outcome.exitCode, 2);
-    EXPECT_EQ(outcome.err, std::string("korvel-lab survey: ") + GetParam().message + "\n");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, std::string("korvel-lab survey: ") + GetParam().message + "\n" +
+                               (GetParam().fileError ? "" : "Try 'korvel-lab survey --help'.\n"));
     EXPECT_EQ(outcome.out, "");
 }
 
@@ -80,6 +84,17 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"TooManyRuns",
                   {"--rates", "0:1:10000", "--momenta", "0:1:1000", "--seeds", "2"},
                   "the grid has 20000000 runs, more than 10,000,000"},
+        // Beyond 64 bits: the count must not wrap or turn negative.
+        UsageCase{"FarTooManyRuns",
+                  {"--rates", "0:1:10000000", "--momenta", "0:1:10000000", "--seeds", "4000000000"},
+                  "the grid has 400000000000000000000000 runs, more than 10,000,000"},
+        // An error sum is never below 0, so no run could converge.
+        UsageCase{"ThresholdNegative", kGrid + QStringList{"--converged-below", "-1"},
+                  "--converged-below needs a number above 0, not '-1'"},
+        UsageCase{"ThresholdZero", kGrid + QStringList{"--converged-below", "0"},
+                  "--converged-below needs a number above 0, not '0'"},
+        UsageCase{"ThresholdNotANumber", kGrid + QStringList{"--converged-below", "nan"},
+                  "--converged-below: 'nan' is not a number"},
         UsageCase{"ThreadsZero", kGrid + QStringList{"--threads", "0"},
                   "--threads needs a whole number from 1 to 1024, not '0'"},
         UsageCase{"ThresholdMalformed", kGrid + QStringList{"--converged-below", "1,5"},
@@ -95,11 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"CsvEmptyName", kGrid + QStringList{"--csv", ""},
                   "--csv needs a file name, or - for standard output"},
         UsageCase{"MissingConfig", kGrid + QStringList{"--config", "/nonexistent/x.kvl"},
-                  "Cannot open configuration '/nonexistent/x.kvl': No such file or directory"},
+                  "Cannot open configuration '/nonexistent/x.kvl': No such file or directory", true},
         UsageCase{"MistypedPatternsName", kGrid + QStringList{"--patterns", "XOR"},
-                  "'XOR' is neither a training set (xor, and, or, nand, nor, xnor) nor a file"},
+                  "'XOR' is neither a training set (xor, and, or, nand, nor, xnor) nor a file", true},
         UsageCase{"MissingPatternsFile", kGrid + QStringList{"--patterns", "/nonexistent/rows.csv"},
-                  "Cannot open training set '/nonexistent/rows.csv': No such file or directory"}),
+                  "Cannot open training set '/nonexistent/rows.csv': No such file or directory", true}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 std::string LibraryCsv(SurveySettings settings) {
@@ -120,7 +135,7 @@ TEST(SurveyCli, CsvOnStandardOutputIsTheLibrarySurveyOnAnyThreadCount) {
     for (const char* threads : {"1", "8"}) {
         const Outcome outcome = Lab(kGrid + QStringList{"--first-seed", "3", "--seeds", "2", "--converged-below", "0.5",
                                                         "--threads", threads, "--csv", "-"});
-        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(outcome.out, expected) << threads << " threads";
         EXPECT_EQ(outcome.err, "") << "stderr is no terminal here: nothing but errors";
     }
@@ -138,7 +153,7 @@ TEST(SurveyCli, StartsFromTheConfigurationAndWritesCsvAndPngFiles) {
     const QString png = dir.filePath("map.png");
     const Outcome outcome = Lab({"--config", QString::fromStdString(config), "--rates", "0.2:2:2", "--momenta",
                                  "0.5:0.5:1", "--seeds", "3", "--csv", csv, "--png", png, "--quiet"});
-    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out + outcome.err, "");
 
     SurveySettings settings;
@@ -168,7 +183,7 @@ const QStringList kOneCell = {"--rates", "0.5:0.5:1", "--momenta", "0.9:0.9:1", 
 TEST(SurveyCli, PatternsXorIsExactlyTheDefault) {
     const Outcome plain = Lab(kGrid + QStringList{"--csv", "-"});
     const Outcome named = Lab(kGrid + QStringList{"--patterns", "xor", "--csv", "-"});
-    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(named.out, plain.out);
     EXPECT_NE(plain.out.find("\n0.1,0,1,xor,ok,"), std::string::npos) << plain.out;
 }
@@ -182,7 +197,7 @@ TEST(SurveyCli, EachNamedTableIsTheLibrarySurveyOnItsRows) {
         settings.Rows.assign(table.rows.begin(), table.rows.end());
         settings.PatternsName = std::string(table.name);
         const Outcome outcome = Lab(kOneCell + QStringList{"--patterns", QString::fromUtf8(table.name)});
-        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(outcome.out, LibraryCsv(settings)) << table.name;
     }
 }
@@ -210,7 +225,7 @@ TEST(SurveyCli, ReadsTheRowsOfACsvAsTheKvlFileReadsItsValues) {
     settings.Rows = {{0.0f, 0.0f, 0.25f}, {1.0f, 0.5f, 1.0f}, {-1.0f, 1.0f, 0.75f}};
     settings.PatternsName = "custom";
     const Outcome outcome = Lab(kOneCell + QStringList{"--patterns", QString::fromStdString(path)});
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, LibraryCsv(settings));
     EXPECT_NE(outcome.out.find("\n0.5,0.9,1,custom,ok,"), std::string::npos) << outcome.out;
 }
@@ -235,7 +250,7 @@ TEST_P(BadPatternsFile, IsAUsageErrorNamingTheLine) {
     QTemporaryDir dir;
     const std::string path = WriteText(dir, "patterns.csv", GetParam().content);
     const Outcome outcome = Lab(kOneCell + QStringList{"--patterns", QString::fromStdString(path)});
-    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err, "korvel-lab survey: " + path + ":" + GetParam().message + "\n");
     EXPECT_EQ(outcome.out, "");
 }
@@ -266,19 +281,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SurveyCli, HelpAndVersion) {
     const Outcome help = Lab({"--help"});
-    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.status, 0);
     for (const char* option : {"--config", "--rates", "--momenta", "--seeds", "--first-seed", "--threads",
                                "--converged-below", "--patterns", "--csv", "--png", "--quiet"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const Outcome version = Lab({"--version"});
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "korvel-lab survey " KORVEL_VERSION_FOR_TEST "\n");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "korvel-lab " KORVEL_VERSION_FOR_TEST "\n");
 }
 
 TEST(SurveyCli, ACsvThatCannotBeWrittenExitsOne) {
     const Outcome outcome = Lab(kGrid + QStringList{"--csv", "/nonexistent/folder/out.csv"});
-    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(outcome.err.starts_with("korvel-lab survey: Cannot save survey to '/nonexistent/folder/out.csv': "))
         << outcome.err;
 }
@@ -324,7 +339,7 @@ TEST(SurveyCli, OutputsNamedAsPipesAreWrittenIntoAndStayPipes) {
                                                     QString::fromStdString(pngPipe), "--quiet"});
     csvReader.join();
     pngReader.join();
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(csv.starts_with(SurveyCsvHeader())) << csv;
     EXPECT_TRUE(png.starts_with("\x89PNG")) << png.size() << " bytes";
     struct stat status {};
@@ -332,6 +347,117 @@ TEST(SurveyCli, OutputsNamedAsPipesAreWrittenIntoAndStayPipes) {
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
     ASSERT_EQ(::stat(pngPipe.c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+// ---------------------------------------------------------------- hostile outputs
+
+std::vector<std::string> Args(const QStringList& arguments) {
+    std::vector<std::string> args{"survey"};
+    for (const QString& argument : arguments) args.push_back(argument.toStdString());
+    return args;
+}
+
+// Standard output named as a path is the same stream as "-": written
+// through, at its place, appending where the shell appends; never reopened
+// (which would write over what the stream holds) nor replaced (which as root
+// swapped /dev/stdout itself, or the file behind it, for a new file).
+TEST(SurveyCli, EveryPathToStandardOutputIsWrittenThroughLikeDash) {
+    const std::string csv = Lab(kGrid + QStringList{"--csv", "-"}).out;
+    ASSERT_TRUE(csv.starts_with(SurveyCsvHeader()));
+    QTemporaryDir dir;
+    const std::string log = dir.filePath("log.txt").toStdString();
+    for (const char* path : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(path);
+        std::ofstream(log) << "earlier\n";
+        test::LabRunOptions appending;
+        appending.outputTo = log;
+        appending.append = true;
+        const Outcome outcome = test::RunLab(Args(kGrid + QStringList{"--csv", path, "--quiet"}), appending);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(test::ReadWholeFile(log), "earlier\n" + csv);
+    }
+    // Both outputs into one file the shell made: the CSV, then the map.
+    const std::string both = dir.filePath("both.out").toStdString();
+    test::LabRunOptions into;
+    into.outputTo = both;
+    const Outcome outcome =
+        test::RunLab(Args(kGrid + QStringList{"--csv", "/dev/stdout", "--png", "/dev/stdout", "--quiet"}), into);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::string written = test::ReadWholeFile(both);
+    EXPECT_EQ(written.substr(0, csv.size()), csv);
+    EXPECT_EQ(written.substr(csv.size(), 4), "\x89PNG");
+    EXPECT_TRUE(std::filesystem::is_symlink("/dev/stdout"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"both.out", "log.txt"}));
+}
+
+// Each output is made before the first run: a map that cannot be saved
+// stops the survey before its CSV is written, and one on a closed standard
+// output is said so.
+TEST(SurveyCli, OutputsThatCannotBeMadeAreRefusedBeforeAnyRun) {
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("runs.csv");
+    const Outcome outcome = Lab(kGrid + QStringList{"--csv", csv, "--png", dir.filePath("none/map.png")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "korvel-lab survey: Cannot save map to '" + dir.filePath("none/map.png").toStdString() +
+                               "': No such file or directory\n");
+    EXPECT_FALSE(QFile::exists(csv));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+
+    for (const char* path : {"-", "/dev/stdout"}) {
+        test::LabRunOptions closed;
+        closed.closeOutput = true;
+        const Outcome lost = test::RunLab(Args(kGrid + QStringList{"--csv", path}), closed);
+        EXPECT_EQ(lost.status, 1) << path;
+        EXPECT_EQ(lost.err, "korvel-lab survey: standard output is closed\n") << path;
+    }
+}
+
+// A SIGINT or SIGTERM while the outputs are being made removes their
+// temporary files; the targets are never made.
+TEST(SurveyCli, AnInterruptedSurveyLeavesNoTemporaryFile) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        QTemporaryDir dir;
+        // Long enough to be under way when the signal comes.
+        test::LabProcess lab = test::StartLab(Args({"--rates", "0:1:1000", "--momenta", "0:1:1000", "--threads", "2",
+                                                    "--csv", dir.filePath("runs.csv"), "--png",
+                                                    dir.filePath("map.png"), "--quiet"}));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() < 2 &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2u) << "both outputs under way";
+        ::kill(lab.pid, signal);
+        const Outcome outcome = test::FinishLab(lab);
+        EXPECT_EQ(outcome.signal, signal) << "ends as the signal ends a program";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+}
+
+// Outside text reaches the terminal only quoted: an escape sequence in a file
+// name or a value is shown as \xNN.
+TEST(SurveyCli, MessagesQuoteWhatTheyShowOfTheArguments) {
+    const struct {
+        QStringList arguments;
+        std::string message;
+    } cases[] = {
+        {kGrid + QStringList{"--csv", "/nonexistent/\x1b]0;owned\x07.csv"},
+         "Cannot save survey to '/nonexistent/\\x1B]0;owned\\x07.csv': No such file or directory"},
+        {kGrid + QStringList{"--png", "/nonexistent/\x1b[2J.png"},
+         "Cannot save map to '/nonexistent/\\x1B[2J.png': No such file or directory"},
+        {kGrid + QStringList{"--config", "/nonexistent/\x1b[2J.kvl"},
+         "Cannot open configuration '/nonexistent/\\x1B[2J.kvl': No such file or directory"},
+        {kGrid + QStringList{"--patterns", "/nonexistent/\x1b[2J.csv"},
+         "Cannot open training set '/nonexistent/\\x1B[2J.csv': No such file or directory"},
+        {{"--rates", "0:\x1b[2J:1", "--momenta", "0:1:1"}, "--rates: '\\x1B[2J' is not a number"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Lab(c.arguments);
+        EXPECT_NE(outcome.status, 0);
+        EXPECT_EQ(test::FirstLineOf(outcome.err), "korvel-lab survey: " + c.message);
+        EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos);
+    }
 }
 
 }  // namespace

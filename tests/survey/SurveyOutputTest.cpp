@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "engine/Errors.h"
-#include "survey/ShortestNumber.h"
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
 #include "survey/SurveyMap.h"
@@ -23,29 +25,6 @@ TEST(SurveyCsv, HeaderNamesTheColumnsInOrder) {
     EXPECT_EQ(SurveyCsvHeader(),
               "learning_rate,momentum,seed,patterns,status,final_error_sum,converged_at,"
               "Weight1,Weight2,Weight3,Weight4,Weight5,Weight6,BiasWeight3,BiasWeight4,BiasWeight5\n");
-}
-
-TEST(SurveyCsv, NumbersAreTheShortestTextThatReadsBackToTheSingle) {
-    const struct {
-        float value;
-        const char* text;
-    } cases[] = {
-        {0.1f, "0.1"},
-        {0.95f, "0.95"},
-        {0.0f, "0"},
-        {-0.0f, "-0"},
-        {1e30f, "1e+30"},
-        {16777216.0f, "16777216"},
-        {0.30000001f, "0.3"},
-        {0.30000004f, "0.30000004"},  // the next single up keeps every digit it needs
-        {1.17549435e-38f, "1.1754944e-38"},
-        {3.40282347e38f, "3.4028235e+38"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ShortestNumber(c.value), c.text);
-        const float back = std::strtof(c.text, nullptr);
-        EXPECT_EQ(std::memcmp(&back, &c.value, sizeof back), 0) << c.text;
-    }
 }
 
 TEST(SurveyCsv, RowsOfAFinishedAndARaisedRun) {
@@ -105,6 +84,37 @@ TEST(SurveyCsv, SaveReplacesTheFileWholeAndReportsWhereItCannot) {
         EXPECT_TRUE(std::string(error.what()).starts_with("Cannot save survey to '" + missing.toStdString() + "': "))
             << error.what();
     }
+}
+
+// The CSV leaves as its rows are done, in grid order, and stops at the first
+// run not done: what the writer holds is never the whole CSV.
+TEST(SurveyCsv, RowsAreWrittenAsTheRunsBeforeThemAreDone) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("through");
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const QString throughFd = QStringLiteral("/dev/fd/%1").arg(fd);
+
+    SurveySettings settings;
+    settings.Rates.assign(600, 0.5f);  // rows enough to fill a piece of the output many times
+    settings.Momenta = {0.9f};
+    Survey notStarted(settings, 1);
+    Survey survey(settings, 4);
+    survey.Start();
+    survey.Wait();
+    const std::string whole = SurveyCsv(survey);
+    {
+        SurveyCsvWriter writer(throughFd);
+        writer.WriteFinished(notStarted);
+        EXPECT_EQ(ReadAll(path).size(), 0) << "no row is done, and the header waits for them";
+        writer.WriteFinished(survey);
+        const std::string sent = ReadAll(path).toStdString();
+        EXPECT_GT(sent.size(), whole.size() / 2) << "the rows left before the file was finished";
+        EXPECT_EQ(sent, whole.substr(0, sent.size()));
+        writer.Finish(survey);
+    }
+    ::close(fd);
+    EXPECT_EQ(ReadAll(path).toStdString(), whole);
 }
 
 // ---------------------------------------------------------------- map

@@ -5,10 +5,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
 
 #include <chrono>
-#include <set>
 #include <thread>
 
 #include "engine/Errors.h"
@@ -247,29 +245,20 @@ TEST(Survey, CancelStopsAfterTheRunsUnderWayAndKeepsWhatFinished) {
     EXPECT_EQ(SurveyCsv(survey), expected);
 }
 
-TEST(Survey, SignalsEachRunOnceAndTheEndOnce) {
+TEST(Survey, SignalsTheEndOnceWithEveryRunDone) {
     SurveySettings settings;
     settings.Rates = {0.3f, 0.6f};
     settings.Momenta = {0.0f, 0.5f, 0.9f};
     settings.SeedCount = 2;
     Survey survey(settings, 3);
-    // A receiver in this thread, as the window is: RunFinished comes from the
-    // worker threads and reaches it queued, in this thread only.
-    QObject receiver;
-    std::multiset<qsizetype> indices;
-    QObject::connect(&survey, &Survey::RunFinished, &receiver, [&](qsizetype index) {
-        EXPECT_EQ(QThread::currentThread(), receiver.thread());
-        indices.insert(index);
-    });
     QSignalSpy finished(&survey, &Survey::Finished);
     survey.Start();
-    // The spy hears Finished in the worker's thread, maybe before the wait begins.
+    // Finished is queued to this thread; qWaitFor runs its event loop.
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
-    QCoreApplication::processEvents();  // the last runs' signals, queued before Finished's
-    std::multiset<qsizetype> all;
-    for (qsizetype i = 0; i < 12; ++i) all.insert(i);
-    EXPECT_EQ(indices, all);
+    QCoreApplication::processEvents();  // and no second one follows
     EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(survey.RunsDone(), survey.RunCount());
+    for (std::size_t i = 0; i < survey.RunCount(); ++i) EXPECT_TRUE(survey.IsDone(i)) << i;
 }
 
 // ---------------------------------------------------------------- cell summaries

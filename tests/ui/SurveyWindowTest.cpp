@@ -27,7 +27,7 @@
 #include "engine/Network.h"
 #include "engine/Training.h"
 #include "survey/CellSummary.h"
-#include "survey/ShortestNumber.h"
+#include "text/NumberText.h"
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
 #include "survey/SurveyMap.h"
@@ -163,8 +163,19 @@ TEST_F(SurveyWindowTest, ATinyGridFillsTheMapAndTryInTrainerRepeatsItsMedianRun)
 
     form->TrainingSetItems[0]->trigger();  // chosen since: Try in trainer goes back to the survey's AND
     EXPECT_EQ(window->TrainingSetName->text().toStdString(), "XOR (4 rows, View > Training Set in the trainer)");
+    // Through the trainer's face alone: one record shown, one set chosen, and
+    // the generator seeded with the median run's seed.
+    QSignalSpy records(form.get(), &TForm1::RecordChanged);
+    QSignalSpy sets(form.get(), &TForm1::TrainingSetChanged);
     Click(window->TryInTrainer);
     ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().text.toStdString();
+    EXPECT_EQ(records.count(), 1);
+    EXPECT_EQ(sets.count(), 1);
+    EXPECT_EQ(form->CurrentTrainingSet(), SetOf(*FindTruthTable("and")));
+    Random seeded;
+    seeded.Seed(*cell.MedianSeed);
+    Random trainers = form->Generator();
+    EXPECT_EQ(trainers.Next31(), seeded.Next31());
     EXPECT_EQ(Text(form->LearningRateEB), FormatFieldNumber(2.0f));
     EXPECT_EQ(Text(form->MomentumEB), FormatFieldNumber(0.9f));
     EXPECT_EQ(Text(form->W13), FormatFieldNumber(0.25f));

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,13 @@ protected:
     testing::ErrorCapture capture;
 };
 
-TEST_F(TrainingSet, TheViewMenuStandsBetweenFileAndHelpAndStartsOnXor) {
+TEST_F(TrainingSet, TheEditAndViewMenusStandBetweenFileAndHelpAndStartOnXor) {
     const QList<QAction*> bar = form->menuBar()->actions();
-    ASSERT_EQ(bar.size(), 3);
+    ASSERT_EQ(bar.size(), 4);
     EXPECT_EQ(bar[0]->text().toStdString(), "File");
-    EXPECT_EQ(bar[1]->text().toStdString(), "View");
-    EXPECT_EQ(bar[2]->text().toStdString(), "Help");
+    EXPECT_EQ(bar[1]->text().toStdString(), "Edit");
+    EXPECT_EQ(bar[2]->text().toStdString(), "View");
+    EXPECT_EQ(bar[3]->text().toStdString(), "Help");
     EXPECT_EQ(Caption(), "Train XOR - 25K ");
     EXPECT_TRUE(form->TrainingSetItems.front()->isChecked());
     const std::string hint = form->DoIt->toolTip().toStdString();
@@ -46,13 +48,19 @@ TEST_F(TrainingSet, TheViewMenuStandsBetweenFileAndHelpAndStartsOnXor) {
 }
 
 TEST_F(TrainingSet, TheCaptionAndTheRowsFollowTheChoice) {
+    EXPECT_EQ(form->CurrentTrainingSet(), XorSet());
+    QSignalSpy changed(form.get(), &TForm1::TrainingSetChanged);
     for (std::size_t i = 0; i < TruthTables().size(); ++i) {
         const TruthTable& table = TruthTables()[i];
         form->TrainingSetItems[i]->trigger();
         EXPECT_EQ(Caption(), "Train " + std::string(table.caption) + " - 25K ");
         EXPECT_TRUE(form->TrainingSetItems[i]->isChecked()) << table.name;
-        ASSERT_EQ(form->TrainingRows().size(), 4u);
-        EXPECT_EQ(std::memcmp(form->TrainingRows().data(), table.rows.data(), sizeof table.rows), 0) << table.name;
+        const korvel::TrainingSet& set = form->CurrentTrainingSet();
+        EXPECT_EQ(set.name, table.name);
+        EXPECT_EQ(set.caption, table.caption);
+        ASSERT_EQ(set.rows.size(), 4u);
+        EXPECT_EQ(std::memcmp(set.rows.data(), table.rows.data(), sizeof table.rows), 0) << table.name;
+        EXPECT_EQ(changed.count(), static_cast<int>(i + 1));
     }
     form->TrainingSetItems.front()->trigger();
     EXPECT_EQ(form->DoIt->toolTip().toStdString(),
@@ -65,8 +73,10 @@ TEST_F(TrainingSet, CustomRowsAreKeptAndCancelKeepsTheSetBefore) {
     form->CustomSet1->trigger();
     EXPECT_EQ(Caption(), "Train Custom - 25K ");
     EXPECT_TRUE(form->CustomSet1->isChecked());
-    ASSERT_EQ(form->TrainingRows().size(), 2u);
-    EXPECT_EQ(form->TrainingRows()[0].Input1, 0.5f);
+    EXPECT_EQ(form->CurrentTrainingSet().name, kCustomSetName);
+    EXPECT_EQ(form->CurrentTrainingSet().caption, "Custom");
+    ASSERT_EQ(form->CurrentTrainingSet().rows.size(), 2u);
+    EXPECT_EQ(form->CurrentTrainingSet().rows[0].Input1, 0.5f);
 
     form->TrainingSetItems[1]->trigger();  // AND
     std::vector<XorPattern> offered;

@@ -18,6 +18,7 @@
 #include "engine/Training.h"
 #include "text/FieldNumber.h"
 #include "ui/Frame.h"
+#include "ui/TrainerRecord.h"
 #include "ui/Unit1.h"
 
 namespace korvel::testing {

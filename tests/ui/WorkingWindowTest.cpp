@@ -6,14 +6,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMetaEnum>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <bit>
 #include <chrono>
@@ -202,13 +205,16 @@ TEST_F(WorkingWindow, ACommandThatRaisesShowsTheTraceUpToTheFailingStoreAndTheEr
     EXPECT_EQ(Shown().find("Stopped:"), std::string::npos);
 }
 
-TEST_F(WorkingWindow, AnErrorNotOfAStoreIsAddedAfterTheTrace) {
-    TWorkingForm* working = Open();
+TEST(WorkingText, AddsAnErrorNotOfAStoreAfterTheTraceInTheTextAndTheWorksheet) {
+    LastCommand last;
+    last.Begin("train", "XOR", true);
     NetworkState net;
-    Trace trace;
-    FeedForward(net, trace);
-    working->ShowTrace("train", trace, QStringLiteral("Range check error"));
-    EXPECT_EQ(Shown(), Rendered("train", trace) + "\nStopped: Range check error.\n");
+    FeedForward(net, last.trace);
+    last.error = QStringLiteral("Range check error");
+    const std::vector<TracedCommand> commands{TracedCommand{"train", 0, &last.trace}};
+    EXPECT_EQ(WorkingText(last), Rendered("train", last.trace) + "\nStopped: Range check error.\n");
+    EXPECT_EQ(WorkingFile(last, false), TraceMarkdown(commands) + "\n**Stopped: Range check error.**\n");
+    EXPECT_EQ(WorkingFile(last, true), TraceCsv(commands));
 }
 
 TEST_F(WorkingWindow, TrainingRunIsTracedOnlyWhileTheWindowIsOpen) {
@@ -297,6 +303,71 @@ TEST_F(WorkingWindow, SaveWritesMarkdownOrCsvByTheNamesSuffix) {
     EXPECT_TRUE(errors.errors[0].text.startsWith(QStringLiteral("Cannot save working to '") + missing + "': "))
         << errors.errors[0].text.toStdString();
     EXPECT_TRUE(errors.errors[0].text.endsWith(u'.'));
+}
+
+// Answers the window's own file dialog as a person would: picks the type,
+// types the name and saves, and says Yes when asked whether to replace a file
+// that is already there. The question is looked for a bounded number of times.
+void AnswerSaveDialog(const QString& name, const QString& filter) {
+    QTimer::singleShot(0, [name, filter] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectNameFilter(filter);
+        dialog->selectFile(name);
+        auto* question = new QTimer;
+        question->setInterval(10);
+        QObject::connect(question, &QTimer::timeout, [question, ticks = 0]() mutable {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box->button(QMessageBox::Yes)->click();
+            }
+            if (++ticks == 200) question->deleteLater();
+        });
+        question->start();
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+}
+
+TEST_F(WorkingWindow, SaveAddsTheSuffixOnlyToANewNameWithoutOne) {
+    ErrorCapture errors;
+    QTemporaryDir dir;
+    TWorkingForm* working = Open();
+    Click(form->Forward);
+    working->SetFileChooser({});  // the window's own dialog
+    const LastCommand& last = form->LastTraced();
+    const QString markdown = QStringLiteral("Markdown (*.md)");
+    const QString csv = QStringLiteral("CSV (*.csv)");
+
+    // A name that is there already (a file as a device such as /dev/full)
+    // is written as typed, never beside it with ".md".
+    const QString notes = dir.filePath(QStringLiteral("notes"));
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    struct Case {
+        QString typed;
+        const QString& filter;
+        QString written;
+        bool csv;
+    };
+    const Case cases[] = {
+        {notes, markdown, notes, false},
+        {dir.filePath(QStringLiteral("fresh")), markdown, dir.filePath(QStringLiteral("fresh.md")), false},
+        {dir.filePath(QStringLiteral("sheet")), csv, dir.filePath(QStringLiteral("sheet.csv")), true},
+        {dir.filePath(QStringLiteral("kept.txt")), csv, dir.filePath(QStringLiteral("kept.txt")), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        AnswerSaveDialog(c.typed, c.filter);
+        Click(working->SaveButton);
+        QFile file(c.written);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), WorkingFile(last, c.csv));
+    }
+    EXPECT_FALSE(QFile::exists(notes + QStringLiteral(".md")));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("fresh"))));
+    EXPECT_TRUE(errors.errors.empty());
 }
 
 TEST_F(WorkingWindow, IsUsedByKeyboardAloneAndReadLineByLine) {

@@ -1,0 +1,191 @@
+#include "text/Exercise.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "engine/Errors.h"
+#include "text/FieldNumber.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr std::array<std::pair<BlankGroup, std::string_view>, 5> kGroupWords{{
+    {BlankGroup::NetInputs, "net-inputs"},
+    {BlankGroup::Outputs, "outputs"},
+    {BlankGroup::ErrorTerms, "error-terms"},
+    {BlankGroup::WeightChanges, "weight-changes"},
+    {BlankGroup::NewWeights, "new-weights"},
+}};
+constexpr std::array<BlankGroup, 5> kAllGroups{BlankGroup::NetInputs, BlankGroup::Outputs, BlankGroup::ErrorTerms,
+                                               BlankGroup::WeightChanges, BlankGroup::NewWeights};
+
+constexpr std::array<std::pair<Tolerance, std::string_view>, 3> kToleranceWords{{
+    {Tolerance::FieldText, "digits"},
+    {Tolerance::TenthPercent, "0.1%"},
+    {Tolerance::OnePercent, "1%"},
+}};
+
+bool IsBlankText(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c == ' ' || c == '\t'; });
+}
+
+}  // namespace
+
+std::optional<BlankGroup> GroupOf(TraceKind kind) {
+    switch (kind) {
+        case TraceKind::NetInput: return BlankGroup::NetInputs;
+        case TraceKind::Output: return BlankGroup::Outputs;
+        case TraceKind::ErrorTerm: return BlankGroup::ErrorTerms;
+        // A link's new delta and the change it remembers are both changes of the weight.
+        case TraceKind::Delta:
+        case TraceKind::OldDelta: return BlankGroup::WeightChanges;
+        case TraceKind::WeightChange: return BlankGroup::NewWeights;
+        case TraceKind::Sample:
+        case TraceKind::ErrorPoint: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::string_view GroupWord(BlankGroup group) {
+    for (const auto& [value, word] : kGroupWords) {
+        if (value == group) return word;
+    }
+    return {};
+}
+
+std::optional<BlankGroup> GroupFromWord(std::string_view word) {
+    for (const auto& [value, text] : kGroupWords) {
+        if (text == word) return value;
+    }
+    return std::nullopt;
+}
+
+std::span<const BlankGroup> AllGroups() { return kAllGroups; }
+
+std::string_view ToleranceWord(Tolerance tolerance) {
+    for (const auto& [value, word] : kToleranceWords) {
+        if (value == tolerance) return word;
+    }
+    return {};
+}
+
+std::optional<Tolerance> ToleranceFromWord(std::string_view word) {
+    for (const auto& [value, text] : kToleranceWords) {
+        if (text == word) return value;
+    }
+    return std::nullopt;
+}
+
+long double Allowance(float stored, Tolerance tolerance) {
+    const long double magnitude = std::fabs(static_cast<long double>(stored));
+    if (magnitude == 0.0L || !std::isfinite(magnitude)) return 0.0L;
+    switch (tolerance) {
+        case Tolerance::FieldText: {
+            // The field shows 7 significant digits: half a unit of the 7th.
+            const int firstDigit = static_cast<int>(std::floor(std::log10(magnitude)));
+            return 0.5L * std::pow(10.0L, firstDigit - 6);
+        }
+        case Tolerance::TenthPercent: return magnitude * 0.001L;
+        case Tolerance::OnePercent: return magnitude * 0.01L;
+    }
+    return 0.0L;
+}
+
+Mark CheckAnswer(const std::string& typed, float stored, Tolerance tolerance) {
+    if (IsBlankText(typed)) return {MarkKind::Open, ""};
+    double value = 0.0;
+    try {
+        value = ParseFieldNumber(typed);
+    } catch (const Error&) {
+        // Not a value at all (or beyond any single): a slip of the keyboard,
+        // not a wrong calculation.
+        return {MarkKind::NotANumber, "not a number"};
+    }
+    const long double difference = std::fabs(static_cast<long double>(value) - static_cast<long double>(stored));
+    if (difference <= Allowance(stored, tolerance)) return {MarkKind::Right, "✓ right"};
+    return {MarkKind::Wrong, "✗ " + typed + " expected " + FormatFieldNumber(stored)};
+}
+
+Exercise::Exercise(const Trace& trace, std::set<BlankGroup> groups, Tolerance tolerance)
+    : trace_(trace), tolerance_(tolerance) {
+    const std::vector<TraceEntry>& entries = trace.Entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TraceEntry& entry = entries[i];
+        // The store that raised kept no value: nothing to compute against.
+        if (!entry.error.empty()) continue;
+        const std::optional<BlankGroup> group = GroupOf(entry.step->kind);
+        if (group && groups.contains(*group)) {
+            blanks_.push_back(i);
+            marks_.push_back({i, "", {}});
+        }
+    }
+}
+
+Exercise::Blank* Exercise::Find(std::size_t entry) {
+    auto it = std::lower_bound(marks_.begin(), marks_.end(), entry,
+                               [](const Blank& blank, std::size_t e) { return blank.entry < e; });
+    return it != marks_.end() && it->entry == entry ? &*it : nullptr;
+}
+
+const Exercise::Blank* Exercise::Find(std::size_t entry) const { return const_cast<Exercise*>(this)->Find(entry); }
+
+bool Exercise::IsBlank(std::size_t entry) const { return Find(entry) != nullptr; }
+
+const Mark& Exercise::MarkOf(std::size_t entry) const {
+    static const Mark kNone;
+    const Blank* blank = Find(entry);
+    return blank != nullptr ? blank->mark : kNone;
+}
+
+const std::string& Exercise::Answer(std::size_t entry) const {
+    static const std::string kNone;
+    const Blank* blank = Find(entry);
+    return blank != nullptr ? blank->answer : kNone;
+}
+
+const Mark& Exercise::Answer(std::size_t entry, const std::string& text) {
+    Blank* blank = Find(entry);
+    if (blank == nullptr) throw ERangeError();
+    // A revealed value stays revealed: typing over it earns nothing.
+    if (blank->mark.kind == MarkKind::Revealed) return blank->mark;
+    blank->answer = text;
+    blank->mark = CheckAnswer(text, trace_.Entries()[entry].value, tolerance_);
+    return blank->mark;
+}
+
+void Exercise::Reveal() {
+    for (Blank& blank : marks_) {
+        if (blank.mark.kind == MarkKind::Open || blank.mark.kind == MarkKind::NotANumber) {
+            const std::string text = FormatFieldNumber(trace_.Entries()[blank.entry].value);
+            blank.answer = text;
+            blank.mark = {MarkKind::Revealed, "revealed " + text};
+        }
+    }
+}
+
+Exercise::Counts Exercise::Count() const {
+    Counts counts;
+    for (const Blank& blank : marks_) {
+        switch (blank.mark.kind) {
+            case MarkKind::Right: ++counts.right; break;
+            case MarkKind::Wrong: ++counts.wrong; break;
+            case MarkKind::Open: ++counts.open; break;
+            case MarkKind::Revealed: ++counts.revealed; break;
+            case MarkKind::NotANumber: ++counts.notANumber; break;
+        }
+    }
+    return counts;
+}
+
+std::string Exercise::CountLine() const {
+    const Counts c = Count();
+    std::string line = std::to_string(c.right) + " right, " + std::to_string(c.wrong) + " wrong, " +
+                       std::to_string(c.open + c.notANumber) + " open";
+    if (c.revealed > 0) line += ", " + std::to_string(c.revealed) + " revealed";
+    return line;
+}
+
+}  // namespace korvel
