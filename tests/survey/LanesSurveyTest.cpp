@@ -115,7 +115,8 @@ TEST(LanesSurvey, LabEngineSwitchGivesTheSameCsv) {
 TEST(LanesSurvey, LabRefusesAnUnknownEngine) {
     const LabOutcome outcome = Lab({"--rates", "0.1:0.5:3", "--momenta", "0:0.9:2", "--engine", "simd"});
     EXPECT_EQ(outcome.exitCode, 2);
-    EXPECT_EQ(outcome.err, "korvel-lab survey: --engine needs lanes or scalar, not 'simd'\n");
+    EXPECT_EQ(outcome.err,
+              "korvel-lab survey: --engine needs lanes or scalar, not 'simd'\nTry 'korvel-lab survey --help'.\n");
     EXPECT_EQ(outcome.out, "");
 }
 
