@@ -19,21 +19,27 @@
 // chain multiplies more than four of them, so every rounding is a relative one.
 //
 // A store keeps round(D) when the whole interval [D - B, D + B] rounds to one
-// single (rounding is monotonic, so checking its two ends is enough) and lies
-// below the overflow threshold 0x1.ffffffp127, where the engine's store would
-// raise. B = kBound·|D| or kBound·M with kBound = 2^-49, which covers n <= 4
-// roundings on each side with a factor of two to spare, plus the half double
-// step by which D - B and D + B may themselves round inwards. Otherwise the
-// sample is undecided and the engine makes it again.
+// single, bit for bit (rounding is monotonic, so checking its two ends is
+// enough; bit for bit, because an interval around 0 can reach both -0 and +0),
+// and lies below the overflow threshold 0x1.ffffffp127, where the engine's
+// store would raise. B = kBound·|D| or kBound·M with kBound = 2^-49: a product
+// chain has at most n = 4 roundings on each side (2^-51·|R|), a sum 2^-52·M,
+// so the bound is three to eight times what is needed, the half double step
+// by which D - B and D + B may themselves round inwards included. Otherwise
+// the sample is undecided and the engine makes it again. The roundings a
+// side, store by store, are noted where each store is made below.
 //
-// A store whose double computation was exact (every product of two singles
-// is: 48 bits fit a double's 53) needs no bound at all: the extended result is
-// exact as well, so D = X. This matters because sums of two or three singles
-// (a forward sum with inputs 0 and 1, a weight change with momentum 0) land
-// exactly on a rounding midpoint about half the time; with a bound they would
-// all be redone. TwoSum (six additions, no multiplication, so it holds on
-// every instruction set, with or without fused multiply-add) tells whether an
-// addition was exact.
+// A store whose double computation was exact needs no bound at all: the
+// extended result is exact as well, so D = X. Every product of two singles is
+// exact (48 bits fit a double's 53), so is a product scaled by 0 or a power of
+// two (a delta whose source is an input of 0 or 1, or the bias input), and
+// TwoSum (six additions, no multiplication, so it holds on every instruction
+// set, with or without fused multiply-add) tells whether an addition was. This
+// matters because sums of two or three singles (a forward sum with inputs 0
+// and 1, a weight change with momentum 0) and a learning rate of few bits
+// (0.5, 1.5) times an error land exactly on a rounding midpoint often; with a
+// bound they would all be redone. Exactness is asked only where the bound
+// left a lane undecided, as it costs as much as the store.
 //
 // The exponential is the one place where the double is not computed the
 // engine's way: the engine calls the C library's exp, the lanes Highway's.
@@ -43,6 +49,13 @@
 // single is irrational, so it never sits exactly on a midpoint, and exp(0) is
 // 1 in both. A test compares the two exponentials over millions of arguments
 // on every instruction set.
+//
+// The stores that were tightest, where the bound is reached most often in the
+// reference survey (about 2 samples in 10^5 redone in all): OutError, six in
+// ten of them (with the output near 0 or 1 its factors have few significant
+// bits, so the product is often exact and now and then exactly a midpoint,
+// which a bound cannot decide), then the exponentials, whose bound is the
+// widest, and the deltas of the output node's links.
 //
 // The file is compiled with -ffp-contract=off: a multiply fused into an
 // addition behind our back would break TwoSum's exactness test.
