@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <ctime>
 #include <exception>
@@ -27,10 +28,13 @@
 #include "engine/Checked.h"
 #include "engine/Errors.h"
 #include "engine/NetworkFields.h"
+#include "engine/RowCheck.h"
 #include "engine/TruthTables.h"
 #include "help/about.h"
 #include "ui/FieldEdit.h"
+#include "ui/NetworkWindow.h"
 #include "text/FieldNumber.h"
+#include "text/Verdict.h"
 #include "ui/ProgressBar.h"
 #include "ui/SurveyWindow.h"
 #include "ui/FileDialogs.h"
@@ -115,13 +119,8 @@ std::optional<std::vector<XorPattern>> EditRows(QWidget* parent, const std::vect
 }  // namespace
 
 QString ThresholdText(float value) {
-    if (std::isnan(value) || value < 0.2) {
-        return QStringLiteral("0");
-    }
-    if (value > 0.8) {
-        return QStringLiteral("1");
-    }
-    return QStringLiteral("--");
+    const std::string_view word = ThresholdWord(Thresholded(value));
+    return QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
 }
 
 namespace {
@@ -215,6 +214,8 @@ TForm1::~TForm1() {
     // Stops a running survey before anything it reports to is gone.
     delete SurveyWindow1;
     SurveyWindow1 = nullptr;
+    delete NetworkWindow1;
+    NetworkWindow1 = nullptr;
     // Before anything of this window goes: the Working window is its child.
     delete working_;
     working_ = nullptr;
@@ -244,6 +245,9 @@ void TForm1::BuildMenu() {
     View1->setObjectName(QStringLiteral("View1"));
     BuildTrainingSetMenu();
     BuildWorkingItems();
+    Network1 = new QAction(QStringLiteral("Network"), this);
+    Network1->setObjectName(QStringLiteral("Network1"));
+    View1->insertAction(Working1, Network1);
     Survey1 = new QAction(QStringLiteral("Survey..."), this);
     Survey1->setObjectName(QStringLiteral("Survey1"));
     View1->insertAction(TrainingSet1->menuAction(), Survey1);
@@ -492,6 +496,7 @@ void TForm1::ConnectHandlers() {
     connect(CustomSet1, &QAction::triggered, this, guard(&TForm1::CustomSet1Click));
     connect(Working1, &QAction::triggered, this, guard(&TForm1::Working1Click));
     connect(Survey1, &QAction::triggered, this, guard(&TForm1::Survey1Click));
+    connect(Network1, &QAction::triggered, this, guard(&TForm1::Network1Click));
 
     for (const FieldRow& row : Fields()) {
         if (!row.ReadOnly()) {
@@ -634,16 +639,66 @@ void TForm1::DoItClick() {
     steps_->Run(step, StepRecorder::Kind::Command, [this] {
         runStart_ = std::chrono::steady_clock::now();
         reportsInRun_ = 0;
+        runClassifier_ = RunClassifier();
+        lastRun_.reset();
+        const auto train = [this](auto&&... trace) {
+            try {
+                TrainRows(Network, RandomGenerator, *this, trainingSet_.rows, trace...);
+            } catch (const std::exception& error) {
+                const QString message = ErrorMessage(error);
+                EndRun(&message);
+                throw;
+            } catch (...) {
+                const QString message = QStringLiteral("External exception");
+                EndRun(&message);
+                throw;
+            }
+            EndRun(nullptr);
+        };
         if (working_ != nullptr && working_->isVisible()) {
-            RunTraced("train",
-                      [this](Trace& trace) { TrainRows(Network, RandomGenerator, *this, trainingSet_.rows, trace); });
+            RunTraced("train", [&train](Trace& trace) { train(trace); });
             return;
         }
         // Nobody is looking, so nothing is recorded: the run is the bare one.
         last_.Begin("train", trainingSet_.caption, false);
         emit CommandTraced();
-        TrainRows(Network, RandomGenerator, *this, trainingSet_.rows);
+        train();
     });
+}
+
+void TForm1::EndRun(const QString* error) {
+    if (error != nullptr) {
+        runClassifier_.Stop(error->toStdString());
+        lastRun_ = FinishedRun{runClassifier_.Verdict(), Network};
+        // A run that fails leaves the fields as they were, as every command
+        // does; the verdict is told as the end of a command. A traced run is
+        // told so by RunTraced.
+        if (!last_.recorded) {
+            last_.error = *error;
+            emit CommandTraced();
+        }
+        return;
+    }
+    lastRun_ = FinishedRun{runClassifier_.Verdict(), Network};
+    // The last report comes 53 samples before the end; without this the
+    // fields and the decision lines would go on showing weights the network
+    // no longer has. The error graph and the error-level bar keep the last
+    // report, and the progress bar has emptied already.
+    UpdateDisplay();
+}
+
+std::optional<RunVerdict> TForm1::LastRunVerdict() const {
+    if (!lastRun_) return std::nullopt;
+    const NetworkState& left = lastRun_->record;
+    // Bits, not values: a weight edited to the same number keeps the verdict, any other change ends it.
+    const auto same = [&](float NetworkState::*value) {
+        return std::memcmp(&(left.*value), &(Network.*value), sizeof(float)) == 0;
+    };
+    for (const TrainableWeight& weight : kTrainableWeights) {
+        if (!same(weight.weight.field)) return std::nullopt;
+    }
+    if (!same(&NetworkState::BiasInput)) return std::nullopt;
+    return lastRun_->verdict;
 }
 
 void TForm1::RunTraced(std::string_view command, const std::function<void(Trace&)>& run) {
@@ -753,6 +808,12 @@ void TForm1::CustomSet1Click() {
     ChooseCustomRows(*rows);
 }
 
+void TForm1::Network1Click() {
+    // Made on first use, as the survey window is.
+    if (NetworkWindow1 == nullptr) NetworkWindow1 = new NetworkWindow(*this);
+    NetworkWindow1->Open();
+}
+
 void TForm1::Survey1Click() {
     // Made on first use: most sessions never open it, and start-up stays as fast.
     if (SurveyWindow1 == nullptr) SurveyWindow1 = new SurveyWindow(*this);
@@ -764,6 +825,7 @@ void TForm1::Survey1Click() {
 void TForm1::SetRowsEditor(RowsEditor editor) { rowsEditor_.Set(std::move(editor)); }
 
 void TForm1::Report(const TrainingReport& report) {
+    runClassifier_.Report(report.SampleIndex, report.ErrorSum);
     ProgressBar1->SetPosition(report.SampleIndex);
 
     // Truncated first, then scaled: the points are 0, 4, 8, ... The graph

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "engine/Network.h"
+#include "engine/RunOutcome.h"
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
@@ -32,6 +33,7 @@ namespace korvel {
 
 class FieldEdit;
 class ProgressBar;
+class NetworkWindow;
 class StepRecorder;
 class SurveyWindow;
 class TNNGraph;
@@ -144,6 +146,8 @@ public:
     void CustomSet1Click();
     // View > Survey...: shows the survey window, made on first use.
     void Survey1Click();
+    // View > Network: shows the Network window, made on first use.
+    void Network1Click();
 
     // How long a slow training run's reports are spread over; tests shorten it.
     void SetSlowTrainingDuration(std::chrono::steady_clock::duration duration);
@@ -164,6 +168,12 @@ public:
     // (a copy, which goes on exactly where the one given stands) and the
     // training set, then shows them: Try in trainer of a survey's cell.
     void ApplySurveyCell(const NetworkState& record, const Random& generator, const TrainingSet& set);
+
+    // What the last training run did, judged from its reports; nothing
+    // during a run, before the first, and once any weight or the bias input
+    // is no longer what the run left. Set before the run's last
+    // RecordChanged().
+    std::optional<RunVerdict> LastRunVerdict() const;
 
     // Puts the focus in the field that shows this value of the record; a
     // value no field shows changes nothing.
@@ -207,6 +217,8 @@ public:
     QAction* SlowTraining1 = nullptr;
     QAction* Survey1 = nullptr;
     SurveyWindow* SurveyWindow1 = nullptr;  // made by Survey1Click, deleted with this window
+    QAction* Network1 = nullptr;
+    NetworkWindow* NetworkWindow1 = nullptr;  // made by Network1Click, deleted with this window
 
     // The controls stand on ClientArea at their designed places; ScrollBox
     // scrolls it when the window is made smaller than they need.
@@ -324,6 +336,8 @@ private:
     // also when the command raised.
     void RunTraced(std::string_view command, const std::function<void(Trace&)>& run);
     void PaceSlowTraining();
+    // The run is over, run to its end or stopped by an error.
+    void EndRun(const QString* error);
 
     void Report(const TrainingReport& report) override;
     void Finished() override;
@@ -344,6 +358,13 @@ private:
     std::chrono::steady_clock::duration slowDuration_ = std::chrono::seconds(5);
     std::chrono::steady_clock::time_point runStart_;
     int reportsInRun_ = 0;
+    // Judges the run from its reports, for the verdict after it.
+    RunClassifier runClassifier_;
+    struct FinishedRun {
+        RunVerdict verdict;
+        NetworkState record;  // as the run left it
+    };
+    std::optional<FinishedRun> lastRun_;
 };
 
 extern TForm1* Form1;
