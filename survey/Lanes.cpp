@@ -357,9 +357,6 @@ struct Rounder {
 
 // One sample on every lane of the group, from the inputs the group holds.
 // Returns the lanes that need the engine: a store undecided or raising.
-#ifdef KORVEL_LANES_SAMPLE_UNSANITIZED
-__attribute__((no_sanitize_address))
-#endif
 std::uint64_t TrainSample(Group& group, bool undecided) {
     const D d;
     const std::size_t n = hn::Lanes(d);
