@@ -84,6 +84,14 @@ Options ReadOptions(const Arguments& arguments) {
             throw UsageError(std::string("--png: ") + error.what());
         }
     }
+    const std::string engine = arguments.Value("engine");
+    if (engine == "lanes") {
+        settings.Engine = SurveyEngine::Lanes;
+    } else if (engine == "scalar") {
+        settings.Engine = SurveyEngine::Scalar;
+    } else {
+        throw UsageError("--engine needs lanes or scalar, not '" + engine + "'");
+    }
     options.Quiet = arguments.IsSet("quiet");
     return options;
 }
@@ -187,6 +195,10 @@ const Command& SurveyCommandLine() {
              "A run has converged once every later error sum stays below E (default 1)."},
             {"csv", "FILE|-", "Write one row per run to FILE, or to standard output for -."},
             {"png", "FILE", "Write the map of the cells to FILE."},
+            {"engine", "lanes|scalar",
+             "Train many runs at once in SIMD lanes, or one by one in the scalar engine; both give the same results "
+             "(default lanes).",
+             "lanes"},
             {"quiet", "", "No progress bar."},
         }};
     return command;

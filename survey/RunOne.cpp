@@ -1,8 +1,13 @@
 #include "survey/RunResult.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/Errors.h"
 #include "engine/RunOutcome.h"
 #include "engine/Training.h"
+#include "survey/Lanes.h"
 
 namespace korvel {
 
@@ -26,26 +31,23 @@ public:
     bool lastIsFinal = false;
 };
 
-}  // namespace
+NetworkState StartOf(const NetworkState& start, float learningRate, float momentum) {
+    NetworkState net = start;
+    net.LearningRate = learningRate;
+    net.Momentum = momentum;
+    return net;
+}
 
-RunResult RunOne(const NetworkState& start, float learningRate, float momentum, std::uint32_t seed,
-                 double convergedBelow, std::span<const XorPattern> rows) {
+// What a survey keeps of a run that ended with `net`, having raised `error`
+// (empty when it finished).
+RunResult ResultOf(float learningRate, float momentum, std::uint32_t seed, const NetworkState& net,
+                   ClassifyingListener& listener, std::string error) {
     RunResult result;
     result.LearningRate = learningRate;
     result.Momentum = momentum;
     result.Seed = seed;
-    NetworkState net = start;
-    net.LearningRate = learningRate;
-    net.Momentum = momentum;
-    Random random;
-    random.Seed(seed);
-    ClassifyingListener listener(convergedBelow);
-    try {
-        TrainRows(net, random, listener, rows);
-    } catch (const korvel::Error& error) {
-        result.Error = error.what();
-        listener.classifier.Stop(result.Error);
-    }
+    if (!error.empty()) listener.classifier.Stop(error);
+    result.Error = std::move(error);
     const RunVerdict verdict = listener.classifier.Verdict();
     result.Outcome = verdict.Outcome;
     if (verdict.ConvergedAt) result.ConvergedAt = static_cast<std::int32_t>(*verdict.ConvergedAt);
@@ -55,5 +57,44 @@ RunResult RunOne(const NetworkState& start, float learningRate, float momentum, 
     }
     return result;
 }
+
+}  // namespace
+
+RunResult RunOne(const NetworkState& start, float learningRate, float momentum, std::uint32_t seed,
+                 double convergedBelow, std::span<const XorPattern> rows) {
+    NetworkState net = StartOf(start, learningRate, momentum);
+    Random random;
+    random.Seed(seed);
+    ClassifyingListener listener(convergedBelow);
+    std::string error;
+    try {
+        TrainRows(net, random, listener, rows);
+    } catch (const korvel::Error& raised) {
+        error = raised.what();
+    }
+    return ResultOf(learningRate, momentum, seed, net, listener, std::move(error));
+}
+
+std::uint64_t RunInLanes(const SurveySettings& settings, std::size_t first, std::span<RunResult> results) {
+    std::vector<LaneRun> runs(results.size());
+    std::vector<ClassifyingListener> listeners(results.size(), ClassifyingListener(settings.ConvergedBelow));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::size_t index = first + i;
+        runs[i].Net = StartOf(settings.Start, settings.RateAt(index), settings.MomentumAt(index));
+        runs[i].Generator.Seed(settings.SeedAt(index));
+        runs[i].Listener = &listeners[i];
+    }
+    const LaneCounts counts = TrainRowsInLanes(runs, settings.Rows);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::size_t index = first + i;
+        results[i] = ResultOf(settings.RateAt(index), settings.MomentumAt(index), settings.SeedAt(index),
+                              runs[i].Net, listeners[i], std::move(runs[i].Error));
+    }
+    return counts.Redone;
+}
+
+// Two packs' worth: enough runs to fill the lanes, few enough that a cancel
+// waits for no more than a few milliseconds.
+std::size_t LaneBatch() { return 2 * LaneWidth(); }
 
 }  // namespace korvel

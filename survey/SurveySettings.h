@@ -10,6 +10,10 @@
 
 namespace korvel {
 
+// How a survey trains its runs: in SIMD lanes, many at once, or one by one in
+// the scalar engine. Both give the same bytes; the switch is there to compare.
+enum class SurveyEngine { Lanes, Scalar };
+
 // Everything a survey needs: the record every run starts from (all of it, the
 // previous changes too), the training set, the grid and the convergence
 // threshold.
@@ -24,6 +28,7 @@ struct SurveySettings {
     // calls them: a truth table's name ("xor") or "custom".
     std::vector<XorPattern> Rows{XorPatterns.begin(), XorPatterns.end()};
     std::string PatternsName = "xor";
+    SurveyEngine Engine = SurveyEngine::Lanes;
 
     std::size_t RunCount() const { return Rates.size() * Momenta.size() * SeedCount; }
     // Grid order: rate, then momentum, then seed.

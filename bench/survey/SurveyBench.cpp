@@ -2,18 +2,22 @@
 // seeds = 4,000 runs = 10^8 samples from the start values, timed whole on
 // each thread count given (default 1 2 4 8 15):
 //
-//   survey_bench [--repeat N] [THREADS ...]
+//   survey_bench [--engine lanes|scalar] [--repeat N] [THREADS ...]
 //
 // One line per thread count: the best and median wall time of N surveys, ns
-// per run-sample, and the speed-up against the first count. Last, how long a
-// cancel takes to come back while every thread is busy.
+// per run-sample, core-ns per run-sample (the wall time times the threads),
+// the speed-up against the first count, and the share of samples the lanes
+// handed to the scalar engine. Last, how long a cancel takes to come back
+// while every thread is busy.
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,8 +29,11 @@ namespace {
 using namespace korvel;
 using Clock = std::chrono::steady_clock;
 
+SurveyEngine engine = SurveyEngine::Lanes;
+
 SurveySettings ReferenceSurvey() {
     SurveySettings settings;
+    settings.Engine = engine;
     settings.Rates = AxisValues({0.05, 2.0, 40});
     settings.Momenta = AxisValues({0.0, 0.95, 20});
     settings.SeedCount = 5;
@@ -35,13 +42,14 @@ SurveySettings ReferenceSurvey() {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double TimeOnce(int threads) {
+double TimeOnce(int threads, std::uint64_t& redone) {
     Survey survey(ReferenceSurvey(), threads);
     const auto start = Clock::now();
     survey.Start();
     survey.Wait();
     const double seconds = Seconds(Clock::now() - start);
     if (survey.RunsDone() != survey.RunCount()) std::abort();
+    redone = survey.RedoneSamples();
     return seconds;
 }
 
@@ -64,6 +72,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--engine") == 0 && i + 1 < argc) {
+            const std::string name = argv[++i];
+            if (name != "lanes" && name != "scalar") {
+                std::fprintf(stderr, "--engine needs lanes or scalar\n");
+                return 2;
+            }
+            engine = name == "lanes" ? SurveyEngine::Lanes : SurveyEngine::Scalar;
         } else {
             threads.push_back(std::max(1, std::atoi(argv[i])));
         }
@@ -71,20 +86,21 @@ int main(int argc, char** argv) {
     if (threads.empty()) threads = {1, 2, 4, 8, 15};
 
     const double samples = static_cast<double>(ReferenceSurvey().RunCount()) * kSamplesPerRun;
-    std::printf("reference survey: %zu runs, %.0f samples, best and median of %d\n", ReferenceSurvey().RunCount(),
-                samples, repeat);
-    std::printf("%8s %10s %10s %16s %18s %9s\n", "threads", "best s", "median s", "ns/run-sample", "ns/sample/thread",
-                "speed-up");
+    std::printf("reference survey, %s engine: %zu runs, %.0f samples, best and median of %d\n",
+                engine == SurveyEngine::Lanes ? "lanes" : "scalar", ReferenceSurvey().RunCount(), samples, repeat);
+    std::printf("%8s %10s %10s %16s %18s %9s %12s\n", "threads", "best s", "median s", "ns/run-sample",
+                "core-ns/run-sample", "speed-up", "redone");
     double first = 0.0;
     for (const int t : threads) {
         std::vector<double> times;
-        for (int r = 0; r < repeat; ++r) times.push_back(TimeOnce(t));
+        std::uint64_t redone = 0;
+        for (int r = 0; r < repeat; ++r) times.push_back(TimeOnce(t, redone));
         std::sort(times.begin(), times.end());
         const double best = times.front();
         const double median = times[(times.size() - 1) / 2];
         if (first == 0.0) first = median;
-        std::printf("%8d %10.3f %10.3f %16.2f %18.1f %8.2fx\n", t, best, median, median * 1e9 / samples,
-                    median * 1e9 * t / samples, first / median);
+        std::printf("%8d %10.3f %10.3f %16.2f %18.1f %8.2fx %11.2e\n", t, best, median, median * 1e9 / samples,
+                    median * 1e9 * t / samples, first / median, static_cast<double>(redone) / samples);
         std::fflush(stdout);
     }
     std::printf("cancel on %d threads returned after %.1f ms\n", threads.back(), CancelLatency(threads.back()) * 1e3);
