@@ -46,8 +46,7 @@ void Survey::Work() {
         const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
         if (index >= slots_.size()) break;
         Slot& slot = slots_[index];
-        slot.Result = RunOne(settings_.Start, settings_.RateAt(index), settings_.MomentumAt(index),
-                             settings_.SeedAt(index), settings_.ConvergedBelow, settings_.Rows);
+        slot.Result = RunSurveyRun(settings_, index);
         slot.Done.store(true, std::memory_order_release);
         runsDone_.fetch_add(1, std::memory_order_acq_rel);
     }
