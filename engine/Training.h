@@ -43,6 +43,8 @@ public:
     void Seed(std::uint32_t seed);
     std::uint32_t Next15();
     std::uint32_t Next31();
+    // Two generators are equal when they go on with the same numbers.
+    bool operator==(const Random&) const = default;
 
 private:
     std::mt19937 generator_;

@@ -176,7 +176,7 @@ void AppendCommandLines(const TracedCommand& c, std::vector<std::string>& lines)
     });
     if (c.trace->Failed()) {
         lines.emplace_back();
-        lines.push_back(Title(c) + " stopped: " + c.trace->Entries().back().error + ".");
+        lines.push_back(StoppedText(Title(c), c.trace->Entries().back().error));
     }
 }
 
@@ -193,7 +193,7 @@ void WriteMarkdown(std::ostream& out, const TracedCommand& c) {
                 << " |\n";
         }
     });
-    if (c.trace->Failed()) out << "\n**" << Title(c) << " stopped: " << c.trace->Entries().back().error << ".**\n";
+    if (c.trace->Failed()) out << "\n**" << StoppedText(Title(c), c.trace->Entries().back().error) << "**\n";
 }
 
 // One store as a row of the CSV or an object of the JSON.
@@ -360,6 +360,13 @@ void TraceStream::End(const TraceVerdict* verdict) {
             out_ << (rows_ == 0 ? "]\n" : "\n]\n");
             break;
     }
+}
+
+std::string StoppedText(std::string_view who, std::string_view message) {
+    std::string text = who.empty() ? std::string("Stopped: ") : std::string(who) + " stopped: ";
+    text += message;
+    if (!message.empty() && message.back() > '.') text += '.';
+    return text;
 }
 
 }  // namespace korvel

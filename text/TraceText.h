@@ -72,4 +72,9 @@ private:
     std::size_t rows_ = 0;
 };
 
+// The line that says a command ended on an error: "<who> stopped: <message>."
+// or, with no one named, "Stopped: <message>."; the period is added as the
+// error box adds it, so a message that ends in one keeps just that.
+std::string StoppedText(std::string_view who, std::string_view message);
+
 }  // namespace korvel

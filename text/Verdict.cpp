@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "text/NumberText.h"
+#include "text/TraceText.h"
 
 namespace korvel {
 
@@ -47,7 +48,7 @@ std::string RunVerdictText(const RunVerdict& verdict, char32_t separator) {
         return "Flat: the error sum stays near " + OneDecimal(verdict.RecentMean, separator) +
                "; another run may still leave it.";
     case RunOutcome::Stopped:
-        return "Stopped: " + verdict.Error + ".";
+        return StoppedText({}, verdict.Error);
     }
     return {};
 }
