@@ -64,8 +64,7 @@ void Survey::Work() {
                 Finish(first + i);
             }
         } else {
-            slots_[first].Result = RunOne(settings_.Start, settings_.RateAt(first), settings_.MomentumAt(first),
-                                          settings_.SeedAt(first), settings_.ConvergedBelow, settings_.Rows);
+            slots_[first].Result = RunSurveyRun(settings_, first);
             Finish(first);
         }
     }

@@ -36,8 +36,8 @@ void ExpectSameBytes(const SurveySettings& settings, const char* name) {
 
 SurveySettings Grid(GridAxis rates, GridAxis momenta, std::uint32_t seeds) {
     SurveySettings settings;
-    settings.Rates = AxisValues(rates);
-    settings.Momenta = AxisValues(momenta);
+    settings.Y.Values = AxisValues(rates);
+    settings.X.Values = AxisValues(momenta);
     settings.SeedCount = seeds;
     return settings;
 }
@@ -49,6 +49,9 @@ TEST(LanesSurvey, ReferenceGridGivesTheScalarBytes) {
     ExpectSameBytes(Grid({0.05, 2.0, 40}, {0.0, 0.95, 20}, 1), "reference grid, one seed");
 #else
     ExpectSameBytes(Grid({0.05, 2.0, 40}, {0.0, 0.95, 20}, 5), "reference grid");
+    SurveySettings random = DefaultSurveySettings();
+    random.SeedCount = 2;
+    ExpectSameBytes(random, "the default random survey, two seeds");
 #endif
 }
 
@@ -83,6 +86,23 @@ TEST_P(LanesSurveyOnEveryTarget, GridsFromOtherStartRecordsGiveTheScalarBytes) {
     custom.Rows = {{0.25f, -1.0f, 0.5f}, {2.0f, 0.125f, 1.0f}, {-0.5f, 0.75f, 0.0f}};
     custom.PatternsName = "custom";
     ExpectSameBytes(custom, "custom rows");
+}
+
+TEST_P(LanesSurveyOnEveryTarget, RandomStartsWeightAxesAndTrainingsGiveTheScalarBytes) {
+    // Each run's start drawn at its seed, the generator going on from the draw.
+    SurveySettings random = Grid({0.3, 1e30, 3}, {0.0, 0.9, 3}, 3);  // rates of 5e29 and 1e30 raise
+    random.StartChoice = SurveyStart::Random;
+    random.Trainings = 3;
+    ExpectSameBytes(random, "random starts, three trainings");
+    SurveySettings weights;
+    weights.StartChoice = SurveyStart::Random;
+    weights.Y = {SurveyVariable::Weight5, AxisValues({-4.0, 4.0, 4})};
+    weights.X = {SurveyVariable::BiasWeight4, AxisValues({-3e38, 3e38, 3})};  // the large ones raise
+    weights.LearningRate = 0.7f;
+    weights.Momentum = 0.8f;
+    weights.SeedCount = 2;
+    weights.Trainings = 2;
+    ExpectSameBytes(weights, "weight axes");
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, LanesSurveyOnEveryTarget, testing::ValuesIn(LaneTargets()),
