@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "survey/RunResult.h"
@@ -40,6 +41,8 @@ public:
     std::size_t RunsDone() const { return runsDone_.load(std::memory_order_acquire); }
     bool IsDone(std::size_t index) const { return slots_[index].Done.load(std::memory_order_acquire); }
     const RunResult& Result(std::size_t index) const { return slots_[index].Result; }
+    // Of the samples trained so far in lanes, how many the scalar engine made again.
+    std::uint64_t RedoneSamples() const { return redone_.load(std::memory_order_relaxed); }
 
 signals:
     void Finished();
@@ -51,6 +54,7 @@ private:
     };
 
     void Work();
+    void Finish(std::size_t index);
 
     const SurveySettings settings_;
     std::vector<Slot> slots_;
@@ -58,6 +62,7 @@ private:
     std::atomic<std::size_t> runsDone_{0};
     std::atomic<int> working_{0};  // workers not yet out of their loop
     std::atomic<bool> cancelled_{false};
+    std::atomic<std::uint64_t> redone_{0};
     // Owned rather than the global pool, so the thread count is the survey's
     // own and nothing else queued in the program waits behind its runs.
     QThreadPool pool_;

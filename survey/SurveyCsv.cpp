@@ -17,8 +17,17 @@
 
 namespace korvel {
 
+SurveyCsvShared SurveyCsvSharedOf(const SurveySettings& settings) {
+    return {settings.PatternsName, settings.StartChoice, settings.Trainings};
+}
+
 std::string SurveyCsvHeader() {
-    std::string header = "learning_rate,momentum,seed,patterns,status,final_error_sum,converged_at";
+    std::string header = "learning_rate,momentum,seed,patterns,start,trainings,outcome";
+    for (const TrainableWeight& trainable : kTrainableWeights) {
+        header += ",start_";
+        header += trainable.weight.name;
+    }
+    header += ",status,final_error_sum,converged_at";
     for (const TrainableWeight& trainable : kTrainableWeights) {
         header += ',';
         header += trainable.weight.name;
@@ -26,11 +35,19 @@ std::string SurveyCsvHeader() {
     return header + "\n";
 }
 
-std::string SurveyCsvRow(const RunResult& run, std::string_view patterns) {
+std::string SurveyCsvRow(const RunResult& run, const SurveyCsvShared& shared) {
     // No message or training set's name holds a comma or a quote, so none needs quoting.
     std::string row = ShortestNumber(run.LearningRate) + "," + ShortestNumber(run.Momentum) + "," +
-                      std::to_string(run.Seed) + "," + std::string(patterns) + "," + (run.Raised() ? run.Error : "ok") +
-                      ",";
+                      std::to_string(run.Seed) + "," + std::string(shared.Patterns) + "," +
+                      std::string(StartWord(shared.Start)) + "," + std::to_string(shared.Trainings) + "," +
+                      std::string(OutcomeWord(run.Outcome));
+    for (const float weight : run.StartWeights) {
+        row += ',';
+        row += ShortestNumber(weight);
+    }
+    row += ",";
+    row += run.Raised() ? run.Error : "ok";
+    row += ",";
     if (run.FinalErrorSum) row += ShortestNumber(*run.FinalErrorSum);
     row += ",";
     if (run.ConvergedAt) row += std::to_string(*run.ConvergedAt);
@@ -44,7 +61,7 @@ std::string SurveyCsvRow(const RunResult& run, std::string_view patterns) {
 std::string SurveyCsv(const Survey& survey) {
     std::string csv = SurveyCsvHeader();
     for (std::size_t i = 0; i < survey.RunCount(); ++i) {
-        if (survey.IsDone(i)) csv += SurveyCsvRow(survey.Result(i), survey.Settings().PatternsName);
+        if (survey.IsDone(i)) csv += SurveyCsvRow(survey.Result(i), SurveyCsvSharedOf(survey.Settings()));
     }
     return csv;
 }
@@ -89,7 +106,7 @@ void SurveyCsvWriter::Send(bool all) {
 
 void SurveyCsvWriter::WriteFinished(const Survey& survey) {
     for (; next_ < survey.RunCount() && survey.IsDone(next_); ++next_) {
-        pending_ += SurveyCsvRow(survey.Result(next_), survey.Settings().PatternsName);
+        pending_ += SurveyCsvRow(survey.Result(next_), SurveyCsvSharedOf(survey.Settings()));
         Send(false);
     }
 }
@@ -97,7 +114,7 @@ void SurveyCsvWriter::WriteFinished(const Survey& survey) {
 void SurveyCsvWriter::Finish(const Survey& survey) {
     for (; next_ < survey.RunCount(); ++next_) {
         if (!survey.IsDone(next_)) continue;
-        pending_ += SurveyCsvRow(survey.Result(next_), survey.Settings().PatternsName);
+        pending_ += SurveyCsvRow(survey.Result(next_), SurveyCsvSharedOf(survey.Settings()));
         Send(false);
     }
     Send(true);
@@ -122,12 +139,12 @@ void SurveyMapWriter::Fail(const QString& reason) const {
     throw Error("Cannot save map to '" + file_.toStdString() + "': " + reason.toStdString());
 }
 
-void SurveyMapWriter::Write(const Survey& survey) {
+void SurveyMapWriter::Write(const Survey& survey, MapKind kind) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    if (!writer.write(RenderSurveyMap(survey))) Fail(writer.errorString());
+    if (!writer.write(RenderSurveyMap(survey, kind))) Fail(writer.errorString());
     try {
         out_->Write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
         out_->Commit();
@@ -138,6 +155,8 @@ void SurveyMapWriter::Write(const Survey& survey) {
 
 void SaveSurveyCsv(const QString& file, const Survey& survey) { SurveyCsvWriter(file).Finish(survey); }
 
-void SaveSurveyMap(const QString& file, const Survey& survey) { SurveyMapWriter(file).Write(survey); }
+void SaveSurveyMap(const QString& file, const Survey& survey, MapKind kind) {
+    SurveyMapWriter(file).Write(survey, kind);
+}
 
 }  // namespace korvel

@@ -72,9 +72,9 @@ struct SurveyField {
 };
 
 const SurveyField kSurveyFields[] = {
-    {"Learning rate", &SurveyRequest::Rates, &SurveyRequestNames::Rates,
+    {"Learning rate", &SurveyRequest::Y, &SurveyRequestNames::Y,
      {{{&SurveyWindow::RateFrom, "0.05"}, {&SurveyWindow::RateTo, "2"}, {&SurveyWindow::RateCount, "40"}}}, nullptr},
-    {"Momentum", &SurveyRequest::Momenta, &SurveyRequestNames::Momenta,
+    {"Momentum", &SurveyRequest::X, &SurveyRequestNames::X,
      {{{&SurveyWindow::MomentumFrom, "0"}, {&SurveyWindow::MomentumTo, "0.95"}, {&SurveyWindow::MomentumCount, "20"}}},
      nullptr},
     {"Seeds per cell", &SurveyRequest::Seeds, &SurveyRequestNames::Seeds, {{{&SurveyWindow::SeedCount, "5"}}}, nullptr},
@@ -181,20 +181,20 @@ QSize SurveyMapView::sizeHint() const {
 std::optional<SurveyMapView::Cell> SurveyMapView::CellAt(QPoint point) const {
     if (survey_ == nullptr) return std::nullopt;
     const SurveySettings& settings = survey_->Settings();
-    return SurveyMapLayout(settings.Rates.size(), settings.Momenta.size()).CellAt(point);
+    return SurveyMapLayout(settings.Y.size(), settings.X.size()).CellAt(point);
 }
 
 QRect SurveyMapView::CellRect(Cell cell) const {
     if (survey_ == nullptr) return {};
     const SurveySettings& settings = survey_->Settings();
-    return SurveyMapLayout(settings.Rates.size(), settings.Momenta.size()).CellRect(cell.first, cell.second);
+    return SurveyMapLayout(settings.Y.size(), settings.X.size()).CellRect(cell.first, cell.second);
 }
 
 void SurveyMapView::Select(std::optional<Cell> cell) {
     if (cell == selected_) return;
     if (cell && survey_ != nullptr) {
         const SurveySettings& settings = survey_->Settings();
-        if (cell->first >= settings.Rates.size() || cell->second >= settings.Momenta.size()) return;
+        if (cell->first >= settings.Y.size() || cell->second >= settings.X.size()) return;
     }
     selected_ = cell;
     update();
@@ -245,8 +245,8 @@ void SurveyMapView::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    const std::size_t rates = survey_->Settings().Rates.size();
-    const std::size_t momenta = survey_->Settings().Momenta.size();
+    const std::size_t rates = survey_->Settings().Y.size();
+    const std::size_t momenta = survey_->Settings().X.size();
     Cell cell = selected_.value_or(Cell{0, 0});
     // Up is a higher rate: the rates run up the map.
     switch (event->key()) {
@@ -476,11 +476,15 @@ void SurveyWindow::RunClick() {
         }
         ReadSurveyRequest(request, FieldNames(), settings);
         // The window always draws the map, live.
-        CheckMapSize(settings.Rates.size(), settings.Momenta.size());
+        CheckMapSize(settings.Y.size(), settings.X.size());
     } catch (const Error& error) {
         throw SurveyRequestError(Capitalised(error.what()).toStdString());
     }
     settings.Start = ChosenStart();
+    settings.StartChoice = StartValues->isChecked() ? SurveyStart::Values
+                           : StartFile->isChecked() ? SurveyStart::File
+                                                    : SurveyStart::Trainer;
+    if (StartFile->isChecked()) settings.StartFile = StartFileName->text().toStdString();
     // The set the trainer's button trains on, so a cell tried there repeats its runs.
     surveyedSet_ = trainer_.CurrentTrainingSet();
     settings.Rows = surveyedSet_.rows;
@@ -552,16 +556,15 @@ void SurveyWindow::UpdateButtons() {
 
 void SurveyWindow::TryInTrainerClick() {
     if (survey_ == nullptr || !Map->Selected()) throw Error("Choose a cell of the map first");
-    const auto [rate, momentum] = *Map->Selected();
-    const CellSummary cell = SummarizeCell(*survey_, rate, momentum);
+    const auto [y, x] = *Map->Selected();
+    const CellSummary cell = SummarizeCell(*survey_, y, x);
     if (!cell.MedianSeed) throw Error("No run of this cell has finished yet");
-    NetworkState record = survey_->Settings().Start;
-    record.LearningRate = cell.LearningRate;
-    record.Momentum = cell.Momentum;
-    Random generator;
-    generator.Seed(*cell.MedianSeed);
+    const SurveySettings& settings = survey_->Settings();
+    // The run's own start: the record after its draw and axes, the generator
+    // where its training began.
+    PreparedRun run = PrepareRun(settings, settings.IndexOf(y, x, *cell.MedianSeed - settings.FirstSeed));
     // The rows the survey trained on, whatever the trainer has chosen since.
-    trainer_.ApplySurveyCell(record, generator, surveyedSet_);
+    trainer_.ApplySurveyCell(run.Net, run.Generator, surveyedSet_);
     // The training button is the next thing to press.
     trainer_.raise();
     trainer_.activateWindow();

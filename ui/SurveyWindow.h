@@ -71,8 +71,6 @@ private:
     std::optional<Cell> hovered_;
 };
 
-enum class SurveyStart { Trainer, StartValues, File };
-
 enum class SurveyFileKind { Configuration, Export };
 
 // Asks for a file: the .kvl to start from, or the CSV to export (the map is
