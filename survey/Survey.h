@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -38,6 +39,8 @@ public:
     bool IsCancelled() const { return cancelled_.load(std::memory_order_relaxed); }
 
     std::size_t RunsDone() const { return runsDone_.load(std::memory_order_acquire); }
+    // Every run before this one has begun (and may be done); none after it.
+    std::size_t RunsBegun() const { return std::min(next_.load(std::memory_order_relaxed), slots_.size()); }
     bool IsDone(std::size_t index) const { return slots_[index].Done.load(std::memory_order_acquire); }
     const RunResult& Result(std::size_t index) const { return slots_[index].Result; }
 

@@ -213,9 +213,8 @@ SurveyMapData MapDataOf(const Survey& survey, MapKind kind) {
     return data;
 }
 
-QImage RenderSurveyMap(const SurveyMapData& data) {
+QImage RenderSurveyMapUnmarked(const SurveyMapData& data, const SurveyMapLayout& layout) {
     CheckMapSize(data.Up.Values.size(), data.Across.Values.size());
-    const SurveyMapLayout layout(data);
     QImage image(layout.ImageSize(), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -223,6 +222,31 @@ QImage RenderSurveyMap(const SurveyMapData& data) {
     PaintCells(painter, data, layout);
     PaintTexts(painter, layout);
     PaintLegend(painter, data, layout);
+    return image;
+}
+
+void RepaintSurveyMapCells(QImage& image, const SurveyMapData& data, const SurveyMapLayout& layout,
+                           std::span<const std::pair<std::size_t, std::size_t>> cells) {
+    if (cells.empty()) return;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const auto& [up, across] : cells) {
+        if (up >= data.Up.Values.size() || across >= data.Across.Values.size()) continue;
+        PaintCell(painter, layout.CellRect(up, across), data.CellAt(up, across), data);
+    }
+    // The plot's frame runs over the outer cells' edge.
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(layout.Plot().adjusted(0, 0, -1, -1));
+}
+
+void PaintSurveyMapMark(QPainter& painter, const SurveyMapLayout& layout) { PaintMark(painter, layout); }
+
+QImage RenderSurveyMap(const SurveyMapData& data) {
+    const SurveyMapLayout layout(data);
+    QImage image = RenderSurveyMapUnmarked(data, layout);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
     PaintMark(painter, layout);
     return image;
 }

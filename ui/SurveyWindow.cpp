@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,11 +26,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "config/Configuration.h"
 #include "engine/Errors.h"
+#include "engine/NetworkFields.h"
 #include "engine/Training.h"
 #include "survey/CellSummary.h"
 #include "survey/Grid.h"
@@ -41,6 +44,7 @@
 #include "text/FieldNumber.h"
 #include "ui/FileDialogs.h"
 #include "ui/Frame.h"
+#include "ui/Placement.h"
 #include "ui/Unit1.h"
 
 namespace korvel {
@@ -134,6 +138,17 @@ QLineEdit* NumberField(const char* text, const char* accessibleName, QWidget* pa
     return field;
 }
 
+// A scroll area that asks for the whole of what it holds: a plain one asks
+// for a fixed small size, and the window would open with the map scrolled.
+class MapScroller final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        return widget() != nullptr ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+};
+
 QString Grouped(std::size_t value) { return QLocale().toString(static_cast<qulonglong>(value)); }
 
 QString AskForSurveyFile(QWidget* parent, SurveyFileKind kind) {
@@ -157,20 +172,108 @@ SurveyMapView::SurveyMapView(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("Survey map"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void SurveyMapView::Show(const Survey* survey) {
-    const bool sameGrid = survey_ == survey;
-    survey_ = survey;
-    image_ = survey != nullptr ? RenderSurveyMap(*survey) : QImage();
-    if (!sameGrid) {
-        selected_.reset();
-        hovered_.reset();
-        updateGeometry();
-        resize(sizeHint());
+void SurveyMapView::Show(SurveyMapData data) {
+    data_ = std::move(data);
+    raisedCells_ = 0;
+    notRunCells_ = data_.Up.Values.size() * data_.Across.Values.size() - data_.Cells.size();
+    for (const CellSummary& cell : data_.Cells) {
+        raisedCells_ += cell.Raised > 0;
+        notRunCells_ += cell.Runs == 0;
+    }
+    selected_.reset();
+    hovered_.reset();
+    LayOut();
+    updateGeometry();
+}
+
+void SurveyMapView::Clear() {
+    data_ = {};
+    layout_.reset();
+    image_ = QImage();
+    selected_.reset();
+    hovered_.reset();
+    updateGeometry();
+    update();
+}
+
+SurveyMapView::LegendMarks SurveyMapView::Marks() const {
+    return {data_.Kind != MapKind::Outcomes && raisedCells_ > 0, notRunCells_ > 0,
+            layout_ != nullptr && layout_->Mark().has_value()};
+}
+
+void SurveyMapView::LayOut() {
+    layout_ = std::make_unique<SurveyMapLayout>(data_);
+    image_ = RenderSurveyMapUnmarked(data_, *layout_);
+    marks_ = Marks();
+    update();
+}
+
+void SurveyMapView::UpdateCells(std::span<const std::pair<Cell, CellSummary>> changed) {
+    if (layout_ == nullptr || changed.empty()) return;
+    std::vector<Cell> cells;
+    cells.reserve(changed.size());
+    const std::size_t across = data_.Across.Values.size();
+    for (const auto& [cell, summary] : changed) {
+        const std::size_t index = cell.first * across + cell.second;
+        if (index >= data_.Cells.size()) continue;
+        CellSummary& kept = data_.Cells[index];
+        raisedCells_ += (summary.Raised > 0) - (kept.Raised > 0);
+        notRunCells_ += (summary.Runs == 0) - (kept.Runs == 0);
+        kept = summary;
+        cells.push_back(cell);
+    }
+    if (Marks() != marks_) {
+        LayOut();
+        return;
+    }
+    RepaintSurveyMapCells(image_, data_, *layout_, cells);
+    QRegion changedPlace;
+    for (const Cell& cell : cells) changedPlace += CellRect(cell).adjusted(-3, -3, 3, 3);
+    update(changedPlace);
+}
+
+void SurveyMapView::SetKind(MapKind kind, std::string title) {
+    if (kind == data_.Kind && title == data_.Title) return;
+    data_.Kind = kind;
+    data_.Title = std::move(title);
+    if (layout_ != nullptr) LayOut();
+}
+
+void SurveyMapView::SetMark(std::optional<std::pair<double, double>> mark) {
+    if (mark == data_.Mark) return;
+    data_.Mark = mark;
+    if (layout_ == nullptr) return;
+    // The ring is drawn over the picture, so a ring that moves needs only
+    // the new layout; one that comes or goes changes the legend.
+    layout_ = std::make_unique<SurveyMapLayout>(data_);
+    if (Marks() != marks_) {
+        LayOut();
+        return;
     }
     update();
+}
+
+double SurveyMapView::Scale() const {
+    if (image_.isNull()) return 1.0;
+    return std::min({1.0, static_cast<double>(width()) / image_.width(),
+                     static_cast<double>(height()) / image_.height()});
+}
+
+// Centred across, at the top: the status line below stays close to the map.
+QPointF SurveyMapView::Offset() const {
+    if (image_.isNull()) return {};
+    return {std::max(0.0, (width() - image_.width() * Scale()) / 2.0), 0.0};
+}
+
+QRect SurveyMapView::ToControl(const QRect& inImage) const {
+    const double scale = Scale();
+    const QPointF offset = Offset();
+    return QRectF(offset.x() + inImage.x() * scale, offset.y() + inImage.y() * scale, inImage.width() * scale,
+                  inImage.height() * scale)
+        .toAlignedRect();
 }
 
 QSize SurveyMapView::sizeHint() const {
@@ -178,37 +281,63 @@ QSize SurveyMapView::sizeHint() const {
     return SurveyMapLayout(40, 20).ImageSize();  // the default grid's
 }
 
+QSize SurveyMapView::minimumSizeHint() const {
+    const QSize full = sizeHint();
+    return QSize(static_cast<int>(std::ceil(full.width() * kLeastScale)),
+                 static_cast<int>(std::ceil(full.height() * kLeastScale)));
+}
+
 std::optional<SurveyMapView::Cell> SurveyMapView::CellAt(QPoint point) const {
-    if (survey_ == nullptr) return std::nullopt;
-    const SurveySettings& settings = survey_->Settings();
-    return SurveyMapLayout(settings.Rates.size(), settings.Momenta.size()).CellAt(point);
+    if (layout_ == nullptr) return std::nullopt;
+    const double scale = Scale();
+    const QPointF inImage = (QPointF(point) - Offset()) / scale;
+    return layout_->CellAt(inImage.toPoint());
 }
 
 QRect SurveyMapView::CellRect(Cell cell) const {
-    if (survey_ == nullptr) return {};
-    const SurveySettings& settings = survey_->Settings();
-    return SurveyMapLayout(settings.Rates.size(), settings.Momenta.size()).CellRect(cell.first, cell.second);
+    if (layout_ == nullptr) return {};
+    return ToControl(layout_->CellRect(cell.first, cell.second));
+}
+
+QRect SurveyMapView::LegendRect() const { return layout_ != nullptr ? ToControl(layout_->Legend()) : QRect(); }
+
+std::optional<QPoint> SurveyMapView::MarkCentre() const {
+    if (layout_ == nullptr || !layout_->Mark()) return std::nullopt;
+    return (QPointF(*layout_->Mark()) * Scale() + Offset()).toPoint();
 }
 
 void SurveyMapView::Select(std::optional<Cell> cell) {
     if (cell == selected_) return;
-    if (cell && survey_ != nullptr) {
-        const SurveySettings& settings = survey_->Settings();
-        if (cell->first >= settings.Rates.size() || cell->second >= settings.Momenta.size()) return;
-    }
+    if (cell && (cell->first >= data_.Up.Values.size() || cell->second >= data_.Across.Values.size())) return;
     selected_ = cell;
     update();
     emit SelectionChanged();
 }
 
-void SurveyMapView::paintEvent(QPaintEvent*) {
+void SurveyMapView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (image_.isNull()) {
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Run a survey to see its map here."));
         return;
     }
-    painter.drawImage(0, 0, image_);
+    const double scale = Scale();
+    const QPointF offset = Offset();
+    // Only the part of the picture that is to be drawn again: a large map
+    // costs no more than a small one for a few changed cells.
+    const QRectF target(offset, QSizeF(image_.size()) * scale);
+    const QRectF exposed = QRectF(event->rect()).intersected(target);
+    if (!exposed.isEmpty()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, scale < 1.0);
+        const QRectF source((exposed.topLeft() - offset) / scale, exposed.size() / scale);
+        painter.drawImage(exposed, image_, source);
+    }
+    painter.save();
+    painter.translate(offset);
+    painter.scale(scale, scale);
+    painter.setRenderHint(QPainter::Antialiasing);
+    PaintSurveyMapMark(painter, *layout_);
+    painter.restore();
     if (selected_) {
         // Two rings, so the choice shows on the light and the dark end of the scale.
         const QRect cell = CellRect(*selected_);
@@ -241,23 +370,23 @@ void SurveyMapView::leaveEvent(QEvent*) {
 }
 
 void SurveyMapView::keyPressEvent(QKeyEvent* event) {
-    if (survey_ == nullptr) {
+    if (layout_ == nullptr) {
         QWidget::keyPressEvent(event);
         return;
     }
-    const std::size_t rates = survey_->Settings().Rates.size();
-    const std::size_t momenta = survey_->Settings().Momenta.size();
+    const std::size_t ups = data_.Up.Values.size();
+    const std::size_t acrosses = data_.Across.Values.size();
     Cell cell = selected_.value_or(Cell{0, 0});
-    // Up is a higher rate: the rates run up the map.
+    // Up is a higher value of the upward axis: its values run up the map.
     switch (event->key()) {
         case Qt::Key_Up:
-            cell.first = std::min(cell.first + 1, rates - 1);
+            cell.first = std::min(cell.first + 1, ups - 1);
             break;
         case Qt::Key_Down:
             cell.first = cell.first == 0 ? 0 : cell.first - 1;
             break;
         case Qt::Key_Right:
-            cell.second = std::min(cell.second + 1, momenta - 1);
+            cell.second = std::min(cell.second + 1, acrosses - 1);
             break;
         case Qt::Key_Left:
             cell.second = cell.second == 0 ? 0 : cell.second - 1;
@@ -279,17 +408,41 @@ SurveyWindow::SurveyWindow(TForm1& trainer)
     setWindowTitle(QStringLiteral("Survey"));
     setAttribute(Qt::WA_QuitOnClose, false);
 
+    content_ = new QWidget;
     auto* controls = new QVBoxLayout;
     controls->addWidget(BuildGridGroup());
     controls->addWidget(BuildStartGroup());
+    auto* kindRow = new QFormLayout;
+    kindRow->addRow(QStringLiteral("Map shows"), BuildMapKindChoice());
+    controls->addLayout(kindRow);
     BuildCommands(controls);
     controls->addStretch(1);
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QHBoxLayout(content_);
     layout->addLayout(controls);
     layout->addLayout(BuildMapColumn(), 1);
+    // A window made smaller than the controls and the map at its least
+    // scale scrolls them; at any larger size the map takes the room.
+    outer_ = new QScrollArea(this);
+    outer_->setObjectName(QStringLiteral("WindowScroller"));
+    outer_->setFrameShape(QFrame::NoFrame);
+    outer_->setWidgetResizable(true);
+    outer_->setWidget(content_);
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(outer_);
 
     ConnectHandlers();
     UpdateButtons();
+}
+
+QSize SurveyWindow::sizeHint() const {
+    QSize hint = content_->sizeHint();
+    if (const QScreen* shown = screen()) {
+        // The frame's room, taken from the screen before the window has one.
+        const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
+        hint = hint.boundedTo(shown->availableGeometry().size() - frame);
+    }
+    return hint;
 }
 
 QGroupBox* SurveyWindow::BuildGridGroup() {
@@ -320,6 +473,7 @@ QGroupBox* SurveyWindow::BuildGridGroup() {
     }
     TrainingSetName = new QLabel(grid);
     TrainingSetName->setObjectName(QStringLiteral("TrainingSetName"));
+    TrainingSetName->setWordWrap(true);
     TrainingSetName->setToolTip(QStringLiteral("Every run trains on the set chosen in the trainer's View > Training Set."));
     more->addRow(QStringLiteral("Training set"), TrainingSetName);
     auto* gridLayout = new QVBoxLayout(grid);
@@ -387,19 +541,35 @@ void SurveyWindow::BuildCommands(QVBoxLayout* controls) {
 QVBoxLayout* SurveyWindow::BuildMapColumn() {
     Map = new SurveyMapView;
     Map->setObjectName(QStringLiteral("Map"));
-    scroller_ = new QScrollArea(this);
+    scroller_ = new MapScroller(this);
+    scroller_->setObjectName(QStringLiteral("MapScroller"));
     scroller_->setWidget(Map);
-    scroller_->setAlignment(Qt::AlignCenter);
+    scroller_->setWidgetResizable(true);
     scroller_->setFocusPolicy(Qt::NoFocus);  // the keyboard goes to the map itself
-    scroller_->setMinimumSize(Map->sizeHint() + QSize(4, 4));
+    // Small, so that a narrow screen shrinks the map and keeps the controls.
+    scroller_->setMinimumSize(240, 200);
     CellStatus = new QLabel(QStringLiteral("Point at a cell, or choose one with the arrow keys."), this);
     CellStatus->setObjectName(QStringLiteral("CellStatus"));
     CellStatus->setAccessibleName(QStringLiteral("Cell"));
     CellStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    CellStatus->setWordWrap(true);
     auto* mapColumn = new QVBoxLayout;
     mapColumn->addWidget(scroller_, 1);
     mapColumn->addWidget(CellStatus);
     return mapColumn;
+}
+
+QComboBox* SurveyWindow::BuildMapKindChoice() {
+    MapKindChoice = new QComboBox(this);
+    MapKindChoice->setObjectName(QStringLiteral("MapKindChoice"));
+    MapKindChoice->setAccessibleName(QStringLiteral("Map shows"));
+    MapKindChoice->addItem(QStringLiteral("share that converged"), static_cast<int>(MapKind::Converged));
+    MapKindChoice->addItem(QStringLiteral("speed (median converged at)"), static_cast<int>(MapKind::Speed));
+    MapKindChoice->addItem(QStringLiteral("outcomes of the runs"), static_cast<int>(MapKind::Outcomes));
+    MapKindChoice->setToolTip(
+        QStringLiteral("What a cell's colour says: the share of its runs that converged, how soon the converged ones "
+                       "did, or what became of each run (converged, still falling, flat, error)."));
+    return MapKindChoice;
 }
 
 void SurveyWindow::ConnectHandlers() {
@@ -430,13 +600,17 @@ void SurveyWindow::ConnectHandlers() {
         }
     });
     connect(&trainer_, &TForm1::TrainingSetChanged, this, &SurveyWindow::ShowTrainingSet);
+    connect(&trainer_, &TForm1::RecordChanged, this, &SurveyWindow::ShowMark);
+    connect(MapKindChoice, &QComboBox::currentIndexChanged, this, [this] {
+        if (survey_ != nullptr) Map->SetKind(ChosenKind(), MapTitle(ChosenKind()));
+    });
     refresh_.setInterval(kRefreshMs);
     connect(&refresh_, &QTimer::timeout, this, &SurveyWindow::Refresh);
 }
 
 SurveyWindow::~SurveyWindow() {
     refresh_.stop();
-    Map->Show(nullptr);
+    Map->Clear();
     survey_.reset();  // cancels and waits, before the controls it reports to are gone
 }
 
@@ -464,6 +638,50 @@ NetworkState SurveyWindow::ChosenStart() const {
     return trainer_.Record();
 }
 
+std::string SurveyWindow::StartCaption() const {
+    if (StartValues->isChecked()) return "all runs from the start values";
+    if (StartFile->isChecked()) return "all runs from " + QFileInfo(StartFileName->text()).fileName().toStdString();
+    return "all runs from the trainer's record";
+}
+
+MapKind SurveyWindow::ChosenKind() const { return static_cast<MapKind>(MapKindChoice->currentData().toInt()); }
+
+std::string SurveyWindow::MapTitle(MapKind kind) const {
+    const SurveySettings& settings = survey_->Settings();
+    const TruthTable* table = FindTruthTable(settings.PatternsName);
+    return SurveyMapTitle(table != nullptr ? std::string(table->caption) : std::string("custom rows"), startCaption_,
+                          settings.SeedCount, kind, settings.ConvergedBelow);
+}
+
+// Every cell not run yet: the runs fill them in as they finish.
+SurveyMapData SurveyWindow::EmptyMapData() const {
+    const SurveySettings& settings = survey_->Settings();
+    SurveyMapData data;
+    data.Up = {"LearningRate", "learning rate", settings.Rates};
+    data.Across = {"Momentum", "momentum", settings.Momenta};
+    data.Cells.resize(settings.Rates.size() * settings.Momenta.size());
+    for (std::size_t r = 0; r < settings.Rates.size(); ++r) {
+        for (std::size_t m = 0; m < settings.Momenta.size(); ++m) {
+            CellSummary& cell = data.Cells[r * settings.Momenta.size() + m];
+            cell.LearningRate = settings.Rates[r];
+            cell.Momentum = settings.Momenta[m];
+        }
+    }
+    data.SeedsPerCell = settings.SeedCount;
+    data.Kind = ChosenKind();
+    data.Title = MapTitle(data.Kind);
+    return data;
+}
+
+void SurveyWindow::ShowMark() {
+    if (!Map->HasMap()) return;
+    const NetworkState& record = trainer_.Record();
+    const NetworkField* across = FindNetworkField(Map->Data().Across.Name);
+    const NetworkField* up = FindNetworkField(Map->Data().Up.Name);
+    if (across == nullptr || up == nullptr) return;
+    Map->SetMark(std::make_pair(static_cast<double>(record.*across->field), static_cast<double>(record.*up->field)));
+}
+
 void SurveyWindow::RunClick() {
     if (IsRunning()) return;
     SurveySettings settings;
@@ -481,17 +699,20 @@ void SurveyWindow::RunClick() {
         throw SurveyRequestError(Capitalised(error.what()).toStdString());
     }
     settings.Start = ChosenStart();
+    startCaption_ = StartCaption();
     // The set the trainer's button trains on, so a cell tried there repeats its runs.
     surveyedSet_ = trainer_.CurrentTrainingSet();
     settings.Rows = surveyedSet_.rows;
     settings.PatternsName = surveyedSet_.name;
     ShowTrainingSet();
 
-    Map->Show(nullptr);
+    Map->Clear();
+    survey_.reset();
     survey_ = std::make_unique<Survey>(std::move(settings), threads_);
     connect(survey_.get(), &Survey::Finished, this, &SurveyWindow::SurveyFinished);
-    shownRuns_ = 0;
-    Map->Show(survey_.get());
+    scanned_ = 0;
+    Map->Show(EmptyMapData());
+    ShowMark();
     Map->Select(SurveyMapView::Cell{0, 0});
     Progress->setRange(0, static_cast<int>(survey_->RunCount()));
     elapsed_.start();
@@ -511,11 +732,36 @@ void SurveyWindow::Refresh() {
     const std::size_t done = survey_->RunsDone();
     Progress->setValue(static_cast<int>(done));
     Progress->setFormat(QStringLiteral("%1 of %2 runs").arg(Grouped(done), Grouped(survey_->RunCount())));
-    if (done != shownRuns_) {
-        shownRuns_ = done;
-        Map->Show(survey_.get());
-        ShowCellText();
+    ShowFinishedRuns();
+}
+
+// The runs are handed out in grid order, so those finished since the last
+// look are after scanned_ and before the last begun; beyond the first
+// unfinished one, only the few under way on the other threads. A look costs
+// the runs finished since, whatever the size of the grid.
+void SurveyWindow::ShowFinishedRuns() {
+    const SurveySettings& settings = survey_->Settings();
+    const std::size_t begun = survey_->RunsBegun();
+    const std::size_t seeds = settings.SeedCount;
+    const std::size_t momenta = settings.Momenta.size();
+    std::vector<std::pair<SurveyMapView::Cell, CellSummary>> changed;
+    std::optional<std::size_t> firstUnfinished;
+    std::size_t lastCell = static_cast<std::size_t>(-1);
+    for (std::size_t i = scanned_; i < begun; ++i) {
+        if (!survey_->IsDone(i)) {
+            if (!firstUnfinished) firstUnfinished = i;
+            continue;
+        }
+        const std::size_t cell = i / seeds;
+        if (cell == lastCell) continue;
+        lastCell = cell;
+        const SurveyMapView::Cell place{cell / momenta, cell % momenta};
+        changed.emplace_back(place, SummarizeCell(*survey_, place.first, place.second));
     }
+    scanned_ = firstUnfinished.value_or(begun);
+    if (changed.empty()) return;
+    Map->UpdateCells(changed);
+    ShowCellText();
 }
 
 void SurveyWindow::SurveyFinished() {
@@ -595,18 +841,11 @@ void SurveyWindow::showEvent(QShowEvent* event) {
     ShowTrainingSet();
     QWidget::showEvent(event);
     if (!placed_) {
-        // First shown a little below and right of the trainer, on its screen;
-        // after that it keeps the place it was moved to.
+        // First shown beside the trainer, or over it, cut to its screen;
+        // after that it keeps the place and the size it was given.
         placed_ = true;
-        QRect place(trainer_.frameGeometry().topLeft() + QPoint(40, 40), frameGeometry().size());
-        if (const QScreen* screen = trainer_.screen()) {
-            const QRect room = screen->availableGeometry();
-            place.moveRight(std::min(place.right(), room.right()));
-            place.moveBottom(std::min(place.bottom(), room.bottom()));
-            place.moveLeft(std::max(place.left(), room.left()));
-            place.moveTop(std::max(place.top(), room.top()));
-        }
-        move(place.topLeft());
+        resize(sizeHint());
+        PlaceBesideTrainer(*this, trainer_, 8);
     }
     activateWindow();
 }

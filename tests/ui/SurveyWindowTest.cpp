@@ -96,10 +96,11 @@ protected:
 
     const Survey& Current() const { return *window->CurrentSurvey(); }
 
+    // The map's own picture, under the trainer's ring and the choice's frame.
     QColor MapColourAt(std::size_t rate, std::size_t momentum) const {
-        const QRect cell = window->Map->CellRect({rate, momentum});
-        // Off the centre, where a raised run's cross would be, and inside the choice's frame.
-        return window->Map->grab().toImage().pixelColor(cell.center() + QPoint(cell.width() / 4, 0));
+        const QRect cell = SurveyMapLayout(window->Map->Data()).CellRect(rate, momentum);
+        // Off the centre, where a raised run's cross would be.
+        return window->Map->Picture().pixelColor(cell.center() + QPoint(cell.width() / 4, 0));
     }
 
     testing::ErrorCapture capture;
