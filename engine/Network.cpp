@@ -1,5 +1,6 @@
 #include "engine/Network.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -104,69 +105,97 @@ constexpr TraceStep kOutError{"OutError",
                               {"DrvSigmoid(net)", "ExpectedOutput", "Output5"},
                               "DrvSigmoid(net) = sigmoid(net) × (1 − sigmoid(net)) is not rounded to a single"};
 constexpr TraceStep kNet3{"net", "Node 3", "", TraceKind::NetInput, kNetSum3, KORVEL_SUM3_OPERANDS, ""};
-constexpr TraceStep kErrorTop{"ErrorTop",
-                              "Node 3",
-                              "",
-                              TraceKind::ErrorTerm,
-                              "DrvSigmoid(net) × OutError × Weight5",
-                              {"DrvSigmoid(net)", "OutError", "Weight5"},
-                              "uses Weight5 as just changed above, not the Weight5 of the forward pass"};
+// A hidden node's error term, back through its link to the output node.
+#define KORVEL_HIDDEN_ERROR(name, node, W)                                                                             \
+    TraceStep {                                                                                                        \
+        name, node, "", TraceKind::ErrorTerm, "DrvSigmoid(net) × OutError × " #W, {"DrvSigmoid(net)", "OutError", #W}, \
+            "uses " #W " as just changed above, not the " #W " of the forward pass"                                    \
+    }
+constexpr TraceStep kErrorTop = KORVEL_HIDDEN_ERROR("ErrorTop", "Node 3", Weight5);
 constexpr TraceStep kNet4{"net", "Node 4", "", TraceKind::NetInput, kNetSum4, KORVEL_SUM4_OPERANDS, ""};
-constexpr TraceStep kErrorBot{"ErrorBot",
-                              "Node 4",
-                              "",
-                              TraceKind::ErrorTerm,
-                              "DrvSigmoid(net) × OutError × Weight6",
-                              {"DrvSigmoid(net)", "OutError", "Weight6"},
-                              "uses Weight6 as just changed above, not the Weight6 of the forward pass"};
+constexpr TraceStep kErrorBot = KORVEL_HIDDEN_ERROR("ErrorBot", "Node 4", Weight6);
+#undef KORVEL_HIDDEN_ERROR
 #undef KORVEL_SUM3_OPERANDS
 #undef KORVEL_SUM4_OPERANDS
 #undef KORVEL_SUM5_OPERANDS
 
-// The three stores of one link's change.
+// One link of a node: the weight, the value it carries into the node, the
+// previous change kept for its momentum, and the three stores of its change.
+using Field = float NetworkState::*;
 struct LinkSteps {
     TraceStep delta, weight, oldDelta;
 };
-#define KORVEL_LINK(node, W, OD, error, source)                                                                      \
-    LinkSteps {                                                                                                      \
-        {"delta", node, #W, TraceKind::Delta, "LearningRate × " error " × " source, {"LearningRate", error, source}, \
-         ""},                                                                                                        \
-            {#W, node, #W, TraceKind::WeightChange, #OD " × Momentum + delta + " #W, {#OD, "Momentum", "delta", #W}, \
-             ""},                                                                                                    \
-            {#OD, node, #W, TraceKind::OldDelta, "delta", {"delta"}, ""},                                            \
+struct Link {
+    Field source, weight, oldDelta;
+    LinkSteps steps;
+};
+// A node's three links, in the order its net input adds them up and
+// BackProp changes them.
+using NodeLinks = std::array<Link, 3>;
+
+// Each link is named once here; the routines below read its operands, and
+// the trace its names, from the same row.
+#define KORVEL_LINK(node, W, OD, error, source)                               \
+    Link {                                                                    \
+        &NetworkState::source, &NetworkState::W, &NetworkState::OD,           \
+            LinkSteps{                                                        \
+                {"delta",                                                     \
+                 node,                                                        \
+                 #W,                                                          \
+                 TraceKind::Delta,                                            \
+                 "LearningRate × " error " × " #source,                       \
+                 {"LearningRate", error, #source},                            \
+                 ""},                                                         \
+                {#W,                                                          \
+                 node,                                                        \
+                 #W,                                                          \
+                 TraceKind::WeightChange,                                     \
+                 #OD " × Momentum + delta + " #W,                             \
+                 {#OD, "Momentum", "delta", #W},                              \
+                 ""},                                                         \
+                {#OD, node, #W, TraceKind::OldDelta, "delta", {"delta"}, ""}, \
+            },                                                                \
     }
-constexpr LinkSteps kLink5From3 = KORVEL_LINK("Node 5", Weight5, OldDelta5, "OutError", "Output3");
-constexpr LinkSteps kLink5From4 = KORVEL_LINK("Node 5", Weight6, OldDelta6, "OutError", "Output4");
-constexpr LinkSteps kLink5FromBias = KORVEL_LINK("Node 5", BiasWeight5, OldDeltaBW5, "OutError", "BiasInput");
-constexpr LinkSteps kLink3From1 = KORVEL_LINK("Node 3", Weight1, OldDelta1, "ErrorTop", "Input1");
-constexpr LinkSteps kLink3From2 = KORVEL_LINK("Node 3", Weight2, OldDelta2, "ErrorTop", "Input2");
-constexpr LinkSteps kLink3FromBias = KORVEL_LINK("Node 3", BiasWeight3, OldDeltaBW3, "ErrorTop", "BiasInput");
-constexpr LinkSteps kLink4From1 = KORVEL_LINK("Node 4", Weight3, OldDelta3, "ErrorBot", "Input1");
-constexpr LinkSteps kLink4From2 = KORVEL_LINK("Node 4", Weight4, OldDelta4, "ErrorBot", "Input2");
-constexpr LinkSteps kLink4FromBias = KORVEL_LINK("Node 4", BiasWeight4, OldDeltaBW4, "ErrorBot", "BiasInput");
+constexpr NodeLinks kNode3Links{
+    KORVEL_LINK("Node 3", Weight1, OldDelta1, "ErrorTop", Input1),
+    KORVEL_LINK("Node 3", Weight2, OldDelta2, "ErrorTop", Input2),
+    KORVEL_LINK("Node 3", BiasWeight3, OldDeltaBW3, "ErrorTop", BiasInput),
+};
+constexpr NodeLinks kNode4Links{
+    KORVEL_LINK("Node 4", Weight3, OldDelta3, "ErrorBot", Input1),
+    KORVEL_LINK("Node 4", Weight4, OldDelta4, "ErrorBot", Input2),
+    KORVEL_LINK("Node 4", BiasWeight4, OldDeltaBW4, "ErrorBot", BiasInput),
+};
+constexpr NodeLinks kNode5Links{
+    KORVEL_LINK("Node 5", Weight5, OldDelta5, "OutError", Output3),
+    KORVEL_LINK("Node 5", Weight6, OldDelta6, "OutError", Output4),
+    KORVEL_LINK("Node 5", BiasWeight5, OldDeltaBW5, "OutError", BiasInput),
+};
 #undef KORVEL_LINK
+
+// A node's net input: the three products and their sums wide, left to right,
+// rounded once.
+template <class Recorder>
+float NetInput(const NetworkState& net, Recorder& record, const TraceStep& step, const NodeLinks& links) {
+    const float s0 = net.*links[0].source, w0 = net.*links[0].weight;
+    const float s1 = net.*links[1].source, w1 = net.*links[1].weight;
+    const float s2 = net.*links[2].source, w2 = net.*links[2].weight;
+    return record.Store(step, (long double)s0 * w0 + (long double)s1 * w1 + (long double)s2 * w2, s0, w0, s1, w1, s2,
+                        w2);
+}
 
 template <class Recorder>
 void FeedForwardSteps(NetworkState& net, Recorder& record) {
     // first hidden node
-    float sum = record.Store(kSum3,
-                             (long double)net.Input1 * net.Weight1 + (long double)net.Input2 * net.Weight2 +
-                                 (long double)net.BiasInput * net.BiasWeight3,
-                             net.Input1, net.Weight1, net.Input2, net.Weight2, net.BiasInput, net.BiasWeight3);
+    float sum = NetInput(net, record, kSum3, kNode3Links);
     net.Output3 = record.Assign(kOutput3, sigmoid(sum), sum);
 
     // second hidden node
-    sum = record.Store(kSum4,
-                       (long double)net.Input1 * net.Weight3 + (long double)net.Input2 * net.Weight4 +
-                           (long double)net.BiasInput * net.BiasWeight4,
-                       net.Input1, net.Weight3, net.Input2, net.Weight4, net.BiasInput, net.BiasWeight4);
+    sum = NetInput(net, record, kSum4, kNode4Links);
     net.Output4 = record.Assign(kOutput4, sigmoid(sum), sum);
 
     // output node, from the hidden outputs just computed
-    sum = record.Store(kSum5,
-                       (long double)net.Output3 * net.Weight5 + (long double)net.Output4 * net.Weight6 +
-                           (long double)net.BiasInput * net.BiasWeight5,
-                       net.Output3, net.Weight5, net.Output4, net.Weight6, net.BiasInput, net.BiasWeight5);
+    sum = NetInput(net, record, kSum5, kNode5Links);
     net.Output5 = record.Assign(kOutput5, sigmoid(sum), sum);
 }
 
@@ -175,102 +204,47 @@ void FeedForwardSteps(NetworkState& net, Recorder& record) {
 // value, added in that order; the previous change becomes the bare delta.
 // A failing store leaves everything assigned before it as it is.
 template <class Recorder>
-void BackPropSteps(NetworkState& net, Recorder& record) {
-    float netInput = 0.0f;  // the summed input of the node at hand
-    float delta = 0.0f;
-    float ErrorTop = 0.0f;
-    float ErrorBot = 0.0f;
+void ChangeLink(NetworkState& net, Recorder& record, const Link& link, float error) {
+    const float source = net.*link.source;
+    const float delta =
+        record.Store(link.steps.delta, (long double)net.LearningRate * error * source, net.LearningRate, error, source);
+    float& weight = net.*link.weight;
+    float& oldDelta = net.*link.oldDelta;
+    weight = record.Store(link.steps.weight, (long double)oldDelta * net.Momentum + delta + weight, oldDelta,
+                          net.Momentum, delta, weight);
+    oldDelta = record.Assign(link.steps.oldDelta, delta, delta);
+}
 
+template <class Recorder>
+void ChangeLinks(NetworkState& net, Recorder& record, const NodeLinks& links, float error) {
+    for (const Link& link : links) ChangeLink(net, record, link, error);
+}
+
+template <class Recorder>
+void BackPropSteps(NetworkState& net, Recorder& record) {
     // output node error term, from the outputs the last forward pass left
-    netInput = record.Store(kNet5,
-                            (long double)net.Output3 * net.Weight5 + (long double)net.Output4 * net.Weight6 +
-                                (long double)net.BiasInput * net.BiasWeight5,
-                            net.Output3, net.Weight5, net.Output4, net.Weight6, net.BiasInput, net.BiasWeight5);
+    float netInput = NetInput(net, record, kNet5, kNode5Links);
     long double slope = DrvSigmoid(netInput);  // wide, as the product below takes it
     net.OutError = record.Store(kOutError, slope * ((long double)net.ExpectedOutput - net.Output5), slope,
                                 net.ExpectedOutput, net.Output5);
-
-    // output node: change the link from hidden node 3
-    delta = record.Store(kLink5From3.delta, (long double)net.LearningRate * net.OutError * net.Output3,
-                         net.LearningRate, net.OutError, net.Output3);
-    net.Weight5 = record.Store(kLink5From3.weight, (long double)net.OldDelta5 * net.Momentum + delta + net.Weight5,
-                               net.OldDelta5, net.Momentum, delta, net.Weight5);
-    net.OldDelta5 = record.Assign(kLink5From3.oldDelta, delta, delta);
-
-    // output node: change the link from hidden node 4
-    delta = record.Store(kLink5From4.delta, (long double)net.LearningRate * net.OutError * net.Output4,
-                         net.LearningRate, net.OutError, net.Output4);
-    net.Weight6 = record.Store(kLink5From4.weight, (long double)net.OldDelta6 * net.Momentum + delta + net.Weight6,
-                               net.OldDelta6, net.Momentum, delta, net.Weight6);
-    net.OldDelta6 = record.Assign(kLink5From4.oldDelta, delta, delta);
-
-    // output node: change the bias link
-    delta = record.Store(kLink5FromBias.delta, (long double)net.LearningRate * net.OutError * net.BiasInput,
-                         net.LearningRate, net.OutError, net.BiasInput);
-    net.BiasWeight5 =
-        record.Store(kLink5FromBias.weight, (long double)net.OldDeltaBW5 * net.Momentum + delta + net.BiasWeight5,
-                     net.OldDeltaBW5, net.Momentum, delta, net.BiasWeight5);
-    net.OldDeltaBW5 = record.Assign(kLink5FromBias.oldDelta, delta, delta);
+    // output node: its links from hidden nodes 3 and 4 and from the bias
+    ChangeLinks(net, record, kNode5Links, net.OutError);
 
     // top hidden node error term, back through its output link as just changed
-    netInput = record.Store(kNet3,
-                            (long double)net.Input1 * net.Weight1 + (long double)net.Input2 * net.Weight2 +
-                                (long double)net.BiasInput * net.BiasWeight3,
-                            net.Input1, net.Weight1, net.Input2, net.Weight2, net.BiasInput, net.BiasWeight3);
+    netInput = NetInput(net, record, kNet3, kNode3Links);
     slope = DrvSigmoid(netInput);
-    ErrorTop = record.Store(kErrorTop, slope * net.OutError * net.Weight5, slope, net.OutError, net.Weight5);
-
-    // top hidden node: change the link from input 1
-    delta = record.Store(kLink3From1.delta, (long double)net.LearningRate * ErrorTop * net.Input1, net.LearningRate,
-                         ErrorTop, net.Input1);
-    net.Weight1 = record.Store(kLink3From1.weight, (long double)net.OldDelta1 * net.Momentum + delta + net.Weight1,
-                               net.OldDelta1, net.Momentum, delta, net.Weight1);
-    net.OldDelta1 = record.Assign(kLink3From1.oldDelta, delta, delta);
-
-    // top hidden node: change the link from input 2
-    delta = record.Store(kLink3From2.delta, (long double)net.LearningRate * ErrorTop * net.Input2, net.LearningRate,
-                         ErrorTop, net.Input2);
-    net.Weight2 = record.Store(kLink3From2.weight, (long double)net.OldDelta2 * net.Momentum + delta + net.Weight2,
-                               net.OldDelta2, net.Momentum, delta, net.Weight2);
-    net.OldDelta2 = record.Assign(kLink3From2.oldDelta, delta, delta);
-
-    // top hidden node: change the bias link
-    delta = record.Store(kLink3FromBias.delta, (long double)net.LearningRate * ErrorTop * net.BiasInput,
-                         net.LearningRate, ErrorTop, net.BiasInput);
-    net.BiasWeight3 =
-        record.Store(kLink3FromBias.weight, (long double)net.OldDeltaBW3 * net.Momentum + delta + net.BiasWeight3,
-                     net.OldDeltaBW3, net.Momentum, delta, net.BiasWeight3);
-    net.OldDeltaBW3 = record.Assign(kLink3FromBias.oldDelta, delta, delta);
+    const float ErrorTop =
+        record.Store(kErrorTop, slope * net.OutError * net.Weight5, slope, net.OutError, net.Weight5);
+    // top hidden node: its links from inputs 1 and 2 and from the bias
+    ChangeLinks(net, record, kNode3Links, ErrorTop);
 
     // bottom hidden node error term, back through its output link as just changed
-    netInput = record.Store(kNet4,
-                            (long double)net.Input1 * net.Weight3 + (long double)net.Input2 * net.Weight4 +
-                                (long double)net.BiasInput * net.BiasWeight4,
-                            net.Input1, net.Weight3, net.Input2, net.Weight4, net.BiasInput, net.BiasWeight4);
+    netInput = NetInput(net, record, kNet4, kNode4Links);
     slope = DrvSigmoid(netInput);
-    ErrorBot = record.Store(kErrorBot, slope * net.OutError * net.Weight6, slope, net.OutError, net.Weight6);
-
-    // bottom hidden node: change the link from input 1
-    delta = record.Store(kLink4From1.delta, (long double)net.LearningRate * ErrorBot * net.Input1, net.LearningRate,
-                         ErrorBot, net.Input1);
-    net.Weight3 = record.Store(kLink4From1.weight, (long double)net.OldDelta3 * net.Momentum + delta + net.Weight3,
-                               net.OldDelta3, net.Momentum, delta, net.Weight3);
-    net.OldDelta3 = record.Assign(kLink4From1.oldDelta, delta, delta);
-
-    // bottom hidden node: change the link from input 2
-    delta = record.Store(kLink4From2.delta, (long double)net.LearningRate * ErrorBot * net.Input2, net.LearningRate,
-                         ErrorBot, net.Input2);
-    net.Weight4 = record.Store(kLink4From2.weight, (long double)net.OldDelta4 * net.Momentum + delta + net.Weight4,
-                               net.OldDelta4, net.Momentum, delta, net.Weight4);
-    net.OldDelta4 = record.Assign(kLink4From2.oldDelta, delta, delta);
-
-    // bottom hidden node: change the bias link
-    delta = record.Store(kLink4FromBias.delta, (long double)net.LearningRate * ErrorBot * net.BiasInput,
-                         net.LearningRate, ErrorBot, net.BiasInput);
-    net.BiasWeight4 =
-        record.Store(kLink4FromBias.weight, (long double)net.OldDeltaBW4 * net.Momentum + delta + net.BiasWeight4,
-                     net.OldDeltaBW4, net.Momentum, delta, net.BiasWeight4);
-    net.OldDeltaBW4 = record.Assign(kLink4FromBias.oldDelta, delta, delta);
+    const float ErrorBot =
+        record.Store(kErrorBot, slope * net.OutError * net.Weight6, slope, net.OutError, net.Weight6);
+    // bottom hidden node: its links from inputs 1 and 2 and from the bias
+    ChangeLinks(net, record, kNode4Links, ErrorBot);
 }
 
 }  // namespace

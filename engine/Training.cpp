@@ -5,6 +5,7 @@
 
 #include "engine/Checked.h"
 #include "engine/Errors.h"
+#include "engine/NetworkFields.h"
 #include "engine/Trace.h"
 #include "engine/TraceRecorder.h"
 
@@ -19,8 +20,6 @@ const std::array<XorPattern, 4> XorPatterns = {{
 
 namespace {
 
-constexpr int kTrainingSamples = 25000;
-constexpr int kReportAfter = 100;  // a report every 101 samples
 // 628 grid steps centred on 314; the step is a double constant that the
 // extended product widens.
 constexpr std::uint32_t kWeightSteps = 628;
@@ -130,7 +129,7 @@ void TrainRowsSteps(NetworkState& net, Random& random, TrainingListener& listene
                     const Rows& rows, const RowSteps& steps) {
     float errorSum = 0.0f;
     int samplesSinceReport = 0;
-    for (int k = 0; k < kTrainingSamples; ++k) {
+    for (int k = 0; k < kSamplesPerRun; ++k) {
         record.BeginSample();
         const auto r = static_cast<std::uint32_t>(random.Next15() % rows.size());
         const XorPattern& row = rows[r];
@@ -143,7 +142,7 @@ void TrainRowsSteps(NetworkState& net, Random& random, TrainingListener& listene
         errorSum =
             record.Store(kErrorSum, difference * difference + errorSum, net.ExpectedOutput, net.Output5, errorSum);
         record.BackProp(net);
-        if (samplesSinceReport > kReportAfter) {
+        if (samplesSinceReport == kSamplesPerReport) {
             listener.Report(TrainingReport{k, errorSum});
             errorSum = record.Assign(kErrorSumReported, 0.0f);
             samplesSinceReport = 0;
@@ -204,11 +203,9 @@ void TrainRows(NetworkState& net, Random& random, TrainingListener& listener, st
 void RandomizeWeights(NetworkState& net, Random& random, std::time_t now) {
     random.Seed(static_cast<std::uint32_t>(now));
     // Drawn in this order, so one seed always gives each weight the same value.
-    float* const trainable[] = {&net.Weight1, &net.Weight2,     &net.Weight3,     &net.Weight4,    &net.Weight5,
-                                &net.Weight6, &net.BiasWeight3, &net.BiasWeight4, &net.BiasWeight5};
-    for (float* weight : trainable) {
+    for (const TrainableWeight& trainable : kTrainableWeights) {
         const auto n = static_cast<std::int32_t>(random.Next31() % kWeightSteps);
-        *weight = StoreSingle((long double)(n - kWeightCentre) * kWeightStep);
+        net.*trainable.weight.field = StoreSingle((long double)(n - kWeightCentre) * kWeightStep);
     }
 }
 

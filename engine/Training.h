@@ -17,9 +17,17 @@ struct XorPattern {
 };
 extern const std::array<XorPattern, 4> XorPatterns;
 
+// A training run's length and its report spacing: the trainer's button says
+// "25K", and a report gives the error sum of the last 101 samples. The 53
+// samples after the last report make no report of their own.
+inline constexpr std::int32_t kSamplesPerRun = 25000;
+inline constexpr std::int32_t kSamplesPerReport = 101;
+inline constexpr std::int32_t kReportsPerRun = kSamplesPerRun / kSamplesPerReport;
+static_assert(kReportsPerRun == 247, "a run makes 247 reports; the views and the outcome's windows count on it");
+
 struct TrainingReport {
     std::int32_t SampleIndex;  // 0-based index of the sample just trained
-    float ErrorSum;            // squared errors of the last 101 samples
+    float ErrorSum;            // squared errors of the last kSamplesPerReport samples
 };
 
 class TrainingListener {
@@ -35,6 +43,8 @@ public:
     void Seed(std::uint32_t seed);
     std::uint32_t Next15();
     std::uint32_t Next31();
+    // Two generators are equal when they go on with the same numbers.
+    bool operator==(const Random&) const = default;
 
 private:
     std::mt19937 generator_;

@@ -10,6 +10,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,12 +20,15 @@
 #include "engine/Errors.h"
 #include "engine/Network.h"
 #include "engine/NetworkFields.h"
+#include "engine/RowCheck.h"
+#include "engine/RunOutcome.h"
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
 #include "lab/CommandLine.h"
 #include "lab/Subcommands.h"
 #include "text/TraceText.h"
+#include "text/Verdict.h"
 
 namespace korvel::lab {
 
@@ -57,12 +61,23 @@ struct Training {
     PatternSet set;
     std::string caption;
     Random random;
+    RunClassifier classifier;  // one verdict for all the repeats, as for one long run
+    int trainings = 0;
 };
 
-class Unheard final : public TrainingListener {
+// Hands the run's reports to its classifier, the sample counted over every
+// training of the run, as the classifier counts them.
+class Judged final : public TrainingListener {
 public:
-    void Report(const TrainingReport&) override {}
+    Judged(RunClassifier& classifier, std::int64_t firstSample) : classifier_(classifier), first_(firstSample) {}
+    void Report(const TrainingReport& report) override {
+        classifier_.Report(first_ + report.SampleIndex, report.ErrorSum);
+    }
     void Finished() override {}
+
+private:
+    RunClassifier& classifier_;
+    std::int64_t first_;
 };
 
 std::uint32_t ReadSeed(const std::string& text) {
@@ -76,8 +91,13 @@ std::uint32_t ReadSeed(const std::string& text) {
 
 void RunCommand(const std::string& command, NetworkState& net, Training& training, Trace& trace) {
     if (command == "train") {
-        Unheard unheard;
-        TrainRows(net, training.random, unheard, training.set.Rows, trace);
+        Judged judged(training.classifier, std::int64_t{training.trainings++} * kSamplesPerRun);
+        try {
+            TrainRows(net, training.random, judged, training.set.Rows, trace);
+        } catch (const Error& error) {
+            training.classifier.Stop(error.what());
+            throw;
+        }
     } else if (command == "forward") {
         FeedForward(net, trace);
     } else if (command == "backprop") {
@@ -88,45 +108,26 @@ void RunCommand(const std::string& command, NetworkState& net, Training& trainin
     }
 }
 
-std::string Render(const std::string& format, const std::vector<TracedCommand>& commands) {
-    if (format == "markdown") return TraceMarkdown(commands);
-    if (format == "csv") return TraceCsv(commands);
-    if (format == "json") return TraceJson(commands);
-    return TraceText(commands);
-}
-
 // Writes the runs one by one as they are made, so that a long --repeat holds
-// one run's trace at a time, not all of them and all their text. The bytes
-// are those of rendering every run at once: the text and Markdown put a blank
-// line between runs, the CSV has its header once, the JSON is one array.
+// one run's trace and its text at a time. The trace text streams them; each
+// run's part goes out as soon as it is made.
 class TraceWriter {
 public:
-    explicit TraceWriter(std::string format) : format_(std::move(format)) {}
-
-    void Add(const TracedCommand& command) {
-        std::string part = Render(format_, {command});
-        if (format_ == "csv") {
-            if (runs_ > 0) part.erase(0, part.find('\n') + 1);
-        } else if (format_ == "json") {
-            // "[\n  {...},\n  {...}\n]\n", or "[]\n" for a run that stored nothing.
-            if (part.size() <= 3) {
-                part.clear();
-            } else {
-                part = part.substr(1, part.size() - 4);
-                if (items_ > 0) part.insert(0, ",");
-                ++items_;
-            }
-            if (runs_ == 0) part.insert(0, "[");
-        } else if (runs_ > 0) {
-            part.insert(0, "\n");
-        }
-        ++runs_;
-        Write(part);
+    explicit TraceWriter(const std::string& format) : stream_(part_, TraceFormatNamed(format).value()) {
+        stream_.Begin();
+        WritePart();
     }
 
-    // Ends the output; false when any of it could not be written.
-    bool Finish() {
-        if (format_ == "json") Write(runs_ == 0 ? "[]\n" : items_ == 0 ? "]\n" : "\n]\n");
+    void Add(const TracedCommand& command) {
+        stream_.Add(command);
+        WritePart();
+    }
+
+    // Ends the output, with the run's verdict where there is one; false when
+    // any of it could not be written.
+    bool Finish(const TraceVerdict* verdict = nullptr) {
+        stream_.End(verdict);
+        WritePart();
         errno = 0;
         if (ok_ && std::fflush(stdout) != 0) Fail();
         return ok_;
@@ -135,7 +136,9 @@ public:
     int WriteError() const { return error_; }
 
 private:
-    void Write(const std::string& text) {
+    void WritePart() {
+        const std::string text = part_.str();
+        part_.str({});
         if (!ok_ || text.empty()) return;
         errno = 0;
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) Fail();
@@ -145,9 +148,8 @@ private:
         error_ = errno;
     }
 
-    std::string format_;
-    int runs_ = 0;
-    int items_ = 0;
+    std::ostringstream part_;
+    TraceStream stream_;
     bool ok_ = true;
     int error_ = 0;
 };
@@ -240,8 +242,15 @@ int TraceWith(const Arguments& arguments) {
         }
         writer.Add(TracedCommand{commandName, run, &trace, training.caption});
     }
+    // A training run ends with its verdict: how the record now reads the
+    // rows, and what the run did.
+    std::optional<TraceVerdict> verdict;
+    if (commandName == "train") {
+        const RunVerdict run = training.classifier.Verdict();
+        verdict = TraceVerdict{TrainedVerdictText(JudgeRows(net, training.set.Rows), run), run};
+    }
     // A trace cut short (a full disk, a closed pipe) is no run to report as done.
-    const bool written = writer.Finish();
+    const bool written = writer.Finish(verdict ? &*verdict : nullptr);
     const int writeError = writer.WriteError();
     if (!failure.empty()) std::fprintf(stderr, "korvel-lab: %s.\n", failure.c_str());
     if (!written) {

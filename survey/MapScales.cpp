@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "survey/ShortestNumber.h"
+#include "text/NumberText.h"
 
 namespace korvel {
 

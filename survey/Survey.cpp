@@ -18,7 +18,8 @@ namespace {
 // workers write without waiting for one another, in whatever order the runs
 // finish.
 struct RunFileBlock {
-    std::array<float, 9> Weights;
+    NineWeights StartWeights;
+    NineWeights Weights;
 };
 
 constexpr std::size_t kBlock = sizeof(RunFileBlock);
@@ -65,7 +66,7 @@ void Survey::Keep(std::size_t index, const RunResult& result) {
     record.FinalErrorSum = result.FinalErrorSum.value_or(0.0f);
     record.HasConvergedAt = result.ConvergedAt.has_value();
     record.ConvergedAt = result.ConvergedAt.value_or(0);
-    const RunFileBlock block{result.Weights};
+    const RunFileBlock block{result.StartWeights, result.Weights};
     const auto at = static_cast<off_t>(index * kBlock);
     if (pwrite(fileno(runFile_), &block, kBlock, at) != static_cast<ssize_t>(kBlock)) {
         int none = 0;
@@ -101,6 +102,7 @@ std::vector<RunResult> Survey::Results(std::size_t first, std::size_t count) con
         result.FinalErrorSum = record.Final();
         result.ConvergedAt = record.Converging();
         result.Outcome = record.Ending();
+        result.StartWeights = blocks[k].StartWeights;
         result.Weights = blocks[k].Weights;
     }
     return results;
@@ -137,8 +139,7 @@ void Survey::Work() {
         if (cancelled_.load(std::memory_order_relaxed)) break;
         const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
         if (index >= slots_.size()) break;
-        Keep(index, RunOne(settings_.Start, settings_.RateAt(index), settings_.MomentumAt(index),
-                           settings_.SeedAt(index), settings_.ConvergedBelow, settings_.Rows));
+        Keep(index, RunSurveyRun(settings_, index));
         slots_[index].Done.store(true, std::memory_order_release);
         runsDone_.fetch_add(1, std::memory_order_acq_rel);
     }

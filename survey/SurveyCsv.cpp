@@ -12,22 +12,44 @@
 
 #include "config/SafeFile.h"
 #include "engine/Errors.h"
+#include "engine/NetworkFields.h"
 #include "survey/OutputFile.h"
-#include "survey/ShortestNumber.h"
+#include "text/NumberText.h"
 #include "survey/SurveyMap.h"
 
 namespace korvel {
 
-std::string SurveyCsvHeader() {
-    return "learning_rate,momentum,seed,patterns,status,final_error_sum,converged_at,"
-           "Weight1,Weight2,Weight3,Weight4,Weight5,Weight6,BiasWeight3,BiasWeight4,BiasWeight5\n";
+SurveyCsvShared SurveyCsvSharedOf(const SurveySettings& settings) {
+    return {settings.PatternsName, settings.StartChoice, settings.Trainings};
 }
 
-std::string SurveyCsvRow(const RunResult& run, std::string_view patterns) {
+std::string SurveyCsvHeader() {
+    std::string header = "learning_rate,momentum,seed,patterns,start,trainings,outcome";
+    for (const TrainableWeight& trainable : kTrainableWeights) {
+        header += ",start_";
+        header += trainable.weight.name;
+    }
+    header += ",status,final_error_sum,converged_at";
+    for (const TrainableWeight& trainable : kTrainableWeights) {
+        header += ',';
+        header += trainable.weight.name;
+    }
+    return header + "\n";
+}
+
+std::string SurveyCsvRow(const RunResult& run, const SurveyCsvShared& shared) {
     // No message or training set's name holds a comma or a quote, so none needs quoting.
     std::string row = ShortestNumber(run.LearningRate) + "," + ShortestNumber(run.Momentum) + "," +
-                      std::to_string(run.Seed) + "," + std::string(patterns) + "," + (run.Raised() ? run.Error : "ok") +
-                      ",";
+                      std::to_string(run.Seed) + "," + std::string(shared.Patterns) + "," +
+                      std::string(StartWord(shared.Start)) + "," + std::to_string(shared.Trainings) + "," +
+                      std::string(OutcomeWord(run.Outcome));
+    for (const float weight : run.StartWeights) {
+        row += ',';
+        row += ShortestNumber(weight);
+    }
+    row += ",";
+    row += run.Raised() ? run.Error : "ok";
+    row += ",";
     if (run.FinalErrorSum) row += ShortestNumber(*run.FinalErrorSum);
     row += ",";
     if (run.ConvergedAt) row += std::to_string(*run.ConvergedAt);
@@ -46,11 +68,12 @@ constexpr std::size_t kRunsAtOnce = 4096;
 // Calls row(text) for each finished run from first up to end, in grid order.
 template <typename Row>
 void FinishedRows(const Survey& survey, std::size_t first, std::size_t end, Row row) {
+    const auto shared = SurveyCsvSharedOf(survey.Settings());
     for (std::size_t from = first; from < end; from += kRunsAtOnce) {
         const std::size_t count = std::min(kRunsAtOnce, end - from);
         const std::vector<RunResult> runs = survey.Results(from, count);
         for (std::size_t k = 0; k < count; ++k) {
-            if (survey.IsDone(from + k)) row(SurveyCsvRow(runs[k], survey.Settings().PatternsName));
+            if (survey.IsDone(from + k)) row(SurveyCsvRow(runs[k], shared));
         }
     }
 }
@@ -139,12 +162,12 @@ void SurveyMapWriter::Fail(const QString& reason) const {
     throw Error("Cannot save map to '" + file_.toStdString() + "': " + reason.toStdString());
 }
 
-void SurveyMapWriter::Write(const Survey& survey) {
+void SurveyMapWriter::Write(const Survey& survey, MapKind kind) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    if (!writer.write(RenderSurveyMap(survey))) Fail(writer.errorString());
+    if (!writer.write(RenderSurveyMap(survey, kind))) Fail(writer.errorString());
     try {
         out_->Write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
         out_->Commit();
@@ -155,6 +178,8 @@ void SurveyMapWriter::Write(const Survey& survey) {
 
 void SaveSurveyCsv(const QString& file, const Survey& survey) { SurveyCsvWriter(file).Finish(survey); }
 
-void SaveSurveyMap(const QString& file, const Survey& survey) { SurveyMapWriter(file).Write(survey); }
+void SaveSurveyMap(const QString& file, const Survey& survey, MapKind kind) {
+    SurveyMapWriter(file).Write(survey, kind);
+}
 
 }  // namespace korvel

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Training.h"
 #include "survey/CellSummary.h"
 
 namespace korvel {
@@ -36,7 +37,7 @@ struct SurveyMapData {
     std::string Title;  // SurveyMapTitle's, for a survey
     MapKind Kind = MapKind::Converged;
     // The speed scale runs from sample 0 to the run's last sample.
-    std::int64_t SamplesPerRun = 25000;
+    std::int64_t SamplesPerRun = kSamplesPerRun;
     // A point to ring, (across value, up value): the trainer's own setting.
     // Drawn only when it falls inside the grid.
     std::optional<std::pair<double, double>> Mark;

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "survey/MapScales.h"
-#include "survey/ShortestNumber.h"
+#include "text/NumberText.h"
 
 namespace korvel {
 

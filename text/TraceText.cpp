@@ -1,11 +1,16 @@
 #include "text/TraceText.h"
 
 #include <algorithm>
-#include <charconv>
+#include <array>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <utility>
 
 #include "text/FieldNumber.h"
+#include "text/NumberText.h"
 
 namespace korvel {
 
@@ -146,27 +151,6 @@ std::string JsonString(std::string_view text) {
     return out + "\"";
 }
 
-// The shortest text that reads back as the same single.
-std::string ShortestText(float value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
-struct Row {
-    const TracedCommand& command;
-    std::size_t index;  // from 1
-    const TraceEntry& entry;
-};
-
-template <class RowFunction>
-void ForEachRow(const std::vector<TracedCommand>& commands, RowFunction row) {
-    for (const TracedCommand& c : commands) {
-        std::size_t index = 0;
-        for (const TraceEntry& e : c.trace->Entries()) row(Row{c, ++index, e});
-    }
-}
-
 std::string MarkdownCell(std::string text) {
     std::string out;
     for (char c : text) {
@@ -176,84 +160,213 @@ std::string MarkdownCell(std::string text) {
     return out;
 }
 
+// A command's heading, its blocks, and the line that names its error.
+void AppendCommandLines(const TracedCommand& c, std::vector<std::string>& lines) {
+    const char32_t separator = DecimalSeparator();
+    lines.push_back(Title(c));
+    ForEachBlock(*c.trace, [&](const TraceEntry* begin, const TraceEntry* end) {
+        std::size_t labelWidth = 0;
+        for (const TraceEntry* e = begin; e != end; ++e) labelWidth = std::max(labelWidth, Label(*e).size());
+        std::string head(begin->step->block);
+        head.resize(std::max<std::size_t>(head.size() + 3, 9), ' ');
+        lines.emplace_back();
+        for (const TraceEntry* e = begin; e != end; ++e) {
+            AppendEntryLines(*e, e == begin ? head : std::string(head.size(), ' '), labelWidth, separator, lines);
+        }
+    });
+    if (c.trace->Failed()) {
+        lines.emplace_back();
+        lines.push_back(StoppedText(Title(c), c.trace->Entries().back().error));
+    }
+}
+
+void WriteMarkdown(std::ostream& out, const TracedCommand& c) {
+    const char32_t separator = DecimalSeparator();
+    out << "## " << Title(c) << "\n";
+    ForEachBlock(*c.trace, [&](const TraceEntry* begin, const TraceEntry* end) {
+        out << "\n### " << begin->step->block
+            << "\n\n| name | formula | with values | value | note |\n|---|---|---|---|---|\n";
+        for (const TraceEntry* e = begin; e != end; ++e) {
+            out << "| " << MarkdownCell(std::string(e->step->name)) << " | "
+                << MarkdownCell(std::string(e->step->formula)) << " | " << MarkdownCell(WithValues(*e, separator))
+                << " | " << MarkdownCell(StoredText(*e, separator)) << " | " << MarkdownCell(std::string(e->step->note))
+                << " |\n";
+        }
+    });
+    if (c.trace->Failed()) out << "\n**" << StoppedText(Title(c), c.trace->Entries().back().error) << "**\n";
+}
+
+// One store as a row of the CSV or an object of the JSON.
+struct Row {
+    const TracedCommand& command;
+    std::size_t index;  // from 1
+    const TraceEntry& entry;
+    bool Stored() const { return entry.error.empty(); }
+};
+
+// The columns of the CSV and the keys of the JSON, in their order. A cell is
+// text (quoted in the JSON) or a number; a failed store has no value and no
+// field text: empty in the CSV, null in the JSON.
+struct Column {
+    std::string_view key;
+    bool isText;
+    std::optional<std::string> (*cell)(const Row&);
+};
+constexpr std::array<Column, 7> kColumns{{
+    {"command", true, [](const Row& r) -> std::optional<std::string> { return std::string(r.command.command); }},
+    {"repeat", false, [](const Row& r) -> std::optional<std::string> { return std::to_string(RunNumber(r.command)); }},
+    {"index", false, [](const Row& r) -> std::optional<std::string> { return std::to_string(r.index); }},
+    {"name", true, [](const Row& r) -> std::optional<std::string> { return std::string(r.entry.step->name); }},
+    {"formula", true, [](const Row& r) -> std::optional<std::string> { return std::string(r.entry.step->formula); }},
+    {"value", false,
+     [](const Row& r) -> std::optional<std::string> {
+         if (!r.Stored()) return std::nullopt;
+         return ShortestNumber(r.entry.value);
+     }},
+    {"field_text", true,
+     [](const Row& r) -> std::optional<std::string> {
+         if (!r.Stored()) return std::nullopt;
+         return FormatFieldNumber(r.entry.value, U'.');
+     }},
+}};
+
+void WriteCsvRow(std::ostream& out, const Row& row) {
+    for (const Column& column : kColumns) {
+        if (&column != kColumns.data()) out << ',';
+        if (const std::optional<std::string> cell = column.cell(row)) out << CsvCell(*cell);
+    }
+    out << "\n";
+}
+
+void WriteJsonObject(std::ostream& out, const Row& row) {
+    out << "  {";
+    for (const Column& column : kColumns) {
+        const std::optional<std::string> cell = column.cell(row);
+        out << (&column == kColumns.data() ? "" : ", ") << '"' << column.key << "\": "
+            << (!cell           ? std::string("null")
+                : column.isText ? JsonString(*cell)
+                                : *cell);
+    }
+    // Why the value is null: the text form's "not stored" line, for a program.
+    if (!row.Stored()) out << ", \"error\": " << JsonString(row.entry.error);
+    out << "}";
+}
+
+constexpr std::array<std::pair<TraceFormat, std::string_view>, 4> kFormatNames{{
+    {TraceFormat::Text, "text"},
+    {TraceFormat::Markdown, "markdown"},
+    {TraceFormat::Csv, "csv"},
+    {TraceFormat::Json, "json"},
+}};
+
+// A whole trace is the stream of its commands into a string.
+std::string Whole(TraceFormat format, const std::vector<TracedCommand>& commands) {
+    std::ostringstream out;
+    TraceStream stream(out, format);
+    stream.Begin();
+    for (const TracedCommand& c : commands) stream.Add(c);
+    stream.End();
+    return out.str();
+}
+
 }  // namespace
 
 std::vector<std::string> TraceTextLines(const std::vector<TracedCommand>& commands) {
-    const char32_t separator = DecimalSeparator();
     std::vector<std::string> lines;
     for (const TracedCommand& c : commands) {
         if (!lines.empty()) lines.emplace_back();
-        lines.push_back(Title(c));
-        ForEachBlock(*c.trace, [&](const TraceEntry* begin, const TraceEntry* end) {
-            std::size_t labelWidth = 0;
-            for (const TraceEntry* e = begin; e != end; ++e) labelWidth = std::max(labelWidth, Label(*e).size());
-            std::string head(begin->step->block);
-            head.resize(std::max<std::size_t>(head.size() + 3, 9), ' ');
-            lines.emplace_back();
-            for (const TraceEntry* e = begin; e != end; ++e) {
-                AppendEntryLines(*e, e == begin ? head : std::string(head.size(), ' '), labelWidth, separator, lines);
-            }
-        });
-        if (c.trace->Failed()) {
-            lines.emplace_back();
-            lines.push_back(Title(c) + " stopped: " + c.trace->Entries().back().error + ".");
-        }
+        AppendCommandLines(c, lines);
     }
     return lines;
 }
 
-std::string TraceText(const std::vector<TracedCommand>& commands) {
-    std::string text;
-    for (const std::string& line : TraceTextLines(commands)) text += line + "\n";
-    return text;
-}
+std::string TraceText(const std::vector<TracedCommand>& commands) { return Whole(TraceFormat::Text, commands); }
 
-std::string TraceMarkdown(const std::vector<TracedCommand>& commands) {
-    const char32_t separator = DecimalSeparator();
-    std::string md;
-    for (const TracedCommand& c : commands) {
-        if (!md.empty()) md += "\n";
-        md += "## " + Title(c) + "\n";
-        ForEachBlock(*c.trace, [&](const TraceEntry* begin, const TraceEntry* end) {
-            md += "\n### " + std::string(begin->step->block) +
-                  "\n\n| name | formula | with values | value | note |\n|---|---|---|---|---|\n";
-            for (const TraceEntry* e = begin; e != end; ++e) {
-                md += "| " + MarkdownCell(std::string(e->step->name)) + " | " +
-                      MarkdownCell(std::string(e->step->formula)) + " | " + MarkdownCell(WithValues(*e, separator)) +
-                      " | " + MarkdownCell(StoredText(*e, separator)) + " | " +
-                      MarkdownCell(std::string(e->step->note)) + " |\n";
-            }
-        });
-        if (c.trace->Failed()) md += "\n**" + Title(c) + " stopped: " + c.trace->Entries().back().error + ".**\n";
+std::string TraceMarkdown(const std::vector<TracedCommand>& commands) { return Whole(TraceFormat::Markdown, commands); }
+
+std::string TraceCsv(const std::vector<TracedCommand>& commands) { return Whole(TraceFormat::Csv, commands); }
+
+std::string TraceJson(const std::vector<TracedCommand>& commands) { return Whole(TraceFormat::Json, commands); }
+
+std::optional<TraceFormat> TraceFormatNamed(std::string_view name) {
+    for (const auto& [format, formatName] : kFormatNames) {
+        if (formatName == name) return format;
     }
-    return md;
+    return std::nullopt;
 }
 
-std::string TraceCsv(const std::vector<TracedCommand>& commands) {
-    std::string csv = "command,repeat,index,name,formula,value,field_text\n";
-    ForEachRow(commands, [&](const Row& r) {
-        const bool stored = r.entry.error.empty();
-        csv += CsvCell(r.command.command) + "," + std::to_string(RunNumber(r.command)) + "," + std::to_string(r.index) +
-               "," + CsvCell(r.entry.step->name) + "," + CsvCell(r.entry.step->formula) + "," +
-               (stored ? ShortestText(r.entry.value) : "") + "," +
-               (stored ? CsvCell(FormatFieldNumber(r.entry.value, U'.')) : "") + "\n";
-    });
-    return csv;
+TraceStream::TraceStream(std::ostream& out, TraceFormat format) : out_(out), format_(format) {}
+
+void TraceStream::Begin() {
+    if (format_ == TraceFormat::Csv) {
+        for (const Column& column : kColumns) out_ << (&column == kColumns.data() ? "" : ",") << column.key;
+        out_ << "\n";
+    } else if (format_ == TraceFormat::Json) {
+        out_ << "[";
+    }
 }
 
-std::string TraceJson(const std::vector<TracedCommand>& commands) {
-    std::string json = "[";
-    ForEachRow(commands, [&](const Row& r) {
-        const bool stored = r.entry.error.empty();
-        json += json.size() == 1 ? "\n" : ",\n";
-        json += "  {\"command\": " + JsonString(r.command.command) +
-                ", \"repeat\": " + std::to_string(RunNumber(r.command)) + ", \"index\": " + std::to_string(r.index) +
-                ", \"name\": " + JsonString(r.entry.step->name) +
-                ", \"formula\": " + JsonString(r.entry.step->formula) +
-                ", \"value\": " + (stored ? ShortestText(r.entry.value) : "null") +
-                ", \"field_text\": " + (stored ? JsonString(FormatFieldNumber(r.entry.value, U'.')) : "null") + "}";
-    });
-    return json + (json.size() == 1 ? "]\n" : "\n]\n");
+void TraceStream::Add(const TracedCommand& command) {
+    switch (format_) {
+        case TraceFormat::Text: {
+            std::vector<std::string> lines;
+            AppendCommandLines(command, lines);
+            if (commands_ > 0) out_ << "\n";
+            for (const std::string& line : lines) out_ << line << "\n";
+            break;
+        }
+        case TraceFormat::Markdown:
+            if (commands_ > 0) out_ << "\n";
+            WriteMarkdown(out_, command);
+            break;
+        case TraceFormat::Csv:
+        case TraceFormat::Json: {
+            std::size_t index = 0;
+            for (const TraceEntry& entry : command.trace->Entries()) {
+                const Row row{command, ++index, entry};
+                if (format_ == TraceFormat::Csv) {
+                    WriteCsvRow(out_, row);
+                } else {
+                    out_ << (rows_ == 0 ? "\n" : ",\n");
+                    WriteJsonObject(out_, row);
+                }
+                ++rows_;
+            }
+            break;
+        }
+    }
+    ++commands_;
+}
+
+void TraceStream::End(const TraceVerdict* verdict) {
+    switch (format_) {
+        case TraceFormat::Text:
+            if (verdict != nullptr) out_ << (commands_ > 0 ? "\n" : "") << verdict->text << "\n";
+            break;
+        case TraceFormat::Markdown:
+            if (verdict != nullptr) out_ << (commands_ > 0 ? "\n" : "") << "**" << verdict->text << "**\n";
+            break;
+        case TraceFormat::Csv:
+            break;  // rows only: a verdict is no store
+        case TraceFormat::Json:
+            if (verdict != nullptr) {
+                out_ << (rows_ == 0 ? "\n" : ",\n")
+                     << "  {\"verdict\": {\"outcome\": " << JsonString(OutcomeWord(verdict->run.Outcome))
+                     << ", \"converged_at\": "
+                     << (verdict->run.ConvergedAt ? std::to_string(*verdict->run.ConvergedAt) : "null")
+                     << ", \"text\": " << JsonString(verdict->text) << "}}";
+                ++rows_;
+            }
+            out_ << (rows_ == 0 ? "]\n" : "\n]\n");
+            break;
+    }
+}
+
+std::string StoppedText(std::string_view who, std::string_view message) {
+    std::string text = who.empty() ? std::string("Stopped: ") : std::string(who) + " stopped: ";
+    text += message;
+    if (!message.empty() && message.back() > '.') text += '.';
+    return text;
 }
 
 }  // namespace korvel

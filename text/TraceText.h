@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstddef>
+#include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/RunOutcome.h"
 #include "engine/Trace.h"
 
 namespace korvel {
@@ -32,7 +36,45 @@ std::string TraceMarkdown(const std::vector<TracedCommand>& commands);
 // value is the shortest text that reads back as the same single, field_text
 // the field's text with "."; both are empty for a store that failed.
 std::string TraceCsv(const std::vector<TracedCommand>& commands);
-// An array of objects with the CSV's keys; value is a number, null when failed.
+// An array of objects with the CSV's keys; value is a number, null when
+// failed, and the failed store's object also holds its "error" message.
 std::string TraceJson(const std::vector<TracedCommand>& commands);
+
+enum class TraceFormat { Text, Markdown, Csv, Json };
+
+// What became of a training run, for the end of its trace.
+struct TraceVerdict {
+    std::string text;  // the verdict line as a person reads it
+    RunVerdict run;    // its outcome and where it converged, for the JSON
+};
+// "text", "markdown", "csv" or "json"; nothing for any other name.
+std::optional<TraceFormat> TraceFormatNamed(std::string_view name);
+
+// A trace written as it is made, one traced command at a time, so that a
+// long series holds one command's trace at a time: Begin, then Add for each
+// command, then End. The bytes are those of the whole-trace functions above
+// for the same commands, which are this stream into a string.
+class TraceStream {
+public:
+    TraceStream(std::ostream& out, TraceFormat format);
+
+    void Begin();                            // the CSV header, the JSON array's opening
+    void Add(const TracedCommand& command);  // the command's heading and stores, or its rows
+    // The end: the JSON array's close. A training run's trace may end with
+    // its verdict: the text's last line, the Markdown's last paragraph, the
+    // JSON array's last object; the CSV keeps to its rows.
+    void End(const TraceVerdict* verdict = nullptr);
+
+private:
+    std::ostream& out_;
+    TraceFormat format_;
+    std::size_t commands_ = 0;
+    std::size_t rows_ = 0;
+};
+
+// The line that says a command ended on an error: "<who> stopped: <message>."
+// or, with no one named, "Stopped: <message>."; the period is added as the
+// error box adds it, so a message that ends in one keeps just that.
+std::string StoppedText(std::string_view who, std::string_view message);
 
 }  // namespace korvel

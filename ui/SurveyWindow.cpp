@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -55,37 +56,46 @@ namespace {
 // it costs the event loop little even for the largest grids.
 constexpr int kRefreshMs = 80;
 
-// One number field of the window as typed: its control and its first text.
+// One number field of the window: its control and its first text.
 struct FieldPart {
     QLineEdit* SurveyWindow::*field;
-    const char* text;
+    std::string SurveyRequest::*text;  // the shared default; an axis' FROM:TO:COUNT gives all three parts
 };
 
 // Every value of a survey's request, as the window asks for it: the caption
-// (its label, and the name its messages use), the field or, for an axis, the
-// from, to and count fields with their first texts, and the request's part
-// it is read into. The constructor, Run and the messages all read this.
+// (its label, and the name its messages use), the field or, for an axis, its
+// variable's chooser and the from, to and count fields, and the request's
+// part it is read into. The constructor, Run and the messages all read this.
 struct SurveyField {
     const char* caption;
     std::string SurveyRequest::*request;
     std::string SurveyRequestNames::*name;
-    std::array<FieldPart, 3> parts;  // an axis; a single number has only the first
-    const char* hint;                // nullptr: none
+    std::array<QLineEdit* SurveyWindow::*, 3> parts;  // an axis; a single number has only the first
+    const char* hint;                                 // nullptr: none
+    QComboBox* SurveyWindow::*chooser = nullptr;      // an axis' variable
+    std::string SurveyRequest::*variable = nullptr;   // and where the request has its name
 
-    bool IsAxis() const { return parts[1].field != nullptr; }
+    bool IsAxis() const { return chooser != nullptr; }
 };
 
 const SurveyField kSurveyFields[] = {
-    {"Learning rate", &SurveyRequest::Rates, &SurveyRequestNames::Rates,
-     {{{&SurveyWindow::RateFrom, "0.05"}, {&SurveyWindow::RateTo, "2"}, {&SurveyWindow::RateCount, "40"}}}, nullptr},
-    {"Momentum", &SurveyRequest::Momenta, &SurveyRequestNames::Momenta,
-     {{{&SurveyWindow::MomentumFrom, "0"}, {&SurveyWindow::MomentumTo, "0.95"}, {&SurveyWindow::MomentumCount, "20"}}},
-     nullptr},
-    {"Seeds per cell", &SurveyRequest::Seeds, &SurveyRequestNames::Seeds, {{{&SurveyWindow::SeedCount, "5"}}}, nullptr},
-    {"First seed", &SurveyRequest::FirstSeed, &SurveyRequestNames::FirstSeed, {{{&SurveyWindow::FirstSeed, "1"}}},
-     nullptr},
+    {"Up the map", &SurveyRequest::Y, &SurveyRequestNames::Y,
+     {&SurveyWindow::YFrom, &SurveyWindow::YTo, &SurveyWindow::YCount}, nullptr, &SurveyWindow::YAxis,
+     &SurveyRequest::YName},
+    {"Across", &SurveyRequest::X, &SurveyRequestNames::X,
+     {&SurveyWindow::XFrom, &SurveyWindow::XTo, &SurveyWindow::XCount}, nullptr, &SurveyWindow::XAxis,
+     &SurveyRequest::XName},
+    {"Learning rate", &SurveyRequest::LearningRate, &SurveyRequestNames::LearningRate, {&SurveyWindow::RateField},
+     "Every run's learning rate, unless an axis varies it."},
+    {"Momentum", &SurveyRequest::Momentum, &SurveyRequestNames::Momentum, {&SurveyWindow::MomentumField},
+     "Every run's momentum, unless an axis varies it."},
+    {"Trainings a run", &SurveyRequest::Trainings, &SurveyRequestNames::Trainings, {&SurveyWindow::Trainings},
+     "Each run is this many training runs in a row (1 to 40), as that many clicks of the training button: a slow "
+     "rate gets the time to leave its plateau."},
+    {"Seeds per cell", &SurveyRequest::Seeds, &SurveyRequestNames::Seeds, {&SurveyWindow::SeedCount}, nullptr},
+    {"First seed", &SurveyRequest::FirstSeed, &SurveyRequestNames::FirstSeed, {&SurveyWindow::FirstSeed}, nullptr},
     {"Converged below", &SurveyRequest::ConvergedBelow, &SurveyRequestNames::ConvergedBelow,
-     {{{&SurveyWindow::ConvergedBelow, "1"}}}, "A run has converged once every later error sum stays below this."},
+     {&SurveyWindow::ConvergedBelow}, "A run has converged once every later error sum stays below this."},
 };
 
 // What the messages call each value: the fields' captions.
@@ -93,6 +103,29 @@ SurveyRequestNames FieldNames() {
     SurveyRequestNames names;
     for (const SurveyField& f : kSurveyFields) names.*f.name = f.caption;
     return names;
+}
+
+// "FROM:TO:COUNT" cut at its colons.
+std::array<std::string, 3> AxisParts(const std::string& text) {
+    std::array<std::string, 3> parts;
+    std::size_t from = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t colon = i < 2 ? text.find(':', from) : std::string::npos;
+        parts[i] = text.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+        from = colon == std::string::npos ? text.size() : colon + 1;
+    }
+    return parts;
+}
+
+// What an axis chooser offers first for a variable: the shared defaults for
+// the rate and the momentum, and for a start weight the range that Randomize
+// Weights draws from and beyond, so that the regions that get stuck show.
+std::string AxisDefault(SurveyVariable variable) {
+    switch (variable) {
+        case SurveyVariable::LearningRate: return kDefaultRates;
+        case SurveyVariable::Momentum: return kDefaultMomenta;
+        default: return "-4:4:41";
+    }
 }
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
@@ -448,25 +481,36 @@ QSize SurveyWindow::sizeHint() const {
 QGroupBox* SurveyWindow::BuildGridGroup() {
     auto* grid = new QGroupBox(QStringLiteral("Grid"), this);
     auto* axes = new QGridLayout;
-    axes->addWidget(new QLabel(QStringLiteral("from"), grid), 0, 1);
-    axes->addWidget(new QLabel(QStringLiteral("to"), grid), 0, 2);
-    axes->addWidget(new QLabel(QStringLiteral("count"), grid), 0, 3);
+    axes->addWidget(new QLabel(QStringLiteral("from"), grid), 0, 2);
+    axes->addWidget(new QLabel(QStringLiteral("to"), grid), 0, 3);
+    axes->addWidget(new QLabel(QStringLiteral("count"), grid), 0, 4);
     auto* more = new QFormLayout;
+    const SurveyRequest defaults;
     int axisRow = 1;
     for (const SurveyField& f : kSurveyFields) {
         const QString caption = QString::fromUtf8(f.caption);
         if (f.IsAxis()) {
             axes->addWidget(new QLabel(caption, grid), axisRow, 0);
+            auto* chooser = new QComboBox(grid);
+            chooser->setObjectName(caption.simplified().remove(QLatin1Char(' ')) + QStringLiteral("Variable"));
+            chooser->setAccessibleName(caption + QStringLiteral(": what it varies"));
+            for (const SurveyVariable variable : SurveyVariables()) {
+                chooser->addItem(Text(std::string(VariableName(variable))), static_cast<int>(variable));
+            }
+            chooser->setCurrentText(Text(defaults.*f.variable));
+            this->*f.chooser = chooser;
+            axes->addWidget(chooser, axisRow, 1);
+            const std::array<std::string, 3> texts = AxisParts(defaults.*f.request);
             const char* const parts[] = {" from", " to", " count"};
             for (int i = 0; i < 3; ++i) {
-                QLineEdit* field = NumberField(f.parts[i].text, (std::string(f.caption) + parts[i]).c_str(), grid);
-                this->*f.parts[i].field = field;
-                axes->addWidget(field, axisRow, i + 1);
+                QLineEdit* field = NumberField(texts[i].c_str(), (std::string(f.caption) + parts[i]).c_str(), grid);
+                this->*f.parts[i] = field;
+                axes->addWidget(field, axisRow, i + 2);
             }
             ++axisRow;
         } else {
-            QLineEdit* field = NumberField(f.parts[0].text, f.caption, grid);
-            this->*f.parts[0].field = field;
+            QLineEdit* field = NumberField((defaults.*f.request).c_str(), f.caption, grid);
+            this->*f.parts[0] = field;
             if (f.hint != nullptr) field->setToolTip(QString::fromUtf8(f.hint));
             more->addRow(caption, field);
         }
@@ -479,29 +523,76 @@ QGroupBox* SurveyWindow::BuildGridGroup() {
     auto* gridLayout = new QVBoxLayout(grid);
     gridLayout->addLayout(axes);
     gridLayout->addLayout(more);
+    ShowFixedFields();
     return grid;
+}
+
+SurveyVariable SurveyWindow::AxisVariable(const QComboBox* chooser) {
+    return static_cast<SurveyVariable>(chooser->currentData().toInt());
+}
+
+// The same variable never stands on both axes: choosing the other axis'
+// variable swaps the two, values and all.
+void SurveyWindow::AxisChosen(bool up) {
+    QComboBox* chosen = up ? YAxis : XAxis;
+    QComboBox* other = up ? XAxis : YAxis;
+    const int was = up ? yVariable_ : xVariable_;
+    const SurveyVariable variable = AxisVariable(chosen);
+    QLineEdit* const mine[] = {up ? YFrom : XFrom, up ? YTo : XTo, up ? YCount : XCount};
+    QLineEdit* const theirs[] = {up ? XFrom : YFrom, up ? XTo : YTo, up ? XCount : YCount};
+    if (variable == AxisVariable(other)) {
+        const QSignalBlocker quiet(other);
+        other->setCurrentIndex(other->findData(was));
+        for (int i = 0; i < 3; ++i) {
+            const QString text = mine[i]->text();
+            mine[i]->setText(theirs[i]->text());
+            theirs[i]->setText(text);
+        }
+    } else {
+        const std::array<std::string, 3> texts = AxisParts(AxisDefault(variable));
+        for (int i = 0; i < 3; ++i) mine[i]->setText(Typed(texts[i].c_str()));
+    }
+    yVariable_ = YAxis->currentData().toInt();
+    xVariable_ = XAxis->currentData().toInt();
+    ShowFixedFields();
+}
+
+// The fixed rate and momentum are read only where no axis varies them.
+void SurveyWindow::ShowFixedFields() {
+    if (YAxis == nullptr || XAxis == nullptr || RateField == nullptr || MomentumField == nullptr) return;
+    const auto varied = [&](SurveyVariable v) { return AxisVariable(YAxis) == v || AxisVariable(XAxis) == v; };
+    RateField->setEnabled(!varied(SurveyVariable::LearningRate));
+    MomentumField->setEnabled(!varied(SurveyVariable::Momentum));
 }
 
 QGroupBox* SurveyWindow::BuildStartGroup() {
     auto* start = new QGroupBox(QStringLiteral("Start every run from"), this);
-    StartTrainer = new QRadioButton(QStringLiteral("the trainer's current record"), start);
+    StartRandom = new QRadioButton(QStringLiteral("random weights, drawn at the run's seed"), start);
+    StartRandom->setToolTip(
+        QStringLiteral("As Randomize Weights draws them when the clock reads the seed; everything else from the start "
+                       "values. The training goes on with the same generator."));
     StartValues = new QRadioButton(QStringLiteral("the start values"), start);
+    StartTrainer = new QRadioButton(QStringLiteral("the trainer's current record"), start);
     StartFile = new QRadioButton(QStringLiteral("a configuration file:"), start);
-    StartTrainer->setChecked(true);
+    const SurveyStart preset = DefaultSurveySettings().StartChoice;
+    StartRandom->setChecked(preset == SurveyStart::Random);
+    StartValues->setChecked(preset == SurveyStart::Values);
+    StartTrainer->setChecked(preset == SurveyStart::Trainer);
     auto* startGroup = new QButtonGroup(this);
-    for (QRadioButton* choice : {StartTrainer, StartValues, StartFile}) startGroup->addButton(choice);
+    for (QRadioButton* choice : {StartRandom, StartValues, StartTrainer, StartFile}) startGroup->addButton(choice);
     StartFileName = new QLineEdit(start);
     StartFileName->setObjectName(QStringLiteral("StartFileName"));
     StartFileName->setAccessibleName(QStringLiteral("Configuration file to start from"));
     ChooseFile = new QPushButton(QStringLiteral("Choose..."), start);
     ChooseFile->setObjectName(QStringLiteral("ChooseFile"));
     auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(StartFile);
     fileRow->addWidget(StartFileName, 1);
     fileRow->addWidget(ChooseFile);
     auto* startLayout = new QVBoxLayout(start);
-    startLayout->addWidget(StartTrainer);
+    startLayout->addWidget(StartRandom);
     startLayout->addWidget(StartValues);
-    startLayout->addWidget(StartFile);
+    startLayout->addWidget(StartTrainer);
     startLayout->addLayout(fileRow);
     return start;
 }
@@ -601,6 +692,10 @@ void SurveyWindow::ConnectHandlers() {
     });
     connect(&trainer_, &TForm1::TrainingSetChanged, this, &SurveyWindow::ShowTrainingSet);
     connect(&trainer_, &TForm1::RecordChanged, this, &SurveyWindow::ShowMark);
+    yVariable_ = YAxis->currentData().toInt();
+    xVariable_ = XAxis->currentData().toInt();
+    connect(YAxis, &QComboBox::currentIndexChanged, this, [this] { AxisChosen(true); });
+    connect(XAxis, &QComboBox::currentIndexChanged, this, [this] { AxisChosen(false); });
     connect(MapKindChoice, &QComboBox::currentIndexChanged, this, [this] {
         if (survey_ != nullptr) Map->SetKind(ChosenKind(), MapTitle(ChosenKind()));
     });
@@ -626,7 +721,7 @@ void SurveyWindow::ChooseFileClick() {
 }
 
 NetworkState SurveyWindow::ChosenStart() const {
-    if (StartValues->isChecked()) return NetworkState{};
+    if (StartValues->isChecked() || StartRandom->isChecked()) return NetworkState{};
     if (StartFile->isChecked()) {
         const QString name = StartFileName->text();
         if (name.isEmpty()) throw Error("Choose the configuration file to start from");
@@ -638,37 +733,33 @@ NetworkState SurveyWindow::ChosenStart() const {
     return trainer_.Record();
 }
 
-std::string SurveyWindow::StartCaption() const {
-    if (StartValues->isChecked()) return "all runs from the start values";
-    if (StartFile->isChecked()) return "all runs from " + QFileInfo(StartFileName->text()).fileName().toStdString();
-    return "all runs from the trainer's record";
-}
-
 MapKind SurveyWindow::ChosenKind() const { return static_cast<MapKind>(MapKindChoice->currentData().toInt()); }
 
-std::string SurveyWindow::MapTitle(MapKind kind) const {
-    const SurveySettings& settings = survey_->Settings();
-    const TruthTable* table = FindTruthTable(settings.PatternsName);
-    return SurveyMapTitle(table != nullptr ? std::string(table->caption) : std::string("custom rows"), startCaption_,
-                          settings.SeedCount, kind, settings.ConvergedBelow);
-}
+std::string SurveyWindow::MapTitle(MapKind kind) const { return SurveyMapTitle(survey_->Settings(), kind); }
 
 // Every cell not run yet: the runs fill them in as they finish.
 SurveyMapData SurveyWindow::EmptyMapData() const {
     const SurveySettings& settings = survey_->Settings();
     SurveyMapData data;
-    data.Up = {"LearningRate", "learning rate", settings.Rates};
-    data.Across = {"Momentum", "momentum", settings.Momenta};
-    data.Cells.resize(settings.Rates.size() * settings.Momenta.size());
-    for (std::size_t r = 0; r < settings.Rates.size(); ++r) {
-        for (std::size_t m = 0; m < settings.Momenta.size(); ++m) {
-            CellSummary& cell = data.Cells[r * settings.Momenta.size() + m];
-            cell.LearningRate = settings.Rates[r];
-            cell.Momentum = settings.Momenta[m];
+    const auto axis = [](const SurveyAxis& axis) {
+        return MapAxis{std::string(VariableName(axis.Variable)), std::string(VariableCaption(axis.Variable)),
+                       axis.Values};
+    };
+    data.Up = axis(settings.Y);
+    data.Across = axis(settings.X);
+    data.Cells.resize(settings.Y.size() * settings.X.size());
+    for (std::size_t y = 0; y < settings.Y.size(); ++y) {
+        for (std::size_t x = 0; x < settings.X.size(); ++x) {
+            CellSummary& cell = data.Cells[y * settings.X.size() + x];
+            cell.YVariable = settings.Y.Variable;
+            cell.XVariable = settings.X.Variable;
+            cell.YValue = settings.Y.Values[y];
+            cell.XValue = settings.X.Values[x];
         }
     }
     data.SeedsPerCell = settings.SeedCount;
     data.Kind = ChosenKind();
+    data.SamplesPerRun = std::int64_t{25000} * settings.Trainings;
     data.Title = MapTitle(data.Kind);
     return data;
 }
@@ -688,18 +779,31 @@ void SurveyWindow::RunClick() {
     try {
         SurveyRequest request;
         for (const SurveyField& f : kSurveyFields) {
-            request.*f.request = f.IsAxis() ? AxisText(f.caption, this->*f.parts[0].field, this->*f.parts[1].field,
-                                                       this->*f.parts[2].field)
-                                            : Read(this->*f.parts[0].field);
+            if (f.IsAxis()) {
+                request.*f.variable = std::string(VariableName(AxisVariable(this->*f.chooser)));
+                request.*f.request =
+                    AxisText(request.*f.variable, this->*f.parts[0], this->*f.parts[1], this->*f.parts[2]);
+            } else {
+                request.*f.request = Read(this->*f.parts[0]);
+            }
         }
-        ReadSurveyRequest(request, FieldNames(), settings);
+        // An axis' messages name what it varies.
+        SurveyRequestNames names = FieldNames();
+        for (const SurveyField& f : kSurveyFields) {
+            if (f.IsAxis()) names.*f.name = request.*f.variable;
+        }
+        ReadSurveyRequest(request, names, settings);
         // The window always draws the map, live.
-        CheckMapSize(settings.Rates.size(), settings.Momenta.size());
+        CheckMapSize(settings.Y.size(), settings.X.size());
     } catch (const Error& error) {
         throw SurveyRequestError(Capitalised(error.what()).toStdString());
     }
+    settings.StartChoice = StartRandom->isChecked()   ? SurveyStart::Random
+                           : StartValues->isChecked() ? SurveyStart::Values
+                           : StartFile->isChecked()   ? SurveyStart::File
+                                                      : SurveyStart::Trainer;
     settings.Start = ChosenStart();
-    startCaption_ = StartCaption();
+    if (StartFile->isChecked()) settings.StartFile = StartFileName->text().toStdString();
     // The set the trainer's button trains on, so a cell tried there repeats its runs.
     surveyedSet_ = trainer_.CurrentTrainingSet();
     settings.Rows = surveyedSet_.rows;
@@ -743,7 +847,7 @@ void SurveyWindow::ShowFinishedRuns() {
     const SurveySettings& settings = survey_->Settings();
     const std::size_t begun = survey_->RunsBegun();
     const std::size_t seeds = settings.SeedCount;
-    const std::size_t momenta = settings.Momenta.size();
+    const std::size_t across = settings.X.size();
     std::vector<std::pair<SurveyMapView::Cell, CellSummary>> changed;
     std::optional<std::size_t> firstUnfinished;
     std::size_t lastCell = static_cast<std::size_t>(-1);
@@ -755,7 +859,7 @@ void SurveyWindow::ShowFinishedRuns() {
         const std::size_t cell = i / seeds;
         if (cell == lastCell) continue;
         lastCell = cell;
-        const SurveyMapView::Cell place{cell / momenta, cell % momenta};
+        const SurveyMapView::Cell place{cell / across, cell % across};
         changed.emplace_back(place, SummarizeCell(*survey_, place.first, place.second));
     }
     scanned_ = firstUnfinished.value_or(begun);
@@ -798,16 +902,15 @@ void SurveyWindow::UpdateButtons() {
 
 void SurveyWindow::TryInTrainerClick() {
     if (survey_ == nullptr || !Map->Selected()) throw Error("Choose a cell of the map first");
-    const auto [rate, momentum] = *Map->Selected();
-    const CellSummary cell = SummarizeCell(*survey_, rate, momentum);
+    const auto [y, x] = *Map->Selected();
+    const CellSummary cell = SummarizeCell(*survey_, y, x);
     if (!cell.MedianSeed) throw Error("No run of this cell has finished yet");
-    NetworkState record = survey_->Settings().Start;
-    record.LearningRate = cell.LearningRate;
-    record.Momentum = cell.Momentum;
-    Random generator;
-    generator.Seed(*cell.MedianSeed);
+    const SurveySettings& settings = survey_->Settings();
+    // The run's own start: the record after its draw and axes, the generator
+    // where its training began.
+    PreparedRun run = PrepareRun(settings, settings.IndexOf(y, x, *cell.MedianSeed - settings.FirstSeed));
     // The rows the survey trained on, whatever the trainer has chosen since.
-    trainer_.ApplySurveyCell(record, generator, surveyedSet_);
+    trainer_.ApplySurveyCell(run.Net, run.Generator, surveyedSet_);
     // The training button is the next thing to press.
     trainer_.raise();
     trainer_.activateWindow();

@@ -17,6 +17,7 @@
 #include "engine/Network.h"
 #include "engine/TruthTables.h"
 #include "survey/CellSummary.h"
+#include "survey/SurveyAxis.h"
 #include "survey/SurveyMapData.h"
 #include "survey/SurveyMapLayout.h"
 #include "ui/Hook.h"
@@ -115,8 +116,6 @@ private:
     std::optional<Cell> hovered_;
 };
 
-enum class SurveyStart { Trainer, StartValues, File };
-
 enum class SurveyFileKind { Configuration, Export };
 
 // Asks for a file: the .kvl to start from, or the CSV to export (the map is
@@ -150,17 +149,24 @@ public:
     const Survey* CurrentSurvey() const { return survey_.get(); }
     bool IsRunning() const;
 
-    QLineEdit* RateFrom = nullptr;
-    QLineEdit* RateTo = nullptr;
-    QLineEdit* RateCount = nullptr;
-    QLineEdit* MomentumFrom = nullptr;
-    QLineEdit* MomentumTo = nullptr;
-    QLineEdit* MomentumCount = nullptr;
+    // The two axes: what each varies, and its FROM, TO and COUNT.
+    QComboBox* YAxis = nullptr;
+    QLineEdit* YFrom = nullptr;
+    QLineEdit* YTo = nullptr;
+    QLineEdit* YCount = nullptr;
+    QComboBox* XAxis = nullptr;
+    QLineEdit* XFrom = nullptr;
+    QLineEdit* XTo = nullptr;
+    QLineEdit* XCount = nullptr;
+    QLineEdit* RateField = nullptr;      // where no axis varies the rate
+    QLineEdit* MomentumField = nullptr;  // nor the momentum
+    QLineEdit* Trainings = nullptr;
     QLineEdit* SeedCount = nullptr;
     QLineEdit* FirstSeed = nullptr;
     QLineEdit* ConvergedBelow = nullptr;
-    QRadioButton* StartTrainer = nullptr;
+    QRadioButton* StartRandom = nullptr;
     QRadioButton* StartValues = nullptr;
+    QRadioButton* StartTrainer = nullptr;
     QRadioButton* StartFile = nullptr;
     QLineEdit* StartFileName = nullptr;
     QPushButton* ChooseFile = nullptr;
@@ -196,7 +202,9 @@ private:
     // Says which set a Run trains on: the trainer's, shown again when it changes.
     void ShowTrainingSet();
     NetworkState ChosenStart() const;
-    std::string StartCaption() const;
+    static SurveyVariable AxisVariable(const QComboBox* chooser);
+    void AxisChosen(bool up);
+    void ShowFixedFields();
     void Refresh();
     // Shows the runs finished since the last look: the cells they belong to
     // are summed up again and drawn, the others are left alone.
@@ -220,7 +228,8 @@ private:
     QTimer refresh_;
     QElapsedTimer elapsed_;
     std::size_t scanned_ = 0;  // every run before it is finished and on the map
-    std::string startCaption_;  // what the title says the runs started from
+    int yVariable_ = 0;  // the choosers' variables before a choice, for a swap
+    int xVariable_ = 0;
     int threads_ = 0;
     bool placed_ = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <ctime>
 #include <exception>
@@ -20,21 +21,27 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QUndoStack>
 #include <QWindow>
 
 #include "config/Configuration.h"
 #include "engine/Checked.h"
 #include "engine/Errors.h"
+#include "engine/NetworkFields.h"
+#include "engine/RowCheck.h"
 #include "engine/TruthTables.h"
 #include "help/about.h"
 #include "ui/FieldEdit.h"
+#include "ui/NetworkWindow.h"
 #include "text/FieldNumber.h"
+#include "text/Verdict.h"
 #include "ui/ProgressBar.h"
 #include "ui/SurveyWindow.h"
 #include "ui/FileDialogs.h"
 #include "ui/Frame.h"
 #include "ui/TrainerRecord.h"
 #include "ui/TrainingSetDialog.h"
+#include "ui/UndoSteps.h"
 #include "ui/Working.h"
 #include "widgets/Nngraph.h"
 #include "widgets/PerformanceGraph.h"
@@ -49,8 +56,6 @@ namespace {
 constexpr int kOuterWidth = 733;
 constexpr int kOuterHeight = 514;
 constexpr int kHintDisplayMs = 2500;
-// A report every 101 of the run's 25,000 samples.
-constexpr int kReportsPerRun = 247;
 
 const QColor clAqua(0, 255, 255);
 // The read-only fields' grey of the standard scheme.
@@ -114,13 +119,8 @@ std::optional<std::vector<XorPattern>> EditRows(QWidget* parent, const std::vect
 }  // namespace
 
 QString ThresholdText(float value) {
-    if (std::isnan(value) || value < 0.2) {
-        return QStringLiteral("0");
-    }
-    if (value > 0.8) {
-        return QStringLiteral("1");
-    }
-    return QStringLiteral("--");
+    const std::string_view word = ThresholdWord(Thresholded(value));
+    return QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
 }
 
 namespace {
@@ -214,6 +214,8 @@ TForm1::~TForm1() {
     // Stops a running survey before anything it reports to is gone.
     delete SurveyWindow1;
     SurveyWindow1 = nullptr;
+    delete NetworkWindow1;
+    NetworkWindow1 = nullptr;
     // Before anything of this window goes: the Working window is its child.
     delete working_;
     working_ = nullptr;
@@ -236,12 +238,16 @@ void TForm1::BuildMenu() {
     RandomizeWeights1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     Exit1 = File1->addAction(QStringLiteral("Exit"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
+    BuildEditMenu();
     // Everything beyond the trainer's own commands lives here, so that the
     // rest of the window stays as it always was.
     View1 = menuBar()->addMenu(QStringLiteral("View"));
     View1->setObjectName(QStringLiteral("View1"));
     BuildTrainingSetMenu();
     BuildWorkingItems();
+    Network1 = new QAction(QStringLiteral("Network"), this);
+    Network1->setObjectName(QStringLiteral("Network1"));
+    View1->insertAction(Working1, Network1);
     Survey1 = new QAction(QStringLiteral("Survey..."), this);
     Survey1->setObjectName(QStringLiteral("Survey1"));
     View1->insertAction(TrainingSet1->menuAction(), Survey1);
@@ -437,7 +443,7 @@ void TForm1::BuildBarsAndErrorGraph(QWidget* client) {
     ProgressBar1 = new ProgressBar(client);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(24, 424, 673, 9);
-    ProgressBar1->setRange(0, 25000);
+    ProgressBar1->setRange(0, kSamplesPerRun);
     ProgressBar1->setValue(0);
     ProgressBar1->setAccessibleName(QStringLiteral("Training progress"));
 
@@ -490,6 +496,7 @@ void TForm1::ConnectHandlers() {
     connect(CustomSet1, &QAction::triggered, this, guard(&TForm1::CustomSet1Click));
     connect(Working1, &QAction::triggered, this, guard(&TForm1::Working1Click));
     connect(Survey1, &QAction::triggered, this, guard(&TForm1::Survey1Click));
+    connect(Network1, &QAction::triggered, this, guard(&TForm1::Network1Click));
 
     for (const FieldRow& row : Fields()) {
         if (!row.ReadOnly()) {
@@ -546,6 +553,15 @@ void TForm1::CommitField(FieldEdit* TForm1::*control) {
 }
 
 void TForm1::CommitField(const FieldRow& row) {
+    QString step = QStringLiteral("Edit");
+    for (const NetworkField& field : kNetworkFields) {
+        if (field.field == row.value) step = QStringLiteral("Edit %1").arg(QLatin1String(field.name));
+    }
+    // A value typed again, or a text that reverts, is no step.
+    steps_->Run(step, StepRecorder::Kind::Change, [this, &row] { StoreField(row); });
+}
+
+void TForm1::StoreField(const FieldRow& row) {
     FieldEdit* edit = this->*row.control;
     float& field = Network.*row.value;
     double value = 0.0;
@@ -586,44 +602,103 @@ void TForm1::MomentumEBExit() { CommitField(&TForm1::MomentumEB); }
 void TForm1::BiasInputEBExit() { CommitField(&TForm1::BiasInputEB); }
 
 void TForm1::ForwardClick() {
-    RunTraced("forward", [this](Trace& trace) {
-        FeedForward(Network, trace);
-        UpdateDisplay();
+    steps_->Run(QStringLiteral("Forward"), StepRecorder::Kind::Command, [this] {
+        RunTraced("forward", [this](Trace& trace) {
+            FeedForward(Network, trace);
+            UpdateDisplay();
+        });
     });
 }
 
 void TForm1::BackClick() {
-    RunTraced("backprop", [this](Trace& trace) {
-        BackProp(Network, trace);
-        UpdateDisplay();
+    steps_->Run(QStringLiteral("BackProp"), StepRecorder::Kind::Command, [this] {
+        RunTraced("backprop", [this](Trace& trace) {
+            BackProp(Network, trace);
+            UpdateDisplay();
+        });
     });
 }
 
 void TForm1::CycleClick() {
-    RunTraced("cycle", [this](Trace& trace) {
-        korvel::Cycle(
-            Network,
-            [this](int errorPoint) {
-                PerformanceGraph1->DataPoint(clAqua, errorPoint);
-                PerformanceGraph1->Update();
-            },
-            trace);
-        UpdateDisplay();
+    steps_->Run(QStringLiteral("Cycle"), StepRecorder::Kind::Command, [this] {
+        RunTraced("cycle", [this](Trace& trace) {
+            korvel::Cycle(
+                Network,
+                [this](int errorPoint) {
+                    PerformanceGraph1->DataPoint(clAqua, errorPoint);
+                    PerformanceGraph1->Update();
+                },
+                trace);
+            UpdateDisplay();
+        });
     });
 }
 
 void TForm1::DoItClick() {
-    runStart_ = std::chrono::steady_clock::now();
-    reportsInRun_ = 0;
-    if (working_ != nullptr && working_->isVisible()) {
-        RunTraced("train",
-                  [this](Trace& trace) { TrainRows(Network, RandomGenerator, *this, trainingSet_.rows, trace); });
+    const QString step = QStringLiteral("Train %1").arg(QString::fromStdString(trainingSet_.caption));
+    steps_->Run(step, StepRecorder::Kind::Command, [this] {
+        runStart_ = std::chrono::steady_clock::now();
+        reportsInRun_ = 0;
+        runClassifier_ = RunClassifier();
+        lastRun_.reset();
+        const auto train = [this](auto&&... trace) {
+            try {
+                TrainRows(Network, RandomGenerator, *this, trainingSet_.rows, trace...);
+            } catch (const std::exception& error) {
+                const QString message = ErrorMessage(error);
+                EndRun(&message);
+                throw;
+            } catch (...) {
+                const QString message = QStringLiteral("External exception");
+                EndRun(&message);
+                throw;
+            }
+            EndRun(nullptr);
+        };
+        if (working_ != nullptr && working_->isVisible()) {
+            RunTraced("train", [&train](Trace& trace) { train(trace); });
+            return;
+        }
+        // Nobody is looking, so nothing is recorded: the run is the bare one.
+        last_.Begin("train", trainingSet_.caption, false);
+        emit CommandTraced();
+        train();
+    });
+}
+
+void TForm1::EndRun(const QString* error) {
+    if (error != nullptr) {
+        runClassifier_.Stop(error->toStdString());
+        lastRun_ = FinishedRun{runClassifier_.Verdict(), Network};
+        // A run that fails leaves the fields as they were, as every command
+        // does; the verdict is told as the end of a command. A traced run is
+        // told so by RunTraced.
+        if (!last_.recorded) {
+            last_.error = *error;
+            emit CommandTraced();
+        }
         return;
     }
-    // Nobody is looking, so nothing is recorded: the run is the bare one.
-    last_.Begin("train", trainingSet_.caption, false);
-    emit CommandTraced();
-    TrainRows(Network, RandomGenerator, *this, trainingSet_.rows);
+    lastRun_ = FinishedRun{runClassifier_.Verdict(), Network};
+    // The last report comes 53 samples before the end; without this the
+    // fields and the decision lines would go on showing weights the network
+    // no longer has. The error graph and the error-level bar keep the last
+    // report, and the progress bar has emptied already.
+    UpdateDisplay();
+}
+
+std::optional<RunVerdict> TForm1::LastRunVerdict() const {
+    if (!lastRun_) return std::nullopt;
+    const NetworkState& left = lastRun_->record;
+    // Bits, not values: a weight edited to the same number keeps the verdict, any other change ends it.
+    const auto same = [&](float NetworkState::*value) {
+        return std::memcmp(&(left.*value), &(Network.*value), sizeof(float)) == 0;
+    };
+    for (const TrainableWeight& weight : kTrainableWeights) {
+        if (!same(weight.weight.field)) return std::nullopt;
+    }
+    if (!same(&NetworkState::BiasInput)) return std::nullopt;
+    return lastRun_->verdict;
 }
 
 void TForm1::RunTraced(std::string_view command, const std::function<void(Trace&)>& run) {
@@ -660,6 +735,12 @@ void TForm1::PaceSlowTraining() {
 }
 
 void TForm1::ChooseTrainingSet(TrainingSet set, QAction* item) {
+    const QString step = QStringLiteral("Training Set %1").arg(QString::fromStdString(set.caption));
+    // The set chosen again is no step.
+    steps_->Run(step, StepRecorder::Kind::Change, [&] { ShowTrainingSet(std::move(set), item); });
+}
+
+void TForm1::ShowTrainingSet(TrainingSet set, QAction* item) {
     trainingSet_ = std::move(set);
     trainingItem_ = item;
     item->setChecked(true);
@@ -698,10 +779,13 @@ const NetworkState& TForm1::Record() const { return Network; }
 const Random& TForm1::Generator() const { return RandomGenerator; }
 
 void TForm1::ApplySurveyCell(const NetworkState& record, const Random& generator, const TrainingSet& set) {
-    Network = record;
-    RandomGenerator = generator;
-    UseTrainingSet(set);
-    UpdateDisplay();
+    // One step, the set it chooses included.
+    steps_->Run(QStringLiteral("Try in trainer"), StepRecorder::Kind::Command, [&] {
+        Network = record;
+        RandomGenerator = generator;
+        UseTrainingSet(set);
+        UpdateDisplay();
+    });
 }
 
 void TForm1::FocusField(float NetworkState::*value) {
@@ -724,6 +808,12 @@ void TForm1::CustomSet1Click() {
     ChooseCustomRows(*rows);
 }
 
+void TForm1::Network1Click() {
+    // Made on first use, as the survey window is.
+    if (NetworkWindow1 == nullptr) NetworkWindow1 = new NetworkWindow(*this);
+    NetworkWindow1->Open();
+}
+
 void TForm1::Survey1Click() {
     // Made on first use: most sessions never open it, and start-up stays as fast.
     if (SurveyWindow1 == nullptr) SurveyWindow1 = new SurveyWindow(*this);
@@ -735,6 +825,7 @@ void TForm1::Survey1Click() {
 void TForm1::SetRowsEditor(RowsEditor editor) { rowsEditor_.Set(std::move(editor)); }
 
 void TForm1::Report(const TrainingReport& report) {
+    runClassifier_.Report(report.SampleIndex, report.ErrorSum);
     ProgressBar1->SetPosition(report.SampleIndex);
 
     // Truncated first, then scaled: the points are 0, 4, 8, ... The graph
@@ -772,22 +863,69 @@ void TForm1::LoadWeights1Click() {
     if (name.isEmpty()) {
         return;
     }
-    // The window shows the network afterwards whether the file was read or
-    // not; a failure is reported only once the fields are up to date.
-    std::exception_ptr failure;
-    try {
-        LoadConfigurationFile(QFile::encodeName(name).toStdString(), Network);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    UpdateDisplay();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    // A file that could not be read changed nothing, and is no step; one
+    // that failed halfway is, like any command that raised.
+    steps_->Run(QStringLiteral("Load Configuration"), StepRecorder::Kind::Command, [this, &name] {
+        // The window shows the network afterwards whether the file was read or
+        // not; a failure is reported only once the fields are up to date.
+        std::exception_ptr failure;
+        try {
+            LoadConfigurationFile(QFile::encodeName(name).toStdString(), Network);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        UpdateDisplay();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    });
 }
 
 void TForm1::RandomizeWeights1Click() {
-    RandomizeWeights(Network, RandomGenerator, std::time(nullptr));
+    steps_->Run(QStringLiteral("Randomize Weights"), StepRecorder::Kind::Command, [this] {
+        RandomizeWeights(Network, RandomGenerator, std::time(nullptr));
+        UpdateDisplay();
+    });
+}
+
+void TForm1::StartValues1Click() {
+    steps_->Run(QStringLiteral("Start Values"), StepRecorder::Kind::Command, [this] {
+        Network = NetworkState{};
+        UpdateDisplay();
+    });
+}
+
+void TForm1::BuildEditMenu() {
+    undoStack_ = new QUndoStack(this);
+    steps_ = std::make_unique<StepRecorder>(
+        *undoStack_, [this] { return Snapshot(); },
+        [this](const TrainerSnapshot& state) { Guarded([&] { Restore(state); }); });
+    Edit1 = menuBar()->addMenu(QStringLiteral("Edit"));
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    // Both name the step they would undo or do again, and are disabled when
+    // there is none.
+    Undo1 = undoStack_->createUndoAction(this);
+    Undo1->setObjectName(QStringLiteral("Undo1"));
+    Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Edit1->addAction(Undo1);
+    Redo1 = undoStack_->createRedoAction(this);
+    Redo1->setObjectName(QStringLiteral("Redo1"));
+    Redo1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    Edit1->addAction(Redo1);
+    Edit1->addSeparator();
+    StartValues1 = Edit1->addAction(QStringLiteral("Start Values"));
+    StartValues1->setObjectName(QStringLiteral("StartValues1"));
+    connect(StartValues1, &QAction::triggered, this, [this] { Guarded([this] { StartValues1Click(); }); });
+}
+
+TrainerSnapshot TForm1::Snapshot() const {
+    return {Network, std::make_shared<const Random>(RandomGenerator), trainingSet_};
+}
+
+void TForm1::Restore(const TrainerSnapshot& state) {
+    Network = state.record;
+    RandomGenerator = *state.generator;
+    if (!(state.set == trainingSet_)) UseTrainingSet(state.set);
     UpdateDisplay();
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include "engine/Network.h"
+#include "engine/RunOutcome.h"
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
@@ -25,16 +27,20 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QScrollArea;
+class QUndoStack;
 
 namespace korvel {
 
 class FieldEdit;
 class ProgressBar;
+class NetworkWindow;
+class StepRecorder;
 class SurveyWindow;
 class TNNGraph;
 class TPerformanceGraph;
 class TShape;
 class TWorkingForm;
+struct TrainerSnapshot;
 
 // "0" below 0.2, "1" above 0.8, "--" between; the single is compared with the
 // double constants, and a NaN reads as "0".
@@ -124,6 +130,9 @@ public:
     void RandomizeWeights1Click();
     void Exit1Click();
     void Help1Click();
+    // Edit > Start Values: the record's start values, previous changes
+    // included; the generator and the training set stay as they are.
+    void StartValues1Click();
     // View > Working: opens the Working window, created the first time.
     void Working1Click();
     // The Working window, or null until it was first opened.
@@ -137,6 +146,8 @@ public:
     void CustomSet1Click();
     // View > Survey...: shows the survey window, made on first use.
     void Survey1Click();
+    // View > Network: shows the Network window, made on first use.
+    void Network1Click();
 
     // How long a slow training run's reports are spread over; tests shorten it.
     void SetSlowTrainingDuration(std::chrono::steady_clock::duration duration);
@@ -157,6 +168,12 @@ public:
     // (a copy, which goes on exactly where the one given stands) and the
     // training set, then shows them: Try in trainer of a survey's cell.
     void ApplySurveyCell(const NetworkState& record, const Random& generator, const TrainingSet& set);
+
+    // What the last training run did, judged from its reports; nothing
+    // during a run, before the first, and once any weight or the bias input
+    // is no longer what the run left. Set before the run's last
+    // RecordChanged().
+    std::optional<RunVerdict> LastRunVerdict() const;
 
     // Puts the focus in the field that shows this value of the record; a
     // value no field shows changes nothing.
@@ -183,6 +200,14 @@ public:
     QAction* SaveWeights1 = nullptr;
     QAction* RandomizeWeights1 = nullptr;
     QAction* Exit1 = nullptr;
+    // Edit: Undo and Redo name the step they undo or do again ("Undo Cycle");
+    // every command, a committed field edit, a training set chosen and Try in
+    // trainer is one step. Shortcuts are the window's, so in a field being
+    // edited Ctrl+Z is the field's own undo of the typing.
+    QMenu* Edit1 = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
+    QAction* StartValues1 = nullptr;
     QAction* Help1 = nullptr;
     QMenu* View1 = nullptr;
     QMenu* TrainingSet1 = nullptr;
@@ -192,6 +217,8 @@ public:
     QAction* SlowTraining1 = nullptr;
     QAction* Survey1 = nullptr;
     SurveyWindow* SurveyWindow1 = nullptr;  // made by Survey1Click, deleted with this window
+    QAction* Network1 = nullptr;
+    NetworkWindow* NetworkWindow1 = nullptr;  // made by Network1Click, deleted with this window
 
     // The controls stand on ClientArea at their designed places; ScrollBox
     // scrolls it when the window is made smaller than they need.
@@ -282,9 +309,14 @@ protected:
 
 private:
     void BuildMenu();
+    void BuildEditMenu();
+    TrainerSnapshot Snapshot() const;
+    // Sets the record, the generator and the set of a step and shows them.
+    void Restore(const TrainerSnapshot& state);
     void BuildTrainingSetMenu();
     void BuildWorkingItems();
     void ChooseTrainingSet(TrainingSet set, QAction* item);
+    void ShowTrainingSet(TrainingSet set, QAction* item);
     void ChooseCustomRows(std::vector<XorPattern> rows);
     void BuildControls(QWidget* client);
     void BuildShapes(QWidget* client);
@@ -297,12 +329,15 @@ private:
     void ConnectHandlers();
     void CommitField(FieldEdit* TForm1::*control);
     void CommitField(const FieldRow& row);
+    void StoreField(const FieldRow& row);
     void RepaintNow();
     void FitOuterSize();
     // Runs a command that records its trace, then says that it was traced,
     // also when the command raised.
     void RunTraced(std::string_view command, const std::function<void(Trace&)>& run);
     void PaceSlowTraining();
+    // The run is over, run to its end or stopped by an error.
+    void EndRun(const QString* error);
 
     void Report(const TrainingReport& report) override;
     void Finished() override;
@@ -316,11 +351,20 @@ private:
     bool outerSizeSet_ = false;
 
     TWorkingForm* working_ = nullptr;  // a child window, deleted first of all
+    QUndoStack* undoStack_ = nullptr;  // a child object; its steps call Restore
+    std::unique_ptr<StepRecorder> steps_;
     LastCommand last_;
 
     std::chrono::steady_clock::duration slowDuration_ = std::chrono::seconds(5);
     std::chrono::steady_clock::time_point runStart_;
     int reportsInRun_ = 0;
+    // Judges the run from its reports, for the verdict after it.
+    RunClassifier runClassifier_;
+    struct FinishedRun {
+        RunVerdict verdict;
+        NetworkState record;  // as the run left it
+    };
+    std::optional<FinishedRun> lastRun_;
 };
 
 extern TForm1* Form1;

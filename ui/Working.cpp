@@ -56,7 +56,7 @@ std::vector<TracedCommand> Commands(const LastCommand& last) {
 // the trace's own stores; empty when there was none, or the trace names it.
 std::string StoppedLine(const LastCommand& last) {
     if (last.error.isEmpty() || last.trace.Failed()) return {};
-    return "Stopped: " + ErrorBoxText(last.error).toStdString();
+    return StoppedText({}, last.error.toStdString());
 }
 
 }  // namespace

@@ -16,8 +16,6 @@ namespace {
 
 using namespace korvel;
 
-constexpr int kSamples = 25000;
-
 class SilentListener final : public TrainingListener {
 public:
     void Report(const TrainingReport&) override {}
@@ -38,8 +36,8 @@ void BM_TrainXor(benchmark::State& state) {
     for (auto _ : state) {
         RunOnce();
     }
-    state.SetItemsProcessed(state.iterations() * kSamples);
-    state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSamples,
+    state.SetItemsProcessed(state.iterations() * kSamplesPerRun);
+    state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSamplesPerRun,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TrainXor)->Unit(benchmark::kMillisecond);

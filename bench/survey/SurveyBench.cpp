@@ -25,12 +25,10 @@ namespace {
 using namespace korvel;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kSamplesPerRun = 25000.0;
-
 SurveySettings ReferenceSurvey() {
     SurveySettings settings;
-    settings.Rates = AxisValues({0.05, 2.0, 40});
-    settings.Momenta = AxisValues({0.0, 0.95, 20});
+    settings.Y.Values = AxisValues({0.05, 2.0, 40});
+    settings.X.Values = AxisValues({0.0, 0.95, 20});
     settings.SeedCount = 5;
     return settings;
 }

@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
     form.Survey1Click();
     SurveyWindow& window = *form.SurveyWindow1;
     window.SetThreads(threads);
-    window.StartValues->setChecked(true);  // the defaults are the reference grid
+    window.StartValues->setChecked(true);
+    window.SeedCount->setText(QStringLiteral("5"));  // the reference grid: 40 x 20 x 5 from the start values
     std::printf("%d threads for the survey (%d cores), a tick every %d ms\n",
                 threads > 0 ? threads : QThread::idealThreadCount(), QThread::idealThreadCount(), kTickMs);
 
@@ -172,8 +173,8 @@ int main(int argc, char** argv) {
                 window.CurrentSurvey()->RunsDone());
 
     // The big grid.
-    window.RateCount->setText(QStringLiteral("1000"));
-    window.MomentumCount->setText(QStringLiteral("1000"));
+    window.YCount->setText(QStringLiteral("1000"));
+    window.XCount->setText(QStringLiteral("1000"));
     window.SeedCount->setText(QStringLiteral("10"));
     const double before = ResidentMegabytes();
     QElapsedTimer run;

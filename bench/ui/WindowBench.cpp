@@ -11,16 +11,16 @@
 
 #include "engine/Training.h"
 #include "ui/Frame.h"
+#include "ui/NetworkWindow.h"
 #include "ui/TrainerRecord.h"
 #include "ui/Unit1.h"
 
 namespace korvel {
 namespace {
 
-constexpr int kReportsPerRun = 247;
-
-// With the Working window open the run also records each sample's trace.
-void RunInWindow(benchmark::State& state, bool workingOpen) {
+// With the Working window open the run also records each sample's trace;
+// with the Network window open every report also redraws the network and the rows.
+void RunInWindow(benchmark::State& state, bool workingOpen, bool networkOpen = false) {
     TForm1 form;
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) {
@@ -29,6 +29,13 @@ void RunInWindow(benchmark::State& state, bool workingOpen) {
     }
     if (workingOpen) {
         form.Working1Click();
+    }
+    if (networkOpen) {
+        form.Network1Click();
+        if (!QTest::qWaitForWindowExposed(form.NetworkWindow1)) {
+            state.SkipWithError("Network window not exposed");
+            return;
+        }
     }
     QApplication::processEvents();
     double totalMs = 0;
@@ -50,6 +57,10 @@ BENCHMARK(TrainingRunInWindow)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void TrainingRunWithWorkingOpen(benchmark::State& state) { RunInWindow(state, true); }
 BENCHMARK(TrainingRunWithWorkingOpen)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Must stay within 1.5 times TrainingRunInWindow.
+void TrainingRunWithNetworkOpen(benchmark::State& state) { RunInWindow(state, false, true); }
+BENCHMARK(TrainingRunWithNetworkOpen)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // One UpdateDisplay alone, the largest part of a report.
 void UpdateDisplayInWindow(benchmark::State& state) {

@@ -11,6 +11,7 @@
 
 #include "engine/Errors.h"
 #include "engine/Network.h"
+#include "engine/NetworkFields.h"
 #include "tests/engine/Reference.h"
 
 namespace korvel {
@@ -258,6 +259,41 @@ const Field kWeights[] = {&NetworkState::Weight1,     &NetworkState::Weight2,   
 const Field kOldDeltas[] = {&NetworkState::OldDelta1,   &NetworkState::OldDelta2,   &NetworkState::OldDelta3,
                             &NetworkState::OldDelta4,   &NetworkState::OldDelta5,   &NetworkState::OldDelta6,
                             &NetworkState::OldDeltaBW3, &NetworkState::OldDeltaBW4, &NetworkState::OldDeltaBW5};
+
+// The table that the training run, the survey and its CSV read: in the
+// record's order, exactly the weights BackProp moves, each paired with the
+// previous change that holds the step it just took (with no momentum, the
+// weight moved by that change, to within the new weight's rounding).
+TEST(TrainableWeights, AreTheWeightsBackPropMovesEachWithItsOwnChange) {
+    NetworkState net;
+    net.Input1 = 1.0f;
+    net.Input2 = 0.5f;
+    net.BiasInput = 0.25f;  // every source differs, so no two links take the same step
+    net.ExpectedOutput = 1.0f;
+    net.Momentum = 0.0f;
+    FeedForward(net);
+    const NetworkState before = net;
+    BackProp(net);
+
+    std::string weights;
+    std::string oldDeltas;
+    for (const TrainableWeight& t : kTrainableWeights) {
+        const std::string name(t.weight.name);
+        EXPECT_EQ(FindNetworkField(t.weight.name)->field, t.weight.field) << name;
+        EXPECT_EQ(FindNetworkField(t.oldDelta.name)->field, t.oldDelta.field) << name;
+        if (!weights.empty()) weights += ',';
+        weights += name;
+        oldDeltas += ',';
+        oldDeltas += t.oldDelta.name;
+        const double change = double(net.*t.weight.field) - double(before.*t.weight.field);
+        EXPECT_NEAR(change, net.*t.oldDelta.field, 1e-7) << name;
+        for (const TrainableWeight& other : kTrainableWeights) {
+            if (&other == &t) continue;
+            EXPECT_GT(std::fabs(net.*other.oldDelta.field - net.*t.oldDelta.field), 1e-6) << name;
+        }
+    }
+    EXPECT_EQ(ChangedFields(before, net), weights + ",OutError" + oldDeltas);
+}
 
 TEST(BackProp, MatchesReferenceOnOrdinaryStates) {
     int failures = 0;

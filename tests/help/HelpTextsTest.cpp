@@ -1,11 +1,10 @@
 // The stored help texts: their shapes, and the listings' agreement with the
-// engine's own source.
+// steps the engine's routines record.
 #include "help/Texts.h"
 
 #include "engine/Network.h"
 #include "engine/Trace.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -260,12 +259,6 @@ std::vector<Step> Steps(const QString& body) {
     return steps;
 }
 
-QString ReadSource(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll()).remove('\r');
-}
-
 TEST(HelpListings, StepSplitterSeesStoresAndReadsAlike) {
     // The engine's notation and the listing's notation of one weight change
     // come out as the same step, and a swapped pair of stores does not.
@@ -290,11 +283,8 @@ TEST(HelpListings, StepSplitterSeesStoresAndReadsAlike) {
     EXPECT_NE(Steps(engine), Steps(swapped));
 }
 
-// The engine writes each routine once, as a template over what records its
-// stores ("FeedForwardSteps"); the listing names it plainly.
 struct Routine {
     const char* name;
-    const char* engineName;
     HelpText listing;
 };
 
@@ -302,26 +292,12 @@ void PrintTo(const Routine& routine, std::ostream* out) { *out << routine.name; 
 
 class ListingAgreesWithEngine : public ::testing::TestWithParam<Routine> {};
 
-TEST_P(ListingAgreesWithEngine, SameStepsInTheSameOrder) {
-    const Routine& r = GetParam();
-    const QString engineSource = ReadSource(QStringLiteral(KORVEL_SOURCE_DIR "/engine/Network.cpp"));
-    // The listing is checked against the engine's own source; without it the
-    // check would pass by checking nothing.
-    ASSERT_FALSE(engineSource.isEmpty()) << "cannot read " << KORVEL_SOURCE_DIR "/engine/Network.cpp";
-    const QString engineBody = RoutineBody(engineSource, r.engineName);
-    ASSERT_FALSE(engineBody.isEmpty()) << "no void " << r.engineName << "(...) in engine/Network.cpp";
-    const QString listingBody = RoutineBody(HelpTextBody(r.listing), r.name);
-    ASSERT_FALSE(listingBody.isEmpty()) << "no void " << r.name << "() in the listing";
-
-    const std::vector<Step> engine = Steps(engineBody);
-    const std::vector<Step> listing = Steps(listingBody);
-    ASSERT_FALSE(engine.empty());
-    EXPECT_EQ(listing, engine) << "listing:\n" << Describe(listing) << "engine:\n" << Describe(engine);
-}
-
 // The trace a routine records, read as steps the way a listing is: each
 // entry's name and the tracked names of its formula, one step per stored
-// tracked value. Its names and order must be the listing's.
+// tracked value. Its names and order must be the listing's. The engine's
+// source is not read for this: its links and net inputs are rows of a table,
+// and the engine's trace tests show that every operand a trace names holds
+// the value of that name, so the trace is the routine's own account.
 TEST_P(ListingAgreesWithEngine, TraceNamesTheListingsStepsInOrder) {
     const Routine& r = GetParam();
     NetworkState net;
@@ -357,8 +333,8 @@ TEST_P(ListingAgreesWithEngine, TraceNamesTheListingsStepsInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, ListingAgreesWithEngine,
-                         ::testing::Values(Routine{"BackProp", "BackPropSteps", HelpText::BackProp},
-                                           Routine{"FeedForward", "FeedForwardSteps", HelpText::FeedForward}),
+                         ::testing::Values(Routine{"BackProp", HelpText::BackProp},
+                                           Routine{"FeedForward", HelpText::FeedForward}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,12 +15,15 @@
 
 #include "engine/Errors.h"
 #include "engine/Network.h"
+#include "engine/RowCheck.h"
+#include "engine/RunOutcome.h"
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
 #include "text/FieldNumber.h"
 #include "tests/support/RunLab.h"
 #include "text/TraceText.h"
+#include "text/Verdict.h"
 
 namespace {
 
@@ -395,6 +398,80 @@ TEST(TraceCommand, SeveralRunsPrintWhatTheRendererMakesOfThemAll) {
             EXPECT_EQ(r.status, s.status) << r.err;
             EXPECT_EQ(r.out, f.render(commands));
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Feeds a run's reports to a classifier, counted over every training.
+class Classified final : public korvel::TrainingListener {
+public:
+    Classified(korvel::RunClassifier& classifier, std::int64_t first) : classifier_(classifier), first_(first) {}
+    void Report(const korvel::TrainingReport& r) override { classifier_.Report(first_ + r.SampleIndex, r.ErrorSum); }
+    void Finished() override {}
+
+private:
+    korvel::RunClassifier& classifier_;
+    std::int64_t first_;
+};
+
+// A training run ends with its verdict in every format but the CSV, which
+// keeps to its rows: the same words as the run's own reports and the record
+// it leaves give, worked out here without the program.
+TEST(TraceCommand, TrainEndsWithTheRunsVerdict) {
+    const struct {
+        const char* name;
+        float learningRate;
+        int repeats;
+        const char* outcome;
+    } cases[] = {
+        {"the button's run converges", 0.1f, 1, "converged"},
+        {"three runs are judged as one", 0.1f, 3, "converged"},
+        {"a slow rate still falls", 0.05f, 1, "falling"},
+        {"a slower one sits flat", 0.01f, 1, "flat"},
+        {"a run that raises", 1e30f, 1, "error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        korvel::NetworkState net;
+        net.LearningRate = c.learningRate;
+        korvel::Random random;
+        random.Seed(1);
+        korvel::RunClassifier classifier;
+        try {
+            for (int k = 0; k < c.repeats; ++k) {
+                Classified listener(classifier, std::int64_t{k} * korvel::kSamplesPerRun);
+                korvel::TrainXor(net, random, listener);
+            }
+        } catch (const korvel::Error& error) {
+            classifier.Stop(error.what());
+        }
+        const korvel::RunVerdict run = classifier.Verdict();
+        ASSERT_EQ(korvel::OutcomeWord(run.Outcome), c.outcome);
+        const std::string text = korvel::TrainedVerdictText(korvel::JudgeRows(net, korvel::XorPatterns), run);
+        const std::string rate = "LearningRate=" + std::to_string(c.learningRate);
+        const std::vector<std::string> args = {"--command", "train",    "--set",
+                                               rate,        "--repeat", std::to_string(c.repeats)};
+        const auto in = [&](const char* format) {
+            std::vector<std::string> a = args;
+            a.insert(a.end(), {"--format", format});
+            return RunTrace(a).out;
+        };
+        const auto endsWith = [](const std::string& out, const std::string& end) {
+            return out.size() >= end.size() && out.compare(out.size() - end.size(), end.size(), end) == 0;
+        };
+        EXPECT_TRUE(endsWith(in("text"), "\n\n" + text + "\n")) << in("text");
+        EXPECT_TRUE(endsWith(in("markdown"), "\n\n**" + text + "**\n")) << in("markdown");
+        const std::string convergedAt = run.ConvergedAt ? std::to_string(*run.ConvergedAt) : "null";
+        EXPECT_TRUE(endsWith(in("json"), "},\n  {\"verdict\": {\"outcome\": \"" + std::string(c.outcome) +
+                                             "\", \"converged_at\": " + convergedAt + ", \"text\": \"" + text +
+                                             "\"}}\n]\n"))
+            << in("json");
+        const std::string csv = in("csv");
+        EXPECT_EQ(csv.find(text), std::string::npos);
+        EXPECT_EQ(csv.back(), '\n');
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "text/FieldNumber.h"
 
@@ -99,8 +101,16 @@ TEST(TraceText, CsvAndJsonHoldEveryStoreWithShortestAndFieldText) {
         << json;
     EXPECT_EQ(json.front(), '[');
     EXPECT_EQ(json.substr(json.size() - 4), "}\n]\n");
-    EXPECT_EQ(TraceJson({{"forward", 1, &failed}}).find("\"value\": null, \"field_text\": null") != std::string::npos,
-              true);
+    // A failed store has no value, and says why, as the text's "not stored" line does;
+    // a stored one has no error key at all.
+    const std::string failedJson = TraceJson({{"forward", 1, &failed}});
+    EXPECT_NE(failedJson.find("{\"command\": \"forward\", \"repeat\": 1, \"index\": 4, \"name\": \"Weight5\", "
+                              "\"formula\": \"OldDelta5 × Momentum + delta + Weight5\", \"value\": null, "
+                              "\"field_text\": null, \"error\": \"Floating point overflow\"}\n]\n"),
+              std::string::npos)
+        << failedJson;
+    EXPECT_EQ(json.find("error"), std::string::npos) << json;
+    EXPECT_EQ(failedJson.find("\"error\""), failedJson.rfind("\"error\"")) << failedJson;
     // Shortest text: a value with more digits than the field shows keeps them all.
     Trace precise;
     precise.Append({&kOld, {{"delta", 0.1f}}, 0.123456789f, {}});
@@ -135,6 +145,107 @@ TEST(TraceText, NegativeArgumentOfTheSigmoidAndTheTrainingSetInTheHeading) {
     EXPECT_NE(text.find("Train AND, last sample"), std::string::npos) << text;
     EXPECT_NE(text.find("sigmoid(-0.75) = 1 / (1 + e^0.75)"), std::string::npos) << text;
     EXPECT_EQ(text.find("(("), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// What one command alone makes, without what only a whole trace has once
+// (the CSV header, the JSON brackets): the pieces a stream must join.
+std::string Piece(TraceFormat format, const TracedCommand& command) {
+    const std::vector<TracedCommand> one{command};
+    switch (format) {
+        case TraceFormat::Text:
+            return TraceText(one);
+        case TraceFormat::Markdown:
+            return TraceMarkdown(one);
+        case TraceFormat::Csv: {
+            const std::string csv = TraceCsv(one);
+            return csv.substr(csv.find('\n') + 1);
+        }
+        case TraceFormat::Json: {
+            const std::string json = TraceJson(one);  // "[\n  {...},\n  {...}\n]\n", or "[]\n"
+            return json.size() <= 3 ? std::string() : json.substr(2, json.size() - 5);
+        }
+    }
+    return {};
+}
+
+// Three runs, one of them empty (a run that raised before its first store)
+// and one failed, streamed one at a time with the output read between them:
+// each format joins the pieces its own way, and the stream's bytes are the
+// whole trace's.
+TEST(TraceStream, StreamsRunByRunWhatTheWholeTraceHolds) {
+    SetDecimalSeparator(U'.');
+    const Trace ok = Fixture(false);
+    const Trace empty;
+    const Trace failed = Fixture(true);
+    const struct {
+        const char* name;
+        std::vector<TracedCommand> commands;
+    } series[] = {
+        {"stored, empty, failed", {{"cycle", 1, &ok}, {"cycle", 2, &empty}, {"cycle", 3, &failed}}},
+        {"empty first", {{"train", 1, &empty}, {"train", 2, &ok}, {"train", 3, &ok}}},
+        {"nothing stored at all", {{"train", 1, &empty}, {"train", 2, &empty}, {"train", 3, &empty}}},
+    };
+    const struct {
+        const char* name;
+        TraceFormat format;
+        std::string (*whole)(const std::vector<TracedCommand>&);
+    } formats[] = {{"text", TraceFormat::Text, TraceText},
+                   {"markdown", TraceFormat::Markdown, TraceMarkdown},
+                   {"csv", TraceFormat::Csv, TraceCsv},
+                   {"json", TraceFormat::Json, TraceJson}};
+    for (const auto& s : series) {
+        for (const auto& f : formats) {
+            SCOPED_TRACE(std::string(s.name) + ", " + f.name);
+            std::ostringstream out;
+            TraceStream stream(out, f.format);
+            stream.Begin();
+            std::string streamed = out.str();
+            for (const TracedCommand& c : s.commands) {
+                out.str({});
+                stream.Add(c);
+                streamed += out.str();
+            }
+            out.str({});
+            stream.End();
+            streamed += out.str();
+            EXPECT_EQ(streamed, f.whole(s.commands));
+
+            std::string joined;
+            for (const TracedCommand& c : s.commands) {
+                const std::string piece = Piece(f.format, c);
+                switch (f.format) {
+                    case TraceFormat::Text:
+                    case TraceFormat::Markdown:
+                        joined += (joined.empty() ? "" : "\n") + piece;  // a blank line between runs
+                        break;
+                    case TraceFormat::Csv:
+                        joined += piece;
+                        break;
+                    case TraceFormat::Json:
+                        if (!piece.empty()) joined += (joined.empty() ? "\n" : ",\n") + piece;
+                        break;
+                }
+            }
+            if (f.format == TraceFormat::Csv) joined = "command,repeat,index,name,formula,value,field_text\n" + joined;
+            if (f.format == TraceFormat::Json) joined = "[" + joined + (joined.empty() ? "]\n" : "\n]\n");
+            EXPECT_EQ(streamed, joined);
+        }
+    }
+}
+
+TEST(TraceStream, FormatsByName) {
+    EXPECT_EQ(TraceFormatNamed("text"), TraceFormat::Text);
+    EXPECT_EQ(TraceFormatNamed("markdown"), TraceFormat::Markdown);
+    EXPECT_EQ(TraceFormatNamed("csv"), TraceFormat::Csv);
+    EXPECT_EQ(TraceFormatNamed("json"), TraceFormat::Json);
+    EXPECT_EQ(TraceFormatNamed("JSON"), std::nullopt);
+    EXPECT_EQ(TraceFormatNamed(""), std::nullopt);
 }
 
 }  // namespace

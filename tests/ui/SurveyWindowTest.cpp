@@ -27,7 +27,7 @@
 #include "engine/Network.h"
 #include "engine/Training.h"
 #include "survey/CellSummary.h"
-#include "survey/ShortestNumber.h"
+#include "text/NumberText.h"
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
 #include "survey/SurveyMap.h"
@@ -74,12 +74,12 @@ protected:
     void TearDown() override { form.reset(); }
 
     void SetGrid(const Grid& grid) {
-        window->RateFrom->setText(grid.rateFrom);
-        window->RateTo->setText(grid.rateTo);
-        window->RateCount->setText(grid.rateCount);
-        window->MomentumFrom->setText(grid.momentumFrom);
-        window->MomentumTo->setText(grid.momentumTo);
-        window->MomentumCount->setText(grid.momentumCount);
+        window->YFrom->setText(grid.rateFrom);
+        window->YTo->setText(grid.rateTo);
+        window->YCount->setText(grid.rateCount);
+        window->XFrom->setText(grid.momentumFrom);
+        window->XTo->setText(grid.momentumTo);
+        window->XCount->setText(grid.momentumCount);
         window->SeedCount->setText(grid.seeds);
         window->FirstSeed->setText(grid.firstSeed);
         window->ConvergedBelow->setText(grid.convergedBelow);
@@ -130,6 +130,7 @@ TEST_F(SurveyWindowTest, ATinyGridFillsTheMapAndTryInTrainerRepeatsItsMedianRun)
     const NetworkState before = Network;
     form->TrainingSetItems[1]->trigger();  // AND: the survey trains on the trainer's set
     const std::span<const XorPattern> andRows = FindTruthTable("and")->rows;
+    window->StartTrainer->setChecked(true);
     SetGrid({});
     RunSurvey();
 
@@ -220,9 +221,9 @@ TEST_F(SurveyWindowTest, InvalidInputIsRefusedWithTheFieldsName) {
         const char* message;
     };
     const Case cases[] = {
-        {"count 0", {.rateCount = "0"}, "Learning rate: the count in '0.5:2:0' must be at least 1."},
+        {"count 0", {.rateCount = "0"}, "LearningRate: the count in '0.5:2:0' must be at least 1."},
         {"no number", {.momentumTo = "x"}, "Momentum: 'x' is not a number."},
-        {"a colon", {.rateFrom = "1:2"}, "Learning rate: '1:2' is not a number."},
+        {"a colon", {.rateFrom = "1:2"}, "LearningRate: '1:2' is not a number."},
         {"no seeds", {.seeds = "0"}, "Seeds per cell needs a whole number from 1 to 4294967295, not '0'"},
         {"last seed", {.firstSeed = "4294967295"}, "The last seed would be beyond 4294967295."},
         {"threshold", {.convergedBelow = "1,5"}, "Converged below: '1,5' is not a number."},

@@ -51,7 +51,7 @@ TEST_F(TrainerFace, RecordChangedComesAfterEveryDisplayWithTheFieldsAlreadyWritt
     seen.clear();
     RandomGenerator.Seed(3);
     Click(form->DoIt);
-    EXPECT_EQ(seen.size(), 247u) << "one for each report of the run";
+    EXPECT_EQ(seen.size(), 248u) << "one for each report of the run, and one for its end";
     EXPECT_NE(seen.front(), seen.back()) << "heard while the run goes on, not after it";
     EXPECT_EQ(stale, 0) << "told before the fields showed the record";
 

@@ -670,7 +670,10 @@ TEST_F(TrainerWindow, ATrainingRunShowsEveryReportAndEndsWithAnEmptyProgressBar)
     EXPECT_GE(levelPaints.paints, 1);
     EXPECT_GE(linePaints.paints, 247);
 
-    const NetworkState& s = expected.state;
+    // The end of the run is shown: the weights the network has after its
+    // last sample, not those of the last report 53 samples before it.
+    const NetworkState& s = reference;
+    ASSERT_NE(expected.state.Weight1, reference.Weight1);
     const std::map<std::string, std::string> shown = {
         {"W13", Format(s.Weight1)},
         {"W23", Format(s.Weight2)},
@@ -696,9 +699,13 @@ TEST_F(TrainerWindow, ATrainingRunShowsEveryReportAndEndsWithAnEmptyProgressBar)
     EXPECT_EQ(form->ProgressBar2->value(),
               std::min<long long>(100, static_cast<long long>(5.0L * expected.last.ErrorSum)));
     EXPECT_EQ(form->NNGraph1->Line1A(), s.Weight1);
-    // The network itself went on for the last 53 samples.
     EXPECT_EQ(Network.Weight1, reference.Weight1);
     EXPECT_TRUE(capture.errors.empty());
+
+    // So a Forward right after the run no longer seems to move the weights.
+    const std::string w13 = Text(form->W13);
+    Click(form->Forward);
+    EXPECT_EQ(Text(form->W13), w13);
 }
 
 // Untrained, the error of 101 samples is far above 20, so the error level

@@ -1,4 +1,4 @@
-#include "survey/ShortestNumber.h"
+#include "text/NumberText.h"
 
 #include <charconv>
 
@@ -11,7 +11,10 @@ std::string ShortestNumber(float value) {
 }
 
 std::string GroupedNumber(std::int64_t value) {
-    const std::string digits = std::to_string(value < 0 ? -value : value);
+    // The magnitude in unsigned arithmetic, where the most negative value has one too.
+    const std::uint64_t magnitude =
+        value < 0 ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
+    const std::string digits = std::to_string(magnitude);
     std::string text = value < 0 ? std::string(1, '-') : std::string();
     for (std::size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');

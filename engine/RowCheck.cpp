@@ -1,0 +1,52 @@
+#include "engine/RowCheck.h"
+
+#include <cmath>
+
+#include "engine/Checked.h"
+#include "engine/Errors.h"
+
+namespace korvel {
+
+Threshold Thresholded(float value) {
+    if (std::isnan(value) || value < kThresholdLow) return Threshold::Zero;
+    if (value > kThresholdHigh) return Threshold::One;
+    return Threshold::Between;
+}
+
+std::vector<RowCheck> CheckRows(const NetworkState& net, std::span<const XorPattern> rows) {
+    std::vector<RowCheck> checks;
+    checks.reserve(rows.size());
+    for (const XorPattern& row : rows) {
+        RowCheck check;
+        check.row = row;
+        check.wanted = Thresholded(row.ExpectedOutput);
+        NetworkState copy = net;  // the record itself is never changed by a check
+        copy.Input1 = row.Input1;
+        copy.Input2 = row.Input2;
+        copy.ExpectedOutput = row.ExpectedOutput;
+        // A record that cannot make an output for a row is no error of the
+        // check's: the row is wrong, and says why.
+        try {
+            FeedForward(copy);
+            check.output = copy.Output5;
+            check.got = Thresholded(copy.Output5);
+            const long double difference = (long double)copy.ExpectedOutput - copy.Output5;
+            check.squaredError = StoreSingle(difference * difference);
+        } catch (const Error& error) {
+            check.error = error.what();
+        }
+        checks.push_back(check);
+    }
+    return checks;
+}
+
+RowsVerdict JudgeRows(const NetworkState& net, std::span<const XorPattern> rows) {
+    RowsVerdict verdict;
+    for (const RowCheck& check : CheckRows(net, rows)) {
+        ++verdict.Rows;
+        if (!check.Right()) ++verdict.Wrong;
+    }
+    return verdict;
+}
+
+}  // namespace korvel

@@ -1,0 +1,254 @@
+#include "picture/NetworkPicture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QLineF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPen>
+
+#include "engine/RowCheck.h"
+#include "text/FieldNumber.h"
+#include "text/Verdict.h"
+
+namespace korvel {
+
+namespace {
+
+// Blue and orange of the Okabe–Ito palette: apart in hue and in lightness,
+// so they stay apart with red-green colour blindness and in grey print. The
+// negative line is dashed as well, for a reader who sees no colour at all.
+const QColor kPositive(0x00, 0x72, 0xB2);
+const QColor kNegative(0xE6, 0x9F, 0x00);
+const QColor kInk(0x20, 0x20, 0x20);
+const QColor kNodeFill(0xF4, 0xF4, 0xF4);
+const QColor kFocus(0x00, 0x00, 0x00);
+
+// Nodes are ellipses, wide enough for a seven-digit field text.
+constexpr double kNodeHalfWidth = 54.0;
+constexpr double kNodeHalfHeight = 40.0;
+constexpr double kLineNear = 6.0;  // how close to a line a point counts as on it
+
+struct NodePlace {
+    QPointF centre;
+    QPointF errorText;  // where the node's error term is written, if it has one
+};
+// In NetworkNodes() order. The bias input stands above, between the hidden
+// and the output layer, so that each of its three links is short and none
+// passes through a node.
+const NodePlace kNodePlaces[kNodeCount] = {
+    {{70, 130}, {}},
+    {{70, 320}, {}},
+    {{500, 45}, {}},
+    {{320, 130}, {285, 72}},
+    {{320, 320}, {320, 374}},
+    {{620, 225}, {620, 279}},
+};
+// Where along its line a link's label stands, from the source node; chosen so
+// that the two crossing links from the inputs keep their labels apart.
+constexpr double kLabelAt[kLinkCount] = {0.5, 0.3, 0.3, 0.5, 0.5, 0.5, 0.5, 0.62, 0.5};
+
+constexpr double kRowTextY = 404.0;
+constexpr double kLegendY = 426.0;
+constexpr double kLegendTextY = 446.0;
+
+QFont PictureFont(double pixels, bool bold = false) {
+    QFont font;
+    font.setPixelSize(static_cast<int>(pixels));
+    font.setBold(bold);
+    return font;
+}
+
+QString Number(float value) { return QString::fromStdString(FormatFieldNumber(value)); }
+
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+double LineWidth(float weight) {
+    // Grows with |w| all the way, but levels off, so a weight of 20 after a
+    // long run does not cover the picture.
+    const double size = std::isfinite(weight) ? std::fabs(static_cast<double>(weight)) : 1e9;
+    return 1.5 + 9.0 * size / (size + 2.0);
+}
+
+QLineF LinkLine(std::size_t link) {
+    const NetworkLink& l = NetworkLinks()[link];
+    const QPointF from = kNodePlaces[static_cast<std::size_t>(l.from)].centre;
+    const QPointF to = kNodePlaces[static_cast<std::size_t>(l.to)].centre;
+    return QLineF(from, to);
+}
+
+QString LinkLabel(std::size_t link, const NetworkState& net) {
+    const NetworkLink& l = NetworkLinks()[link];
+    return Text(l.shortName) + u' ' + Number(net.*l.weight);
+}
+
+// Label boxes are as wide as the widest weight text needs, so a box does
+// not jump as the weight changes during a run.
+QRectF LabelBox(std::size_t link) {
+    const QPointF at = LinkLine(link).pointAt(kLabelAt[link]);
+    return QRectF(at.x() - 44, at.y() - 9, 88, 18);
+}
+
+QRectF NodeBox(std::size_t node) {
+    const QPointF c = kNodePlaces[node].centre;
+    return QRectF(c.x() - kNodeHalfWidth, c.y() - kNodeHalfHeight, 2 * kNodeHalfWidth, 2 * kNodeHalfHeight);
+}
+
+void DrawFocus(QPainter& painter, const QRectF& box) {
+    QPen pen(kFocus, 1.2, Qt::DotLine);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box.adjusted(-3, -3, 3, 3));
+}
+
+QPen LinePen(float weight) {
+    const bool negative = weight < 0.0f;
+    return QPen(negative ? kNegative : kPositive, LineWidth(weight), negative ? Qt::DashLine : Qt::SolidLine,
+                Qt::FlatCap);
+}
+
+void DrawLabel(QPainter& painter, std::size_t link, const NetworkState& net, const PictureExtras& extras) {
+    const float weight = net.*NetworkLinks()[link].weight;
+    const QColor colour = weight < 0.0f ? kNegative : kPositive;
+    const PictureItem item{PictureItem::Kind::Link, link};
+
+    const QRectF box = LabelBox(link);
+    const bool hovered = extras.hover == item;
+    painter.setPen(QPen(colour, hovered ? 2.5 : 1.2));
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(box, 4, 4);
+    painter.setPen(kInk);
+    painter.setFont(PictureFont(11, hovered));
+    painter.drawText(box, Qt::AlignCenter, LinkLabel(link, net));
+    if (extras.focus == item) DrawFocus(painter, box);
+}
+
+void DrawNode(QPainter& painter, std::size_t node, const NetworkState& net, const PictureExtras& extras) {
+    const NetworkNode& n = NetworkNodes()[node];
+    const QRectF box = NodeBox(node);
+    const PictureItem item{PictureItem::Kind::Node, node};
+    painter.setPen(QPen(kInk, extras.hover == item ? 2.5 : 1.4));
+    painter.setBrush(kNodeFill);
+    painter.drawEllipse(box);
+
+    QStringList lines;
+    const std::optional<float> netInput = NetInputOf(net, n.id);
+    const bool isInput = n.id == NodeId::Input1 || n.id == NodeId::Input2 || n.id == NodeId::Bias;
+    if (isInput) {
+        lines << Number(net.*n.output);
+    } else {
+        lines << QStringLiteral("net ") + (netInput ? Number(*netInput) : QStringLiteral("beyond"));
+        lines << QStringLiteral("out ") + Number(net.*n.output);
+    }
+    const double lineHeight = 13.0;
+    const double top = box.center().y() - (lineHeight * (1 + lines.size())) / 2.0;
+    painter.setPen(kInk);
+    painter.setFont(PictureFont(11, true));
+    painter.drawText(QRectF(box.left(), top, box.width(), lineHeight), Qt::AlignCenter, Text(n.name));
+    painter.setFont(PictureFont(10.5));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        painter.drawText(QRectF(box.left() - 10, top + lineHeight * static_cast<double>(i + 1), box.width() + 20,
+                                lineHeight),
+                         Qt::AlignCenter, lines[i]);
+    }
+    if (extras.focus == item) DrawFocus(painter, box);
+
+    for (std::size_t e = 0; e < ErrorTermNames().size(); ++e) {
+        const ErrorTermName& name = ErrorTermNames()[e];
+        if (name.node != n.id || !extras.errorTerms[e]) continue;
+        const QPointF at = kNodePlaces[node].errorText;
+        painter.setFont(PictureFont(10.5));
+        painter.setPen(kInk);
+        painter.drawText(QRectF(at.x() - 90, at.y() - 8, 180, 16), Qt::AlignCenter,
+                         Text(name.letter) + QStringLiteral(" (") + Text(name.listing) + QStringLiteral(") = ") +
+                             Number(*extras.errorTerms[e]));
+    }
+}
+
+void DrawRowAndLegend(QPainter& painter, const NetworkState& net) {
+    painter.setPen(kInk);
+    painter.setFont(PictureFont(11));
+    const QString row = QStringLiteral("Current row: Input 1 = %1, Input 2 = %2; expected output %3, thresholded "
+                                       "output %4")
+                            .arg(Number(net.Input1), Number(net.Input2), Number(net.ExpectedOutput),
+                                 Text(ThresholdWord(Thresholded(net.Output5))));
+    painter.drawText(QRectF(10, kRowTextY - 9, NetworkPicture::kDesignWidth - 20, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                     row);
+
+    // The legend: a sample of each line, then what width and colour mean.
+    double x = 10;
+    const auto sample = [&](const QColor& colour, Qt::PenStyle style, const QString& text) {
+        painter.setPen(QPen(colour, 4, style, Qt::FlatCap));
+        painter.drawLine(QPointF(x, kLegendY), QPointF(x + 28, kLegendY));
+        painter.setPen(kInk);
+        const double width = QFontMetricsF(painter.font()).horizontalAdvance(text) + 2;
+        painter.drawText(QRectF(x + 34, kLegendY - 9, width, 18), Qt::AlignLeft | Qt::AlignVCenter, text);
+        x += 34 + width + 20;
+    };
+    painter.setFont(PictureFont(10.5));
+    sample(kPositive, Qt::SolidLine, QStringLiteral("blue: weight ≥ 0"));
+    sample(kNegative, Qt::DashLine, QStringLiteral("orange, dashed: weight < 0"));
+    painter.setPen(kInk);
+    painter.drawText(QRectF(10, kLegendTextY - 9, NetworkPicture::kDesignWidth - 20, 18),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("The wider the line, the larger |w|. Blue and orange stay apart with red-green "
+                                    "colour blindness."));
+}
+
+}  // namespace
+
+NetworkPicture::NetworkPicture(const QRectF& area) {
+    const double scale = std::max(0.0, std::min(area.width() / kDesignWidth, area.height() / kDesignHeight));
+    const double left = area.left() + (area.width() - scale * kDesignWidth) / 2.0;
+    const double top = area.top() + (area.height() - scale * kDesignHeight) / 2.0;
+    toArea_ = QTransform(scale, 0, 0, scale, left, top);
+}
+
+QRectF NetworkPicture::NodeBounds(std::size_t node) const { return toArea_.mapRect(NodeBox(node)); }
+
+QRectF NetworkPicture::LinkLabelBounds(std::size_t link) const { return toArea_.mapRect(LabelBox(link)); }
+
+std::optional<PictureItem> NetworkPicture::ItemAt(QPointF point) const {
+    bool invertible = false;
+    const QPointF p = toArea_.inverted(&invertible).map(point);
+    if (!invertible) return std::nullopt;
+    for (std::size_t i = 0; i < kLinkCount; ++i) {
+        if (LabelBox(i).contains(p)) return PictureItem{PictureItem::Kind::Link, i};
+    }
+    for (std::size_t i = 0; i < kNodeCount; ++i) {
+        const double dx = (p.x() - kNodePlaces[i].centre.x()) / kNodeHalfWidth;
+        const double dy = (p.y() - kNodePlaces[i].centre.y()) / kNodeHalfHeight;
+        if (dx * dx + dy * dy <= 1.0) return PictureItem{PictureItem::Kind::Node, i};
+    }
+    for (std::size_t i = 0; i < kLinkCount; ++i) {
+        QPainterPath line(LinkLine(i).p1());
+        line.lineTo(LinkLine(i).p2());
+        QPainterPathStroker stroker;
+        stroker.setWidth(2 * kLineNear);
+        if (stroker.createStroke(line).contains(p)) return PictureItem{PictureItem::Kind::Link, i};
+    }
+    return std::nullopt;
+}
+
+void NetworkPicture::Paint(QPainter& painter, const NetworkState& net, const PictureExtras& extras) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setTransform(toArea_, true);
+    // Lines first, so the nodes and labels stand on them.
+    for (std::size_t i = 0; i < kLinkCount; ++i) {
+        painter.setPen(LinePen(net.*NetworkLinks()[i].weight));
+        painter.drawLine(LinkLine(i));
+    }
+    for (std::size_t i = 0; i < kNodeCount; ++i) DrawNode(painter, i, net, extras);
+    for (std::size_t i = 0; i < kLinkCount; ++i) DrawLabel(painter, i, net, extras);
+    DrawRowAndLegend(painter, net);
+    painter.restore();
+}
+
+}  // namespace korvel

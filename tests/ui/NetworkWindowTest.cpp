@@ -1,0 +1,332 @@
+// View > Network, driven as a person does: it follows the record through
+// every command and through a training run, shows the rows as the network
+// outputs them and a verdict, is walked with the keyboard, and only reads.
+#include "ui/NetworkWindow.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/Network.h"
+#include "engine/RowCheck.h"
+#include "engine/RunOutcome.h"
+#include "engine/Training.h"
+#include "engine/TruthTables.h"
+#include "tests/ui/WindowDriver.h"
+#include "text/FieldNumber.h"
+#include "text/Verdict.h"
+#include "ui/FieldEdit.h"
+#include "ui/Unit1.h"
+
+namespace korvel {
+namespace {
+
+using testing::Click;
+using testing::ErrorCapture;
+using testing::PressKey;
+using testing::TypeInto;
+
+bool SameBits(const NetworkState& a, const NetworkState& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+class NetworkWindowTest : public testing::ShownTrainer {
+protected:
+    void SetUp() override {
+        ShownTrainer::SetUp();
+        form->Network1->trigger();
+        window = form->NetworkWindow1;
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    // What the table shows in a cell.
+    std::string Cell(int row, int column) const {
+        return window->RowsData->index(row, column).data().toString().toStdString();
+    }
+
+    ErrorCapture capture;
+    NetworkWindow* window = nullptr;
+};
+
+// Each time the trainer says the record changed, the window shows it
+// already, painted: the weights on the links, the outputs in the table.
+// (Painted at every report here; by default no more often than a screen
+// shows pictures, while what it says still follows every report.)
+TEST_F(NetworkWindowTest, FollowsEveryChangeOfTheRecordAtOnce) {
+    window->SetFrameInterval(0);
+    PaintCounter paints(window->View);
+    int heard = 0;
+    int stale = 0;
+    int unpainted = 0;
+    int paintsBefore = 0;
+    QObject::connect(form.get(), &TForm1::RecordChanged, form.get(), [&] {
+        ++heard;
+        const NetworkState& net = form->Record();
+        const std::vector<RowCheck> check = CheckRows(net, form->CurrentTrainingSet().rows);
+        if (window->View->Links()[0]->Value().toStdString() != FormatFieldNumber(net.Weight1) ||
+            window->View->Links()[8]->Value().toStdString() != FormatFieldNumber(net.BiasWeight5) ||
+            window->View->Nodes()[5]->Value().toStdString() != FormatFieldNumber(net.Output5) ||
+            Cell(3, 3) != FormatFieldNumber(check[3].output))
+            ++stale;
+        if (paints.paints == paintsBefore) ++unpainted;
+        paintsBefore = paints.paints;
+    });
+
+    Click(form->Forward);
+    Click(form->Back);
+    Click(form->Cycle);
+    testing::ShowAndActivate(form.get());  // the Network window took the focus when it opened
+    TypeInto(form->W13, QStringLiteral("-2.5"));
+    PressKey(form.get(), Qt::Key_Tab);
+    EXPECT_EQ(window->View->Links()[0]->Value(), QStringLiteral("-2.5"));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("w.kvl"));
+    std::ofstream(file.toStdString()) << "Weight6=-1.250000\n";
+    form->SetFileChooser([&](QWidget*, FileDialogKind) { return file; });
+    form->LoadWeights1->trigger();
+    EXPECT_EQ(window->View->Links()[5]->Value(), QStringLiteral("-1.25"));
+    EXPECT_EQ(heard, 5);
+
+    Click(form->Forward);  // leaves the field the focus was in, so the run's click commits nothing
+    heard = 0;
+    RandomGenerator.Seed(11);
+    Click(form->DoIt);
+    EXPECT_EQ(heard, 248) << "every report of the run, and its end";
+    EXPECT_EQ(stale, 0);
+    EXPECT_EQ(unpainted, 0) << "the drawing waited for an event loop that does not run";
+
+    // At the screen's pace, fewer pictures; the values still follow every report.
+    window->SetFrameInterval(16);
+    heard = 0;
+    stale = 0;
+    const int paintsBeforeRun = paints.paints;
+    Click(form->DoIt);
+    EXPECT_EQ(heard, 248);
+    EXPECT_EQ(stale, 0);
+    EXPECT_GE(paints.paints, paintsBeforeRun + 1);
+    EXPECT_TRUE(capture.errors.empty());
+}
+
+TEST_F(NetworkWindowTest, TheTableIsFeedForwardOnACopyAndMarksWrongRowsInWords) {
+    // At the start every output lies between the thresholds: four rows wrong.
+    EXPECT_EQ(window->VerdictText(), QStringLiteral("Not learned: 4 of 4 rows wrong"));
+    ASSERT_EQ(window->RowsData->rowCount(), 5);
+    EXPECT_EQ(Cell(0, 4), "--  ✗ wrong");
+    EXPECT_EQ(Cell(4, 0), "Sum");
+    EXPECT_EQ(Cell(4, 4), "4 wrong");
+
+    Network.BiasWeight5 = 50.0f;  // every output 1: the rows that expect 1 are right
+    Network.Input1 = 0.25f;
+    const NetworkState before = Network;
+    form->UpdateDisplay();
+    EXPECT_TRUE(SameBits(Network, before)) << "the table changed the record";
+    EXPECT_EQ(window->VerdictText(), QStringLiteral("Not learned: 2 of 4 rows wrong"));
+    long double sum = 0;
+    for (int r = 0; r < 4; ++r) {
+        NetworkState copy = before;
+        copy.Input1 = XorPatterns[r].Input1;
+        copy.Input2 = XorPatterns[r].Input2;
+        FeedForward(copy);
+        EXPECT_EQ(Cell(r, 3), FormatFieldNumber(copy.Output5)) << r;
+        const long double d = (long double)XorPatterns[r].ExpectedOutput - copy.Output5;
+        EXPECT_EQ(Cell(r, 5), FormatFieldNumber(static_cast<float>(d * d))) << r;
+        sum += static_cast<float>(d * d);
+        const bool right = XorPatterns[r].ExpectedOutput == 1.0f;
+        EXPECT_EQ(Cell(r, 4), right ? "1" : "1  ✗ wrong") << r;
+        EXPECT_EQ(window->RowsData->index(r, 0).data(Qt::BackgroundRole).isValid(), !right) << r;
+    }
+    EXPECT_EQ(Cell(4, 5), FormatFieldNumber(static_cast<float>(sum)));
+}
+
+// The verdict after a run is the classifier's over the run's own reports,
+// and it stays only while the weights are the ones the run left.
+TEST_F(NetworkWindowTest, AfterARunTheVerdictSaysWhatTheRunDid) {
+    struct Judge : TrainingListener {
+        RunClassifier classifier;
+        void Report(const TrainingReport& r) override { classifier.Report(r.SampleIndex, r.ErrorSum); }
+        void Finished() override {}
+    };
+    for (const std::uint32_t seed : {1u, 2u, 5u}) {
+        Network = NetworkState{};
+        form->UpdateDisplay();
+        NetworkState reference = Network;
+        Random random;
+        random.Seed(seed);
+        Judge judge;
+        TrainXor(reference, random, judge);
+        const RunVerdict expected = judge.classifier.Verdict();
+
+        RandomGenerator.Seed(seed);
+        Click(form->DoIt);
+        ASSERT_TRUE(form->LastRunVerdict());
+        EXPECT_EQ(form->LastRunVerdict()->Outcome, expected.Outcome);
+        EXPECT_EQ(form->LastRunVerdict()->ConvergedAt, expected.ConvergedAt);
+        EXPECT_EQ(window->VerdictText().toStdString(),
+                  TrainedVerdictText(JudgeRows(reference, XorPatterns), expected));
+    }
+    // A Forward keeps the weights, and the verdict; a changed weight ends it.
+    const QString afterRun = window->VerdictText();
+    Click(form->Forward);
+    EXPECT_EQ(window->VerdictText(), afterRun);
+    testing::ShowAndActivate(form.get());
+    TypeInto(form->W35, QStringLiteral("0.1"));
+    PressKey(form.get(), Qt::Key_Tab);
+    EXPECT_FALSE(form->LastRunVerdict());
+    EXPECT_EQ(window->VerdictText().toStdString(), RowsVerdictText(JudgeRows(form->Record(), XorPatterns)));
+
+    // A run that raises is stopped, with the error's message.
+    Network.Momentum = 1e38f;
+    Network.OldDelta5 = 1e38f;
+    Click(form->DoIt);
+    ASSERT_TRUE(form->LastRunVerdict());
+    EXPECT_EQ(form->LastRunVerdict()->Outcome, RunOutcome::Stopped);
+    EXPECT_EQ(window->VerdictText(), QStringLiteral("Stopped: Floating point overflow."));
+    EXPECT_EQ(capture.errors.size(), 1u);
+}
+
+// Opening, resizing and closing the window during a run leaves every bit of
+// the run's result as it is without the window.
+TEST(NetworkWindowDuringARun, ChangesNoBitOfTheRun) {
+    ErrorCapture capture;
+    SetDecimalSeparator(U'.');
+    NetworkState alone;
+    std::uint32_t next[3];
+    {
+        TForm1 form;
+        testing::ShowAndActivate(&form);
+        RandomGenerator.Seed(77);
+        Click(form.DoIt);
+        alone = form.Record();
+        Random generator = form.Generator();
+        for (auto& n : next) n = generator.Next31();
+    }
+    TForm1 form;
+    testing::ShowAndActivate(&form);
+    int reports = 0;
+    QObject::connect(&form, &TForm1::RecordChanged, &form, [&] {
+        ++reports;
+        if (reports == 50) form.Network1Click();
+        if (reports == 100) form.NetworkWindow1->resize(900, 300);
+        if (reports == 120) form.NetworkWindow1->resize(300, 900);
+        if (reports == 150) form.NetworkWindow1->close();
+        if (reports == 200) form.Network1Click();
+    });
+    RandomGenerator.Seed(77);
+    Click(form.DoIt);
+    EXPECT_EQ(reports, 248);
+    EXPECT_TRUE(SameBits(form.Record(), alone));
+    Random generator = form.Generator();
+    for (const auto n : next) EXPECT_EQ(generator.Next31(), n);
+    EXPECT_TRUE(capture.errors.empty());
+}
+
+TEST_F(NetworkWindowTest, TheKeyboardWalksLinksAndNodesByNameAndValue) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->View->Nodes()[0]->setFocus();
+    std::vector<std::string> walked{QApplication::focusWidget()->objectName().toStdString()};
+    for (int i = 0; i < 14; ++i) {
+        PressKey(window, Qt::Key_Tab);
+        walked.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
+    const std::vector<std::string> order{"Input1",  "Input2",      "Biasinput",   "Weight1",     "Weight2",
+                                         "Weight3", "Weight4",     "BiasWeight3", "BiasWeight4", "Hidden3",
+                                         "Hidden4", "Weight5",     "Weight6",     "BiasWeight5", "Output5"};
+    EXPECT_EQ(walked, order);
+    PressKey(window, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window->Rows);
+
+    QAccessibleInterface* weight1 = QAccessible::queryAccessibleInterface(window->View->Links()[0]);
+    ASSERT_NE(weight1, nullptr);
+    EXPECT_EQ(weight1->text(QAccessible::Name), QStringLiteral("Weight1"));
+    EXPECT_EQ(weight1->text(QAccessible::Value), QStringLiteral("0.6038"));
+    EXPECT_EQ(weight1->text(QAccessible::Description), QStringLiteral("Weight1, Input 1 → Hidden 3"));
+    QAccessibleInterface* hidden3 = QAccessible::queryAccessibleInterface(window->View->Nodes()[3]);
+    EXPECT_EQ(hidden3->text(QAccessible::Name), QStringLiteral("Hidden 3"));
+    EXPECT_EQ(hidden3->text(QAccessible::Value), QStringLiteral("0"));
+
+    // Enter on a focused link puts the focus in its field in the trainer.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->View->Links()[4]->setFocus();
+    PressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->W35; }));
+}
+
+TEST_F(NetworkWindowTest, ClickingALinkFocusesItsFieldAndHoverTellsItsLastChange) {
+    const QPoint label = window->View->Links()[0]->geometry().center();
+    QTest::mouseClick(window->View, Qt::LeftButton, Qt::NoModifier, label);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->W13; }));
+
+    Network.Input1 = 1;
+    Network.ExpectedOutput = 1;
+    Network.OldDelta1 = 0.5f;
+    Click(form->Forward);
+    const NetworkState before = form->Record();
+    const PictureItem weight1{PictureItem::Kind::Link, 0};
+    EXPECT_TRUE(window->View->HoverText(weight1).startsWith(QStringLiteral("Weight1, Input 1 → Hidden 3 = 0.6038")));
+    EXPECT_TRUE(window->View->HoverText(weight1).contains(QStringLiteral("No change")));
+
+    Click(form->Back);
+    const QString text = window->View->HoverText(weight1);
+    EXPECT_TRUE(text.contains(QStringLiteral("momentum share ") + QString::fromStdString(FormatFieldNumber(0.5f * 0.3f))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("old value 0.6038"))) << text.toStdString();
+    const PictureItem hidden3{PictureItem::Kind::Node, 3};
+    const PictureItem output5{PictureItem::Kind::Node, 5};
+    EXPECT_TRUE(window->View->HoverText(hidden3).contains(QStringLiteral("δ3 (ErrorTop)")));
+    EXPECT_TRUE(window->View->HoverText(output5).contains(
+        QStringLiteral("δ5 (OutError) = ") + QString::fromStdString(FormatFieldNumber(form->Record().OutError))));
+    (void)before;
+
+    // A Forward stores no error terms: they go, and the change stays the weight's last.
+    Click(form->Forward);
+    EXPECT_FALSE(window->View->HoverText(hidden3).contains(QStringLiteral("δ3")));
+    // So does a changed weight: its last change is no longer the one shown.
+    TypeInto(form->W13, QStringLiteral("2"));
+    PressKey(form.get(), Qt::Key_Tab);
+    EXPECT_TRUE(window->View->HoverText(weight1).contains(QStringLiteral("No change")));
+}
+
+TEST_F(NetworkWindowTest, SixteenRowsFitAndScroll) {
+    std::vector<XorPattern> rows;
+    for (int i = 0; i < 16; ++i) rows.push_back({static_cast<float>(i % 4) / 3, static_cast<float>(i / 4) / 3, 1});
+    form->UseTrainingSet(TrainingSet{"custom", "Custom", rows});
+    ASSERT_EQ(window->RowsData->rowCount(), 17);
+    EXPECT_EQ(window->VerdictText(), QStringLiteral("Not learned: 16 of 16 rows wrong"));
+    window->resize(420, 520);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->rect().contains(window->Verdict->geometry()));
+    EXPECT_GE(window->Verdict->height(), window->Verdict->heightForWidth(window->Verdict->width()));
+    EXPECT_TRUE(window->rect().contains(window->Rows->geometry()));
+    EXPECT_GT(window->Rows->verticalScrollBar()->maximum(), 0) << "the rows scroll";
+    EXPECT_GE(window->Rows->viewport()->height(), 3 * window->Rows->verticalHeader()->defaultSectionSize());
+}
+
+}  // namespace
+}  // namespace korvel
