@@ -1,6 +1,7 @@
 #include "survey/SurveyMap.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -246,14 +247,21 @@ void RepaintSurveyMapCells(QImage& image, const SurveyMapData& data, const Surve
     if (cells.empty()) return;
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    QRegion painted;
     for (const auto& [up, across] : cells) {
         if (up >= data.Up.Values.size() || across >= data.Across.Values.size()) continue;
-        PaintCell(painter, layout.CellRect(up, across), data.CellAt(up, across), data);
+        const QRect rect = layout.CellRect(up, across);
+        PaintCell(painter, rect, data.CellAt(up, across), data);
+        painted += rect;
     }
-    // The plot's frame runs over the outer cells' edge.
+    // The plot's frame and the ticks' smoothed ends run over the outer
+    // cells' edge: drawn again over the new cells alone, so that each pixel
+    // has them once, as in the whole map.
+    painter.setClipRegion(painted);
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(layout.Plot().adjusted(0, 0, -1, -1));
+    for (const QLine& line : layout.TickLines()) painter.drawLine(line);
 }
 
 void PaintSurveyMapMark(QPainter& painter, const SurveyMapLayout& layout) { PaintMark(painter, layout); }
