@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -210,6 +211,35 @@ TEST(SurveyCli, StartsFromTheConfigurationAndWritesCsvAndPngFiles) {
     EXPECT_GT(map.height(), 200);
 }
 
+TEST(SurveyCli, WeightAxesFixedSettingsAndTrainingsAreTheLibrarySurvey) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath("outcomes.png");
+    const Outcome outcome =
+        Lab({"--y", "Weight5=-3:3:3", "--x", "Weight6=2:-2:2", "--rate", "0.8", "--momentum", "0.5", "--trainings",
+             "2", "--seeds", "2", "--csv", "-", "--png", png, "--show", "outcomes"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    SurveySettings settings;
+    settings.StartChoice = SurveyStart::Random;
+    settings.Y = {SurveyVariable::Weight5, {-3.0f, 0.0f, 3.0f}};
+    settings.X = {SurveyVariable::Weight6, {2.0f, -2.0f}};
+    settings.LearningRate = 0.8f;
+    settings.Momentum = 0.5f;
+    settings.Trainings = 2;
+    settings.SeedCount = 2;
+    EXPECT_EQ(outcome.out, LibraryCsv(settings));
+    QImage map;
+    ASSERT_TRUE(map.load(png, "png"));
+    EXPECT_GT(map.width(), 200);
+
+    // One named axis: the other is the default axis it does not name.
+    const Outcome swapped = Lab({"--x", "LearningRate=0.5:1:2", "--y", "Momentum=0.9:0.9:1", "--seeds", "1",
+                                 "--start", "values", "--csv", "-"});
+    const Outcome shortForm = Lab({"--x", "LearningRate=0.5:1:2", "--seeds", "1", "--start", "values", "--csv", "-"});
+    ASSERT_EQ(swapped.status, 0) << swapped.err;
+    EXPECT_NE(shortForm.out, swapped.out) << "the momentum axis defaults to 20 values";
+    EXPECT_EQ(std::count(shortForm.out.begin(), shortForm.out.end(), '\n'), 1 + 2 * 20);
+}
+
 // ---------------------------------------------------------------- training sets
 
 const QStringList kOneCell = {"--rates", "0.5:0.5:1", "--momenta", "0.9:0.9:1", "--seeds", "2",
@@ -317,8 +347,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SurveyCli, HelpAndVersion) {
     const Outcome help = Lab({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--config", "--rates", "--momenta", "--seeds", "--first-seed", "--threads",
-                               "--converged-below", "--patterns", "--csv", "--png", "--quiet"}) {
+    for (const char* option : {"--start", "--config", "--x", "--y", "--rates", "--momenta", "--rate", "--momentum",
+                               "--trainings", "--seeds", "--first-seed", "--threads", "--converged-below",
+                               "--patterns", "--csv", "--png", "--show", "--quiet"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const Outcome version = Lab({"--version"});
