@@ -113,7 +113,8 @@ void RunCommand(const std::string& command, NetworkState& net, Training& trainin
 // run's part goes out as soon as it is made.
 class TraceWriter {
 public:
-    explicit TraceWriter(const std::string& format) : stream_(part_, TraceFormatNamed(format).value()) {
+    TraceWriter(const std::string& format, TraceNotation notation)
+        : stream_(part_, TraceFormatNamed(format).value(), notation) {
         stream_.Begin();
         WritePart();
     }
@@ -181,6 +182,11 @@ const Command& TraceCommandLine() {
              "1"},
             {"repeat", "N", "Run the command N times in a row (default 1).", "1"},
             {"format", "FORMAT", "Print as text (default), markdown, csv or json.", "text"},
+            {"notation", "listing|textbook",
+             "Name the values as the program's listing does (default) or with a textbook's symbols (x1, h3, o, delta5, "
+             "w53 ...), noting where Korvel's rule is not the textbook's; CSV and JSON then add symbol and "
+             "textbook_value, the value the textbook's rule would have stored, empty where it is the same.",
+             "listing"},
         }};
     return command;
 }
@@ -204,6 +210,8 @@ int TraceWith(const Arguments& arguments) {
     if (formatName != "text" && formatName != "markdown" && formatName != "csv" && formatName != "json") {
         throw UsageError("--format '" + formatName + "' is not text, markdown, csv or json");
     }
+    const std::optional<TraceNotation> notation = FindNotation(arguments.Value("notation"));
+    if (!notation) throw UsageError("--notation '" + arguments.Value("notation") + "' is not listing or textbook");
     const std::string repeatText = arguments.Value("repeat");
     int repeats = 0;
     const auto [end, error] = std::from_chars(repeatText.data(), repeatText.data() + repeatText.size(), repeats);
@@ -231,7 +239,7 @@ int TraceWith(const Arguments& arguments) {
     CheckStreamOpen(STDOUT_FILENO);
     const char* const program = "korvel-lab trace";
 
-    TraceWriter writer(formatName);
+    TraceWriter writer(formatName, *notation);
     std::string failure;
     for (int run = 1; run <= repeats && failure.empty(); ++run) {
         Trace trace;
@@ -240,7 +248,7 @@ int TraceWith(const Arguments& arguments) {
         } catch (const Error& error) {
             failure = error.what();
         }
-        writer.Add(TracedCommand{commandName, run, &trace, training.caption});
+        writer.Add(TracedCommand{commandName, run, &trace, training.caption, *notation});
     }
     // A training run ends with its verdict: how the record now reads the
     // rows, and what the run did.

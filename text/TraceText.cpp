@@ -75,8 +75,42 @@ std::string StoredText(const TraceEntry& e, char32_t separator) {
     return e.error.empty() ? Number(e.value, separator) : "not stored: " + e.error;
 }
 
-std::string Label(const TraceEntry& e) {
-    return e.step->kind == TraceKind::NetInput ? "net input" : std::string(e.step->name);
+// Columns are counted in characters, not bytes: the textbook's symbols are
+// several bytes each.
+std::size_t Width(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+void PadTo(std::string& text, std::size_t width) { text.append(width - std::min(width, Width(text)), ' '); }
+
+bool IsTextbook(const TracedCommand& c) { return c.notation == TraceNotation::Textbook; }
+
+// The textbook's rules stand once above its view: over the first command,
+// when it is shown on its own or is the first run.
+bool HasPreamble(const TracedCommand& c, bool first) { return first && IsTextbook(c) && c.repeat <= 1; }
+
+// A textbook note says what two rules do and gives a value: long, so it is
+// folded to stay beside the working, after a comma or a semicolon only, so
+// that no formula of it is cut in two.
+constexpr std::size_t kNoteWidth = 96;
+void AppendNote(const std::string& indent, const std::string& note, bool fold, std::vector<std::string>& lines) {
+    const std::string open = indent + "  (";
+    std::string line = open;
+    std::size_t i = 0;
+    while (i < note.size()) {
+        const std::size_t cut = fold ? note.find_first_of(",;", i) : std::string::npos;
+        const std::size_t end = cut == std::string::npos ? note.size() : cut + 1;
+        const std::string phrase = note.substr(i, end - i);
+        if (line.size() > open.size() && Width(line) + Width(phrase) > kNoteWidth) {
+            lines.push_back(line);
+            line = indent + "  " + phrase;  // the phrase keeps its leading space, under the bracket's text
+        } else {
+            line += phrase;
+        }
+        i = end;
+    }
+    lines.push_back(line + ")");
 }
 
 // The blocks: runs of entries of one node or part, in the order stored.
@@ -92,26 +126,40 @@ void ForEachBlock(const Trace& trace, BlockFunction block) {
     }
 }
 
-void AppendEntryLines(const TraceEntry& e, const std::string& head, std::size_t labelWidth, char32_t separator,
-                      std::vector<std::string>& lines) {
-    std::string label = Label(e);
-    label.resize(std::max(labelWidth, label.size()), ' ');
+// The formula with its values, in the notation's words where the formula
+// names more than its operands: "σ(0.23)", "x₁ of XOR row 2".
+std::string ValuesText(const TraceEntry& e, const TraceWording& w, bool textbook, char32_t separator) {
+    std::string values = WithValues(e, separator);
+    if (!textbook) return values;
+    if (e.step->kind == TraceKind::Output && values.starts_with("sigmoid(")) values.replace(0, 7, "σ");
+    if (e.step->kind == TraceKind::Sample && values.starts_with(std::string(e.step->name) + " ")) {
+        values.replace(0, e.step->name.size(), w.symbol);
+    }
+    return values;
+}
+
+void AppendEntryLines(const TraceEntry& e, const TraceWording& w, bool textbook, const std::string& head,
+                      std::size_t labelWidth, char32_t separator, std::vector<std::string>& lines) {
+    std::string label = w.label;
+    PadTo(label, labelWidth);
     const std::string indent(head.size() + labelWidth + 1, ' ');
     const std::string first = head + label + " = ";
     const std::string stored = StoredText(e, separator);
     if (e.operands.empty()) {
-        lines.push_back(first + (e.error.empty() ? stored : std::string(e.step->formula) + "  " + stored));
+        lines.push_back(first + (e.error.empty() ? stored : w.formula + "  " + stored));
     } else if (e.step->kind == TraceKind::Output) {
         // sigmoid(x) = 1 / (1 + e^-x), with the sign of x folded into the exponent.
         const long double x = e.operands.front().value;
         const std::string power = x < 0 ? Number(-x, separator) : "−" + Number(x, separator);
-        lines.push_back(first + WithValues(e, separator) + " = 1 / (1 + e^" + power + ") = " + stored);
+        const std::string sigmoid =
+            textbook ? w.formula + " = " + ValuesText(e, w, textbook, separator) : WithValues(e, separator);
+        lines.push_back(first + sigmoid + " = 1 / (1 + e^" + power + ") = " + stored);
     } else if (e.operands.size() == 1 && e.step->formula == e.operands.front().name) {
-        lines.push_back(first + std::string(e.step->formula) + " = " + stored);  // a copy: OldDelta5 = delta
+        lines.push_back(first + w.formula + " = " + stored);  // a copy: OldDelta5 = delta
     } else if (e.operands.size() == 1) {
-        lines.push_back(first + std::string(e.step->formula) + " = " + WithValues(e, separator) + " = " + stored);
+        lines.push_back(first + w.formula + " = " + ValuesText(e, w, textbook, separator) + " = " + stored);
     } else {
-        lines.push_back(first + std::string(e.step->formula));
+        lines.push_back(first + w.formula);
         lines.push_back(indent + "= " + WithValues(e, separator));
         if (e.step->kind == TraceKind::WeightChange && e.operands.size() == 4) {
             lines.push_back(indent + "  momentum share " + Number(e.operands[0].value, separator) + " × " +
@@ -121,7 +169,7 @@ void AppendEntryLines(const TraceEntry& e, const std::string& head, std::size_t 
         }
         lines.push_back(indent + "= " + stored);
     }
-    if (!e.step->note.empty()) lines.push_back(indent + "  (" + std::string(e.step->note) + ")");
+    if (!w.note.empty()) AppendNote(indent, w.note, textbook, lines);
 }
 
 std::string CsvCell(std::string_view text) {
@@ -160,18 +208,28 @@ std::string MarkdownCell(std::string text) {
     return out;
 }
 
-// A command's heading, its blocks, and the line that names its error.
-void AppendCommandLines(const TracedCommand& c, std::vector<std::string>& lines) {
+// A command's heading, its blocks, and the line that names its error; the
+// first command of a textbook view has its rules under the heading.
+void AppendCommandLines(const TracedCommand& c, bool first, std::vector<std::string>& lines) {
     const char32_t separator = DecimalSeparator();
     lines.push_back(Title(c));
+    if (HasPreamble(c, first)) {
+        lines.emplace_back();
+        for (const std::string& line : TextbookPreamble()) lines.push_back(line);
+    }
+    const std::vector<TraceWording> words = TraceWordings(*c.trace, c.notation, separator);
+    const TraceEntry* const entries = c.trace->Entries().data();
     ForEachBlock(*c.trace, [&](const TraceEntry* begin, const TraceEntry* end) {
         std::size_t labelWidth = 0;
-        for (const TraceEntry* e = begin; e != end; ++e) labelWidth = std::max(labelWidth, Label(*e).size());
+        for (const TraceEntry* e = begin; e != end; ++e) {
+            labelWidth = std::max(labelWidth, Width(words[e - entries].label));
+        }
         std::string head(begin->step->block);
         head.resize(std::max<std::size_t>(head.size() + 3, 9), ' ');
         lines.emplace_back();
         for (const TraceEntry* e = begin; e != end; ++e) {
-            AppendEntryLines(*e, e == begin ? head : std::string(head.size(), ' '), labelWidth, separator, lines);
+            AppendEntryLines(*e, words[e - entries], IsTextbook(c), e == begin ? head : std::string(head.size(), ' '),
+                             labelWidth, separator, lines);
         }
     });
     if (c.trace->Failed()) {
@@ -180,17 +238,35 @@ void AppendCommandLines(const TracedCommand& c, std::vector<std::string>& lines)
     }
 }
 
-void WriteMarkdown(std::ostream& out, const TracedCommand& c) {
+void WriteMarkdown(std::ostream& out, const TracedCommand& c, bool first) {
     const char32_t separator = DecimalSeparator();
     out << "## " << Title(c) << "\n";
+    if (HasPreamble(c, first)) {
+        out << "\n";
+        // Its rules as a block of code, which a paragraph must end before.
+        bool code = false;
+        for (const std::string& line : TextbookPreamble()) {
+            const bool rule = line.starts_with("  ");
+            out << (rule && !code ? "\n    " : rule ? "    " : "") << line << "\n";
+            code = rule;
+        }
+    }
+    const bool textbook = IsTextbook(c);
+    const std::vector<TraceWording> words = TraceWordings(*c.trace, c.notation, separator);
+    const TraceEntry* const entries = c.trace->Entries().data();
     ForEachBlock(*c.trace, [&](const TraceEntry* begin, const TraceEntry* end) {
         out << "\n### " << begin->step->block
-            << "\n\n| name | formula | with values | value | note |\n|---|---|---|---|---|\n";
+            << (textbook ? "\n\n| name | symbol | formula | with values | value | textbook value | note |\n"
+                           "|---|---|---|---|---|---|---|\n"
+                         : "\n\n| name | formula | with values | value | note |\n|---|---|---|---|---|\n");
         for (const TraceEntry* e = begin; e != end; ++e) {
-            out << "| " << MarkdownCell(std::string(e->step->name)) << " | "
-                << MarkdownCell(std::string(e->step->formula)) << " | " << MarkdownCell(WithValues(*e, separator))
-                << " | " << MarkdownCell(StoredText(*e, separator)) << " | " << MarkdownCell(std::string(e->step->note))
-                << " |\n";
+            const TraceWording& w = words[e - entries];
+            out << "| " << MarkdownCell(std::string(e->step->name)) << " | ";
+            if (textbook) out << MarkdownCell(w.symbol) << " | ";
+            out << MarkdownCell(w.plainFormula) << " | " << MarkdownCell(ValuesText(*e, w, textbook, separator))
+                << " | " << MarkdownCell(StoredText(*e, separator)) << " | ";
+            if (textbook) out << (w.textbookValue ? Number(*w.textbookValue, separator) : std::string()) << " | ";
+            out << MarkdownCell(w.note) << " |\n";
         }
     });
     if (c.trace->Failed()) out << "\n**" << StoppedText(Title(c), c.trace->Entries().back().error) << "**\n";
@@ -201,6 +277,7 @@ struct Row {
     const TracedCommand& command;
     std::size_t index;  // from 1
     const TraceEntry& entry;
+    const TraceWording& wording;
     bool Stored() const { return entry.error.empty(); }
 };
 
@@ -217,7 +294,7 @@ constexpr std::array<Column, 7> kColumns{{
     {"repeat", false, [](const Row& r) -> std::optional<std::string> { return std::to_string(RunNumber(r.command)); }},
     {"index", false, [](const Row& r) -> std::optional<std::string> { return std::to_string(r.index); }},
     {"name", true, [](const Row& r) -> std::optional<std::string> { return std::string(r.entry.step->name); }},
-    {"formula", true, [](const Row& r) -> std::optional<std::string> { return std::string(r.entry.step->formula); }},
+    {"formula", true, [](const Row& r) -> std::optional<std::string> { return r.wording.plainFormula; }},
     {"value", false,
      [](const Row& r) -> std::optional<std::string> {
          if (!r.Stored()) return std::nullopt;
@@ -229,24 +306,42 @@ constexpr std::array<Column, 7> kColumns{{
          return FormatFieldNumber(r.entry.value, U'.');
      }},
 }};
+// After those, in the textbook's notation.
+constexpr std::array<Column, 2> kTextbookColumns{{
+    {"symbol", true, [](const Row& r) -> std::optional<std::string> { return r.wording.symbol; }},
+    {"textbook_value", false,
+     [](const Row& r) -> std::optional<std::string> {
+         if (!r.wording.textbookValue) return std::nullopt;
+         return ShortestNumber(*r.wording.textbookValue);
+     }},
+}};
 
-void WriteCsvRow(std::ostream& out, const Row& row) {
-    for (const Column& column : kColumns) {
-        if (&column != kColumns.data()) out << ',';
-        if (const std::optional<std::string> cell = column.cell(row)) out << CsvCell(*cell);
+// The columns of a stream: the listing's, and the textbook's after them.
+template <class ColumnFunction>
+void ForEachColumn(TraceNotation notation, ColumnFunction column) {
+    for (const Column& c : kColumns) column(c, &c == kColumns.data());
+    if (notation == TraceNotation::Textbook) {
+        for (const Column& c : kTextbookColumns) column(c, false);
     }
+}
+
+void WriteCsvRow(std::ostream& out, const Row& row, TraceNotation notation) {
+    ForEachColumn(notation, [&](const Column& column, bool first) {
+        if (!first) out << ',';
+        if (const std::optional<std::string> cell = column.cell(row)) out << CsvCell(*cell);
+    });
     out << "\n";
 }
 
-void WriteJsonObject(std::ostream& out, const Row& row) {
+void WriteJsonObject(std::ostream& out, const Row& row, TraceNotation notation) {
     out << "  {";
-    for (const Column& column : kColumns) {
+    ForEachColumn(notation, [&](const Column& column, bool first) {
         const std::optional<std::string> cell = column.cell(row);
-        out << (&column == kColumns.data() ? "" : ", ") << '"' << column.key << "\": "
+        out << (first ? "" : ", ") << '"' << column.key << "\": "
             << (!cell           ? std::string("null")
                 : column.isText ? JsonString(*cell)
                                 : *cell);
-    }
+    });
     // Why the value is null: the text form's "not stored" line, for a program.
     if (!row.Stored()) out << ", \"error\": " << JsonString(row.entry.error);
     out << "}";
@@ -262,7 +357,7 @@ constexpr std::array<std::pair<TraceFormat, std::string_view>, 4> kFormatNames{{
 // A whole trace is the stream of its commands into a string.
 std::string Whole(TraceFormat format, const std::vector<TracedCommand>& commands) {
     std::ostringstream out;
-    TraceStream stream(out, format);
+    TraceStream stream(out, format, commands.empty() ? TraceNotation::Listing : commands.front().notation);
     stream.Begin();
     for (const TracedCommand& c : commands) stream.Add(c);
     stream.End();
@@ -275,7 +370,7 @@ std::vector<std::string> TraceTextLines(const std::vector<TracedCommand>& comman
     std::vector<std::string> lines;
     for (const TracedCommand& c : commands) {
         if (!lines.empty()) lines.emplace_back();
-        AppendCommandLines(c, lines);
+        AppendCommandLines(c, lines.empty(), lines);
     }
     return lines;
 }
@@ -295,11 +390,12 @@ std::optional<TraceFormat> TraceFormatNamed(std::string_view name) {
     return std::nullopt;
 }
 
-TraceStream::TraceStream(std::ostream& out, TraceFormat format) : out_(out), format_(format) {}
+TraceStream::TraceStream(std::ostream& out, TraceFormat format, TraceNotation notation)
+    : out_(out), format_(format), notation_(notation) {}
 
 void TraceStream::Begin() {
     if (format_ == TraceFormat::Csv) {
-        for (const Column& column : kColumns) out_ << (&column == kColumns.data() ? "" : ",") << column.key;
+        ForEachColumn(notation_, [&](const Column& column, bool first) { out_ << (first ? "" : ",") << column.key; });
         out_ << "\n";
     } else if (format_ == TraceFormat::Json) {
         out_ << "[";
@@ -310,25 +406,27 @@ void TraceStream::Add(const TracedCommand& command) {
     switch (format_) {
         case TraceFormat::Text: {
             std::vector<std::string> lines;
-            AppendCommandLines(command, lines);
+            AppendCommandLines(command, commands_ == 0, lines);
             if (commands_ > 0) out_ << "\n";
             for (const std::string& line : lines) out_ << line << "\n";
             break;
         }
         case TraceFormat::Markdown:
             if (commands_ > 0) out_ << "\n";
-            WriteMarkdown(out_, command);
+            WriteMarkdown(out_, command, commands_ == 0);
             break;
         case TraceFormat::Csv:
         case TraceFormat::Json: {
+            const std::vector<TraceWording> words = TraceWordings(*command.trace, command.notation, U'.');
             std::size_t index = 0;
             for (const TraceEntry& entry : command.trace->Entries()) {
-                const Row row{command, ++index, entry};
+                const Row row{command, index + 1, entry, words[index]};
+                ++index;
                 if (format_ == TraceFormat::Csv) {
-                    WriteCsvRow(out_, row);
+                    WriteCsvRow(out_, row, notation_);
                 } else {
                     out_ << (rows_ == 0 ? "\n" : ",\n");
-                    WriteJsonObject(out_, row);
+                    WriteJsonObject(out_, row, notation_);
                 }
                 ++rows_;
             }

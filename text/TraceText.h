@@ -9,6 +9,7 @@
 
 #include "engine/RunOutcome.h"
 #include "engine/Trace.h"
+#include "text/TraceNotation.h"
 
 namespace korvel {
 
@@ -18,6 +19,9 @@ struct TracedCommand {
     int repeat;                // counts the runs from 1; 0 for a command shown on its own (no run number)
     const Trace* trace;
     std::string_view trainingSet = "XOR";  // a training run's set, as its button names it
+    // The textbook's adds its rules above the first command shown on its own
+    // or as run 1, a symbol column, and in CSV and JSON textbook_value.
+    TraceNotation notation = TraceNotation::Listing;
 };
 
 // The trace laid out for reading: per command a heading, then one block per
@@ -34,10 +38,15 @@ std::string TraceMarkdown(const std::vector<TracedCommand>& commands);
 
 // One row per store, header command,repeat,index,name,formula,value,field_text:
 // value is the shortest text that reads back as the same single, field_text
-// the field's text with "."; both are empty for a store that failed.
+// the field's text with "."; both are empty for a store that failed. In the
+// textbook's notation (the first command's) the formula is in its symbols,
+// and two columns follow: symbol, and textbook_value, what the textbook's
+// rule would have stored from the same state, empty where it would store the
+// same.
 std::string TraceCsv(const std::vector<TracedCommand>& commands);
-// An array of objects with the CSV's keys; value is a number, null when
-// failed, and the failed store's object also holds its "error" message.
+// An array of objects with the CSV's keys; value and textbook_value are
+// numbers, null when failed or the same, and the failed store's object also
+// holds its "error" message.
 std::string TraceJson(const std::vector<TracedCommand>& commands);
 
 enum class TraceFormat { Text, Markdown, Csv, Json };
@@ -56,7 +65,9 @@ std::optional<TraceFormat> TraceFormatNamed(std::string_view name);
 // for the same commands, which are this stream into a string.
 class TraceStream {
 public:
-    TraceStream(std::ostream& out, TraceFormat format);
+    // The notation names the CSV's and the JSON's columns; each command's
+    // own notation words its rows.
+    TraceStream(std::ostream& out, TraceFormat format, TraceNotation notation = TraceNotation::Listing);
 
     void Begin();                            // the CSV header, the JSON array's opening
     void Add(const TracedCommand& command);  // the command's heading and stores, or its rows
@@ -68,6 +79,7 @@ public:
 private:
     std::ostream& out_;
     TraceFormat format_;
+    TraceNotation notation_;
     std::size_t commands_ = 0;
     std::size_t rows_ = 0;
 };

@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -48,8 +50,8 @@ QString AskForWorkingFile(QWidget* parent) {
     return WorkingFileName(dialog.selectedFiles().front(), csv ? QStringLiteral("csv") : QStringLiteral("md"));
 }
 
-std::vector<TracedCommand> Commands(const LastCommand& last) {
-    return {TracedCommand{last.command, 0, &last.trace, last.trainingSet}};
+std::vector<TracedCommand> Commands(const LastCommand& last, TraceNotation notation) {
+    return {TracedCommand{last.command, 0, &last.trace, last.trainingSet, notation}};
 }
 
 // "Stopped: Range check error." for an error that ended the command outside
@@ -67,15 +69,15 @@ QString WorkingFileName(const QString& typed, const QString& suffix) {
     return typed + u'.' + suffix;
 }
 
-std::string WorkingText(const LastCommand& last) {
-    std::string text = TraceText(Commands(last));
+std::string WorkingText(const LastCommand& last, TraceNotation notation) {
+    std::string text = TraceText(Commands(last, notation));
     if (const std::string stopped = StoppedLine(last); !stopped.empty()) text += "\n" + stopped + "\n";
     return text;
 }
 
-std::string WorkingFile(const LastCommand& last, bool csv) {
-    if (csv) return TraceCsv(Commands(last));
-    std::string content = TraceMarkdown(Commands(last));
+std::string WorkingFile(const LastCommand& last, bool csv, TraceNotation notation) {
+    if (csv) return TraceCsv(Commands(last, notation));
+    std::string content = TraceMarkdown(Commands(last, notation));
     if (const std::string stopped = StoppedLine(last); !stopped.empty()) content += "\n**" + stopped + "**\n";
     return content;
 }
@@ -104,6 +106,18 @@ TWorkingForm::TWorkingForm(TForm1& trainer)
     TraceView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     TraceView->setTabChangesFocus(true);
 
+    // Above the text, so that Tab from the text still goes on to the buttons.
+    NotationBox = new QComboBox(this);
+    NotationBox->setObjectName(QStringLiteral("NotationBox"));
+    NotationBox->addItem(QStringLiteral("Listing"), static_cast<int>(TraceNotation::Listing));
+    NotationBox->addItem(QStringLiteral("Textbook"), static_cast<int>(TraceNotation::Textbook));
+    NotationBox->setAccessibleName(QStringLiteral("Notation"));
+    NotationBox->setToolTip(
+        QStringLiteral("Listing: the program's own names (OutError, delta). Textbook: a course's symbols (δ₅, Δw), "
+                       "with a note where Korvel's rule is not the textbook's and what the textbook's gives."));
+    auto* notationLabel = new QLabel(QStringLiteral("&Notation:"), this);
+    notationLabel->setBuddy(NotationBox);
+
     CopyButton = new QPushButton(QStringLiteral("&Copy"), this);
     CopyButton->setObjectName(QStringLiteral("CopyButton"));
     CopyButton->setToolTip(QStringLiteral("Puts the whole working on the clipboard as plain text."));
@@ -118,14 +132,23 @@ TWorkingForm::TWorkingForm(TForm1& trainer)
     buttons->addWidget(SaveButton);
     buttons->addStretch();
     buttons->addWidget(CloseButton);
+    auto* notation = new QHBoxLayout;
+    notation->addWidget(notationLabel);
+    notation->addWidget(NotationBox);
+    notation->addStretch();
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(notation);
     layout->addWidget(TraceView);
     layout->addLayout(buttons);
+    setTabOrder(NotationBox, TraceView);
     setTabOrder(TraceView, CopyButton);
     setTabOrder(CopyButton, SaveButton);
     setTabOrder(SaveButton, CloseButton);
     TraceView->setFocus();  // the window opens on the text, ready for the arrows
 
+    connect(NotationBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        Guarded([this, index] { SetNotation(static_cast<TraceNotation>(NotationBox->itemData(index).toInt())); });
+    });
     connect(CopyButton, &QPushButton::clicked, this, [this] { Guarded([this] { CopyClick(); }); });
     connect(SaveButton, &QPushButton::clicked, this, [this] { Guarded([this] { SaveClick(); }); });
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
@@ -146,7 +169,7 @@ void TWorkingForm::Refresh() {
     const LastCommand& last = trainer_.LastTraced();
     const bool shows = HasTrace();
     if (shows) {
-        text_ = QString::fromStdString(WorkingText(last));
+        text_ = QString::fromStdString(WorkingText(last, notation_));
         TraceView->setPlainText(text_);
     } else {
         const QString why =
@@ -160,6 +183,17 @@ void TWorkingForm::Refresh() {
     }
     CopyButton->setEnabled(shows);
     SaveButton->setEnabled(shows);
+}
+
+void TWorkingForm::SetNotation(TraceNotation notation) {
+    const int index = NotationBox->findData(static_cast<int>(notation));
+    if (NotationBox->currentIndex() != index) {
+        NotationBox->setCurrentIndex(index);  // whose signal comes back here
+        return;
+    }
+    if (notation == notation_) return;
+    notation_ = notation;
+    Refresh();
 }
 
 void TWorkingForm::showEvent(QShowEvent* event) {
@@ -179,7 +213,7 @@ void TWorkingForm::SaveClick() {
     if (name.isEmpty()) {
         return;
     }
-    const std::string content = WorkingFile(trainer_.LastTraced(), IsCsvName(name));
+    const std::string content = WorkingFile(trainer_.LastTraced(), IsCsvName(name), notation_);
     const std::string path = QFile::encodeName(name).toStdString();
     try {
         WriteWholeFileSafely(path, content);

@@ -8,9 +8,11 @@
 #include <QString>
 #include <QWidget>
 
+#include "text/TraceNotation.h"
 #include "ui/Hook.h"
 #include "ui/LastCommand.h"
 
+class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -30,9 +32,9 @@ QString WorkingFileName(const QString& typed, const QString& suffix);
 // The text of a recorded command: its trace, and the error that ended it
 // when that is no error of one of the trace's own stores (which the trace
 // names already).
-std::string WorkingText(const LastCommand& last);
+std::string WorkingText(const LastCommand& last, TraceNotation notation = TraceNotation::Listing);
 // What Save... writes: the CSV, or else the Markdown worksheet.
-std::string WorkingFile(const LastCommand& last, bool csv);
+std::string WorkingFile(const LastCommand& last, bool csv, TraceNotation notation = TraceNotation::Listing);
 
 // The Working window: every value the last Forward, BackProp, Cycle or
 // training run stored, laid out for reading, with Copy and Save... A tool
@@ -58,6 +60,12 @@ public:
     // Tests replace the file dialog with this; an empty function restores it.
     void SetFileChooser(WorkingFileChooser chooser);
 
+    // The listing's names or the textbook's symbols, for the view, Copy and
+    // Save... alike. Kept while the program runs, as the window's place is.
+    TraceNotation Notation() const { return notation_; }
+    void SetNotation(TraceNotation notation);
+
+    QComboBox* NotationBox = nullptr;
     QPlainTextEdit* TraceView = nullptr;
     QPushButton* CopyButton = nullptr;
     QPushButton* SaveButton = nullptr;
@@ -76,6 +84,7 @@ private:
     Hook<WorkingFileChooser> chooser_;
     QString text_;
     bool placed_ = false;
+    TraceNotation notation_ = TraceNotation::Listing;
 };
 
 }  // namespace korvel

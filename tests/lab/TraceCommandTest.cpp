@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <string>
@@ -20,8 +22,9 @@
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
-#include "text/FieldNumber.h"
+#include "engine/Textbook.h"
 #include "tests/support/RunLab.h"
+#include "text/FieldNumber.h"
 #include "text/TraceText.h"
 #include "text/Verdict.h"
 
@@ -89,6 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
         Good{"Help", {"--help"}, "Usage: korvel-lab trace [OPTION]...\n", "--set <NAME=VALUE>", 0},
         Good{"HelpNamesTheTrainingOptions", {"--help"}, "Usage: ", "--patterns <NAME|FILE.csv>", 0},
         Good{"HelpNamesTheSeed", {"--help"}, "Usage: ", "--seed <S>", 0},
+        Good{"HelpNamesTheNotation", {"--help"}, "Usage: ", "--notation <listing|textbook>", 0},
+        Good{"TextbookNotation",
+             {"--notation", "textbook"},
+             "Cycle, run 1\n\nIn a textbook's symbols",
+             "         δ₅ (OutError)   = σ′(net₅) (DrvSigmoid(net)) × (t − o)\n",
+             0},
+        Good{"ListingNotationIsTheDefault",
+             {"--notation", "listing", "--command", "forward", "--format", "csv"},
+             kHeader + "forward,1,1,sum,Input1 × Weight1 + Input2 × Weight2 + BiasInput × BiasWeight3,0.23,0.23\n",
+             "",
+             7},
         Good{"Version", {"--version"}, "korvel-lab 1.", "", 1},
         Good{"ShortVersion", {"-v"}, "korvel-lab 1.", "", 1},
         Good{"ValueAfterEquals", {"--command=forward", "--format=csv"}, kHeader + "forward,1,1,sum,", "", 7},
@@ -221,6 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"--command", "train", "--seed", "4294967296"},
             "--seed '4294967296' is not a whole number from 0 to 4294967295"},
         Bad{"UnknownFormat", {"--format", "xml"}, "--format 'xml' is not text, markdown, csv or json"},
+        Bad{"UnknownNotation", {"--notation", "Textbook"}, "--notation 'Textbook' is not listing or textbook"},
         Bad{"RepeatZero", {"--repeat", "0"}, "--repeat '0' is not a whole number from 1 to 100000"},
         Bad{"RepeatText", {"--repeat", "two"}, "--repeat 'two' is not a whole number from 1 to 100000"},
         Bad{"SetWithoutEquals", {"--set", "Weight1"}, "--set 'Weight1' is not NAME=VALUE"},
@@ -376,28 +391,153 @@ TEST(TraceCommand, SeveralRunsPrintWhatTheRendererMakesOfThemAll) {
         int status;
     } starts[] = {{"three cycles", 0.1f, 0}, {"raising on the first", 1e30f, 1}};
     korvel::SetDecimalSeparator(U'.');
-    for (const auto& s : starts) {
-        korvel::NetworkState net;
-        net.LearningRate = s.learningRate;
-        std::vector<korvel::Trace> traces(3);
-        std::vector<korvel::TracedCommand> commands;
-        for (int run = 1; run <= 3; ++run) {
-            korvel::Trace& trace = traces[static_cast<std::size_t>(run - 1)];
-            commands.push_back({"cycle", run, &trace});
-            try {
-                korvel::Cycle(
-                    net, [](int) {}, trace);
-            } catch (const korvel::Error&) {
-                break;
+    for (const korvel::TraceNotation notation : {korvel::TraceNotation::Listing, korvel::TraceNotation::Textbook}) {
+        const std::string notationName(korvel::NotationName(notation));
+        for (const auto& s : starts) {
+            korvel::NetworkState net;
+            net.LearningRate = s.learningRate;
+            std::vector<korvel::Trace> traces(3);
+            std::vector<korvel::TracedCommand> commands;
+            for (int run = 1; run <= 3; ++run) {
+                korvel::Trace& trace = traces[static_cast<std::size_t>(run - 1)];
+                commands.push_back({"cycle", run, &trace, "XOR", notation});
+                try {
+                    korvel::Cycle(
+                        net, [](int) {}, trace);
+                } catch (const korvel::Error&) {
+                    break;
+                }
+            }
+            for (const auto& f : formats) {
+                SCOPED_TRACE(std::string(s.name) + ", " + f.format + ", " + notationName);
+                const Result r = RunTrace({"--set", s.learningRate == 0.1f ? "LearningRate=0.1" : "LearningRate=1e30",
+                                           "--repeat", "3", "--format", f.format, "--notation", notationName});
+                EXPECT_EQ(r.status, s.status) << r.err;
+                EXPECT_EQ(r.out, f.render(commands));
             }
         }
-        for (const auto& f : formats) {
-            SCOPED_TRACE(std::string(s.name) + ", " + f.format);
-            const Result r = RunTrace({"--set", s.learningRate == 0.1f ? "LearningRate=0.1" : "LearningRate=1e30",
-                                       "--repeat", "3", "--format", f.format});
-            EXPECT_EQ(r.status, s.status) << r.err;
-            EXPECT_EQ(r.out, f.render(commands));
+    }
+}
+
+// The cells of one CSV line, quotes undone.
+std::vector<std::string> CsvCells(const std::string& line) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            cells.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            cells.emplace_back();
+        } else {
+            cells.back() += c;
         }
+    }
+    return cells;
+}
+
+// The textbook's value stands in CSV and JSON exactly on the rows where the
+// textbook's rule stores another number than Korvel's, and nowhere else.
+TEST(TraceCommand, TextbookValueExactlyWhereTheRulesStoreDifferentValues) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::function<void(korvel::NetworkState&, korvel::Trace&)> run;  // the last run, in process
+        std::vector<std::string> differing;  // "index name", or empty: as TextbookValues says
+    };
+    const auto cycle = [](korvel::NetworkState& n, korvel::Trace& t) {
+        korvel::Cycle(
+            n, [](int) {}, t);
+    };
+    const Case cases[] = {
+        {"a cycle from the start values",
+         {},
+         cycle,
+         {"7 SquaredError", "22 ErrorTop", "29 delta", "30 BiasWeight3", "31 OldDeltaBW3", "33 ErrorBot", "40 delta",
+          "41 BiasWeight4", "42 OldDeltaBW4"}},
+        {"the second of two BackProps, with momentum",
+         {"--command", "backprop", "--repeat", "2", "--set", "Input1=1", "--set", "ExpectedOutput=1"},
+         [](korvel::NetworkState& n, korvel::Trace& t) {
+             n.Input1 = 1.0f;
+             n.ExpectedOutput = 1.0f;
+             korvel::BackProp(n);
+             korvel::BackProp(n, t);
+         },
+         {}},
+        {"a BackProp with a weight typed in after Forward",
+         {"--command", "backprop", "--set", "Output5=0.5", "--set", "ExpectedOutput=1"},
+         [](korvel::NetworkState& n, korvel::Trace& t) {
+             n.Output5 = 0.5f;
+             n.ExpectedOutput = 1.0f;
+             korvel::BackProp(n, t);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        korvel::NetworkState net;
+        korvel::Trace trace;
+        c.run(net, trace);
+        const std::vector<std::optional<float>> textbook = korvel::TextbookValues(trace);
+        std::vector<std::string> expected = c.differing;
+        std::vector<std::string> expectedValues;
+        for (std::size_t i = 0; i < textbook.size(); ++i) {
+            const korvel::TraceEntry& e = trace.Entries()[i];
+            if (!textbook[i] || *textbook[i] == e.value) continue;
+            if (c.differing.empty()) expected.push_back(std::to_string(i + 1) + " " + std::string(e.step->name));
+            char text[32];
+            std::snprintf(text, sizeof text, "%.9g", *textbook[i]);
+            expectedValues.push_back(text);
+        }
+        ASSERT_FALSE(expected.empty());
+
+        std::vector<std::string> args = c.args;
+        for (const char* a : {"--notation", "textbook", "--format", "csv"}) args.emplace_back(a);
+        const Result csv = RunTrace(args);
+        ASSERT_EQ(csv.status, 0) << csv.err;
+        std::istringstream lines(csv.out);
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line, "command,repeat,index,name,formula,value,field_text,symbol,textbook_value");
+        std::vector<std::string> found;
+        std::vector<std::string> foundValues;
+        const std::string lastRun = c.args.size() >= 4 && c.args[3] == "2" ? "2" : "1";
+        while (std::getline(lines, line)) {
+            const std::vector<std::string> cells = CsvCells(line);
+            ASSERT_EQ(cells.size(), 9u) << line;
+            if (cells[1] != lastRun || cells[8].empty()) continue;
+            found.push_back(cells[2] + " " + cells[3]);
+            char text[32];
+            std::snprintf(text, sizeof text, "%.9g", std::stof(cells[8]));  // the shortest text reads back the same
+            foundValues.push_back(text);
+        }
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(foundValues, expectedValues);
+
+        args.back() = "json";
+        const Result json = RunTrace(args);
+        ASSERT_EQ(json.status, 0) << json.err;
+        std::istringstream items(json.out);
+        found.clear();
+        int rows = 0;
+        while (std::getline(items, line)) {
+            if (line.find("{\"command\"") == std::string::npos) continue;
+            ++rows;
+            ASSERT_NE(line.find("\"symbol\": \""), std::string::npos) << line;
+            if (line.find("\"repeat\": " + lastRun + ",") == std::string::npos) continue;
+            const std::size_t at = line.find("\"textbook_value\": ");
+            ASSERT_NE(at, std::string::npos) << line;
+            if (line.compare(at + 18, 4, "null") == 0) continue;
+            const std::size_t index = line.find("\"index\": ") + 9;
+            const std::size_t name = line.find("\"name\": \"") + 9;
+            found.push_back(line.substr(index, line.find(',', index) - index) + " " +
+                            line.substr(name, line.find('"', name) - name));
+        }
+        EXPECT_EQ(rows, static_cast<int>(csv.out.empty() ? 0 : Lines(csv.out) - 1));
+        EXPECT_EQ(found, expected);
     }
 }
 

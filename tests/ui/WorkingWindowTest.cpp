@@ -5,6 +5,7 @@
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -403,14 +404,74 @@ TEST_F(WorkingWindow, IsUsedByKeyboardAloneAndReadLineByLine) {
         EXPECT_EQ(line.chopped(line.endsWith(u'\n') ? 1 : 0), block.text());
     }
 
-    // Tab walks Copy, Save..., Close; Escape closes.
-    const QWidget* order[] = {working->CopyButton, working->SaveButton, working->CloseButton};
+    // Tab walks Copy, Save..., Close, and round to the notation; Escape closes.
+    const QWidget* order[] = {working->CopyButton, working->SaveButton, working->CloseButton, working->NotationBox};
     for (const QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(working->isVisible());
+}
+
+TEST_F(WorkingWindow, NotationIsChosenByKeyboardAndKeptWhileTheProgramRuns) {
+    ErrorCapture errors;
+    QTemporaryDir dir;
+    TWorkingForm* working = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(working));
+    EXPECT_EQ(working->NotationBox->currentText(), QStringLiteral("Listing"));  // today's, at first
+    Network.Input1 = 1.0f;
+    Network.ExpectedOutput = 1.0f;
+    NetworkState copy = Network;
+    Trace cycle;
+    Cycle(
+        copy, [](int) {}, cycle);
+    Click(form->Cycle);
+    const auto rendered = [](std::string_view command, const Trace& trace, TraceNotation notation) {
+        return TraceText({TracedCommand{command, 0, &trace, "XOR", notation}});
+    };
+    EXPECT_EQ(Shown(), rendered("cycle", cycle, TraceNotation::Listing));
+
+    // Alt+N reaches the choice, Down takes the next: the same step in the textbook's symbols.
+    working->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(working));
+    PressKey(working, Qt::Key_N, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), working->NotationBox);
+    QTest::keyClick(working->NotationBox, Qt::Key_Down);
+    EXPECT_EQ(working->NotationBox->currentText(), QStringLiteral("Textbook"));
+    EXPECT_EQ(working->Notation(), TraceNotation::Textbook);
+    EXPECT_EQ(Shown(), rendered("cycle", cycle, TraceNotation::Textbook));
+    EXPECT_EQ(working->TraceView->toPlainText(), working->Text());
+    EXPECT_NE(Shown().find("δ₅ (OutError)"), std::string::npos);
+    ExpectSameRecord(copy, Network);  // a view of the record, never a change of it
+
+    // Copy and Save... take the notation shown; the CSV has the textbook's values.
+    QApplication::clipboard()->clear();
+    Click(working->CopyButton);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Shown());
+    const QString csv = dir.filePath(QStringLiteral("cycle.csv"));
+    working->SetFileChooser([csv](QWidget*) { return csv; });
+    Click(working->SaveButton);
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(),
+              TraceCsv({TracedCommand{"cycle", 0, &cycle, "XOR", TraceNotation::Textbook}}));
+
+    // Closed, a command run, opened again: still the textbook, with the new command.
+    working->close();
+    BackToTrainer();
+    Trace back;
+    BackProp(copy, back);
+    Click(form->Back);
+    Open();
+    EXPECT_EQ(working->NotationBox->currentText(), QStringLiteral("Textbook"));
+    EXPECT_EQ(Shown(), rendered("backprop", back, TraceNotation::Textbook));
+
+    // And back to the listing.
+    working->SetNotation(TraceNotation::Listing);
+    EXPECT_EQ(working->NotationBox->currentText(), QStringLiteral("Listing"));
+    EXPECT_EQ(Shown(), rendered("backprop", back, TraceNotation::Listing));
+    EXPECT_TRUE(errors.errors.empty());
 }
 
 // A fresh window for each run, so the error graphs start alike.

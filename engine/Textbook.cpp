@@ -1,0 +1,202 @@
+#include "engine/Textbook.h"
+
+#include <cstddef>
+
+#include "engine/Checked.h"
+#include "engine/Errors.h"
+#include "engine/NetworkFields.h"
+
+// The textbook's step is written out beside the engine rather than made a
+// mode of it: the engine's routines stay the one code that trains, and this
+// one only answers "what would the course's rule have given here".
+
+namespace korvel {
+
+namespace {
+
+struct LinkFields {
+    std::string_view name;
+    float NetworkState::*weight;
+    float NetworkState::*oldDelta;
+    float NetworkState::*source;
+};
+
+// In BackProp's order: the output node's three links, then node 3's, then node 4's.
+constexpr LinkFields kLinks[9] = {
+    {"Weight5", &NetworkState::Weight5, &NetworkState::OldDelta5, &NetworkState::Output3},
+    {"Weight6", &NetworkState::Weight6, &NetworkState::OldDelta6, &NetworkState::Output4},
+    {"BiasWeight5", &NetworkState::BiasWeight5, &NetworkState::OldDeltaBW5, &NetworkState::BiasInput},
+    {"Weight1", &NetworkState::Weight1, &NetworkState::OldDelta1, &NetworkState::Input1},
+    {"Weight2", &NetworkState::Weight2, &NetworkState::OldDelta2, &NetworkState::Input2},
+    {"BiasWeight3", &NetworkState::BiasWeight3, &NetworkState::OldDeltaBW3, &NetworkState::BiasInput},
+    {"Weight3", &NetworkState::Weight3, &NetworkState::OldDelta3, &NetworkState::Input1},
+    {"Weight4", &NetworkState::Weight4, &NetworkState::OldDelta4, &NetworkState::Input2},
+    {"BiasWeight4", &NetworkState::BiasWeight4, &NetworkState::OldDeltaBW4, &NetworkState::BiasInput},
+};
+
+// o(1 − o) of a stored output: the textbook's derivative, wide like Korvel's
+// σ′, so the two differ only where the stored output is not σ(net).
+long double Slope(float output) { return (long double)output * (1.0L - output); }
+
+float Store(TextbookBackPropValues& out, long double wide) {
+    const float stored = StoreSingle(wide);
+    ++out.stores;
+    return stored;
+}
+
+// A node's three links, from the state before the step and the node's δ.
+// The weight takes the listing's sum, so that the weights differ only where
+// the δ did; the change kept is the whole Δw, rounded once to be kept.
+void ChangeLinks(const NetworkState& before, int first, float error, TextbookBackPropValues& out) {
+    for (int i = first; i < first + 3; ++i) {
+        const LinkFields& l = kLinks[i];
+        TextbookLink& link = out.links[i];
+        link.delta = Store(out, (long double)before.LearningRate * error * (before.*l.source));
+        const long double momentumShare = (long double)(before.*l.oldDelta) * before.Momentum;
+        link.weight = Store(out, momentumShare + link.delta + (before.*l.weight));
+        link.change = Store(out, link.delta + momentumShare);  // Δw = η·δ·x + α·Δw_prev
+    }
+}
+
+}  // namespace
+
+TextbookBackPropValues TextbookBackProp(const NetworkState& before) {
+    TextbookBackPropValues out;
+    for (std::size_t i = 0; i < out.links.size(); ++i) out.links[i].name = kLinks[i].name;
+    try {
+        // δ₅ = (t − o)·o(1 − o)
+        out.OutError = Store(out, ((long double)before.ExpectedOutput - before.Output5) * Slope(before.Output5));
+        ChangeLinks(before, 0, out.OutError, out);
+        // δ₃ = h₃(1 − h₃)·δ₅·w₅₃ and δ₄ = h₄(1 − h₄)·δ₅·w₅₄, with the output
+        // weights of the forward pass: the state before the step.
+        out.ErrorTop = Store(out, Slope(before.Output3) * out.OutError * before.Weight5);
+        ChangeLinks(before, 3, out.ErrorTop, out);
+        out.ErrorBot = Store(out, Slope(before.Output4) * out.OutError * before.Weight6);
+        ChangeLinks(before, 6, out.ErrorBot, out);
+    } catch (const Error& error) {
+        out.error = error.what();
+    }
+    return out;
+}
+
+float TextbookError(float expected, float output) {
+    const long double difference = (long double)expected - output;
+    return StoreSingle(0.5L * (difference * difference));
+}
+
+float TextbookErrorSum(float expected, float output, float korvelSumSoFar) {
+    // The textbook's sum over the same samples is half of Korvel's, exactly:
+    // halving is exact in binary, so it commutes with every rounding.
+    const long double difference = (long double)expected - output;
+    return StoreSingle(0.5L * (difference * difference) + 0.5L * korvelSumSoFar);
+}
+
+namespace {
+
+using Entries = std::vector<TraceEntry>;
+
+bool IsBackPropKind(TraceKind kind) {
+    return kind == TraceKind::NetInput || kind == TraceKind::ErrorTerm || kind == TraceKind::Delta ||
+           kind == TraceKind::WeightChange || kind == TraceKind::OldDelta;
+}
+
+// BackProp's first store: the output node's net input, which the forward
+// pass calls "sum".
+bool StartsBackProp(const TraceStep& step) {
+    return step.kind == TraceKind::NetInput && step.name == "net" && step.block == "Node 5";
+}
+
+constexpr std::size_t kBackPropEntries = 33;  // 3 net inputs, 3 error terms, 9 links of 3
+
+// Where in the textbook's order of stores a BackProp entry's value is made;
+// -1 for an entry the textbook has no value of (the recomputed net inputs).
+int TextbookPosition(const TraceStep& step) {
+    if (step.kind == TraceKind::ErrorTerm) {
+        return step.name == "OutError" ? 0 : step.name == "ErrorTop" ? 10 : step.name == "ErrorBot" ? 20 : -1;
+    }
+    const int offset = step.kind == TraceKind::Delta          ? 0
+                       : step.kind == TraceKind::WeightChange ? 1
+                       : step.kind == TraceKind::OldDelta     ? 2
+                                                              : -1;
+    if (offset < 0) return -1;
+    for (int i = 0; i < 9; ++i) {
+        if (kLinks[i].name == step.link) return 1 + (i / 3) * 10 + (i % 3) * 3 + offset;
+    }
+    return -1;
+}
+
+std::optional<float> ValueAt(const TextbookBackPropValues& values, int position) {
+    if (position < 0 || position >= values.stores) return std::nullopt;
+    if (position == 0) return values.OutError;
+    if (position == 10) return values.ErrorTop;
+    if (position == 20) return values.ErrorBot;
+    const int node = position / 10;
+    const int within = position % 10 - 1;
+    const TextbookLink& link = values.links[node * 3 + within / 3];
+    return within % 3 == 0 ? link.delta : within % 3 == 1 ? link.weight : link.change;
+}
+
+// The textbook's values of one BackProp's entries, from `begin`; returns the
+// end of the BackProp's entries.
+std::size_t BackPropValues(const Entries& entries, std::size_t begin, std::vector<std::optional<float>>& values) {
+    std::size_t end = begin + 1;
+    while (end < entries.size() && end - begin < kBackPropEntries && IsBackPropKind(entries[end].step->kind) &&
+           !StartsBackProp(*entries[end].step)) {
+        ++end;
+    }
+    // Every value BackProp reads is an operand of one of its stores, and each
+    // one's first appearance comes before any store to it: that is its value
+    // before the step.
+    NetworkState before;
+    bool known[kNetworkFields.size()] = {};
+    const auto index = [](const NetworkField* f) { return static_cast<std::size_t>(f - kNetworkFields.data()); };
+    for (std::size_t i = begin; i < end; ++i) {
+        for (const TraceOperand& o : entries[i].operands) {
+            const NetworkField* f = FindNetworkField(o.name);
+            if (f != nullptr && !known[index(f)]) {
+                known[index(f)] = true;
+                before.*f->field = static_cast<float>(o.value);  // a stored single, exactly
+            }
+        }
+        if (const NetworkField* stored = FindNetworkField(entries[i].step->name)) known[index(stored)] = true;
+    }
+    const TextbookBackPropValues textbook = TextbookBackProp(before);
+    for (std::size_t i = begin; i < end; ++i) values[i] = ValueAt(textbook, TextbookPosition(*entries[i].step));
+    return end;
+}
+
+template <class Function>
+std::optional<float> Unless(Function f) {
+    try {
+        return f();
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+float Operand(const TraceEntry& e, std::size_t i) { return static_cast<float>(e.operands[i].value); }
+
+}  // namespace
+
+std::vector<std::optional<float>> TextbookValues(const Trace& trace) {
+    const Entries& entries = trace.Entries();
+    std::vector<std::optional<float>> values(entries.size());
+    std::size_t i = 0;
+    while (i < entries.size()) {
+        const TraceEntry& e = entries[i];
+        const TraceStep& step = *e.step;
+        if (StartsBackProp(step)) {
+            i = BackPropValues(entries, i, values);
+            continue;
+        }
+        if (step.kind == TraceKind::ErrorPoint && step.name == "SquaredError" && e.operands.size() == 2) {
+            values[i] = Unless([&] { return TextbookError(Operand(e, 0), Operand(e, 1)); });
+        } else if (step.kind == TraceKind::Sample && step.name == "ErrorSum" && e.operands.size() == 3) {
+            values[i] = Unless([&] { return TextbookErrorSum(Operand(e, 0), Operand(e, 1), Operand(e, 2)); });
+        }
+        ++i;
+    }
+    return values;
+}
+
+}  // namespace korvel

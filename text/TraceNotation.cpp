@@ -1,0 +1,248 @@
+#include "text/TraceNotation.h"
+
+#include <cstddef>
+#include <functional>
+#include <set>
+
+#include "engine/Textbook.h"
+#include "text/FieldNumber.h"
+
+namespace korvel {
+
+namespace {
+
+// A link's symbols: its weight w₍to,from₎, the source's output, and the δ of
+// the node it feeds. The bias has no subscript digit, so its weights end in b.
+struct LinkSymbols {
+    std::string_view weight;    // the listing's name
+    std::string_view oldDelta;  // the listing's name of its previous change
+    std::string_view symbol;    // "w₅₃"
+    std::string_view source;    // "h₃"
+    std::string_view delta;     // "δ₅"
+};
+constexpr LinkSymbols kLinks[] = {
+    {"Weight1", "OldDelta1", "w₃₁", "x₁", "δ₃"},      {"Weight2", "OldDelta2", "w₃₂", "x₂", "δ₃"},
+    {"BiasWeight3", "OldDeltaBW3", "w₃b", "b", "δ₃"}, {"Weight3", "OldDelta3", "w₄₁", "x₁", "δ₄"},
+    {"Weight4", "OldDelta4", "w₄₂", "x₂", "δ₄"},      {"BiasWeight4", "OldDeltaBW4", "w₄b", "b", "δ₄"},
+    {"Weight5", "OldDelta5", "w₅₃", "h₃", "δ₅"},      {"Weight6", "OldDelta6", "w₅₄", "h₄", "δ₅"},
+    {"BiasWeight5", "OldDeltaBW5", "w₅b", "b", "δ₅"},
+};
+
+struct NameSymbol {
+    std::string_view name, symbol;
+};
+constexpr NameSymbol kNames[] = {
+    {"Input1", "x₁"},
+    {"Input2", "x₂"},
+    {"BiasInput", "b"},
+    {"ExpectedOutput", "t"},
+    {"Output3", "h₃"},
+    {"Output4", "h₄"},
+    {"Output5", "o"},
+    {"LearningRate", "η"},
+    {"Momentum", "α"},
+    {"OutError", "δ₅"},
+    {"ErrorTop", "δ₃"},
+    {"ErrorBot", "δ₄"},
+    {"SquaredError", "(t − o)²"},
+    {"ErrorPoint", "200·(t − o)²"},
+    {"GraphPoint", "⌊200·(t − o)²⌋"},
+    {"ErrorSum", "Σ(t − o)²"},
+};
+
+const LinkSymbols* FindLink(std::string_view weight) {
+    for (const LinkSymbols& l : kLinks) {
+        if (l.weight == weight) return &l;
+    }
+    return nullptr;
+}
+
+// "Node 3" → "₃": the node a net input or a derivative belongs to.
+std::string NodeSubscript(std::string_view block) {
+    if (block.size() == 6 && block.starts_with("Node ") && block[5] >= '0' && block[5] <= '9') {
+        return std::string("\xE2\x82") + static_cast<char>('\x80' + (block[5] - '0'));  // U+2080 + digit
+    }
+    return "";
+}
+
+bool IsNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The formula with each operand's name replaced by what `text` makes of it,
+// the longest name winning where one begins another.
+std::string Substituted(const TraceStep& step, const std::function<std::string(std::string_view)>& text) {
+    const std::string_view formula = step.formula;
+    std::string out;
+    std::size_t i = 0;
+    while (i < formula.size()) {
+        std::string_view found;
+        if (i == 0 || !IsNameChar(formula[i - 1])) {
+            // A sample's row is named in its formula, "Input1 of XOR row r".
+            const std::string_view own = step.kind == TraceKind::Sample ? step.name : std::string_view();
+            for (std::string_view name : {step.operands[0], step.operands[1], step.operands[2], step.operands[3],
+                                          step.operands[4], step.operands[5], own}) {
+                const std::size_t end = i + name.size();
+                if (!name.empty() && formula.substr(i, name.size()) == name &&
+                    (end == formula.size() || !IsNameChar(formula[end]) || !IsNameChar(name.back())) &&
+                    name.size() > found.size()) {
+                    found = name;
+                }
+            }
+        }
+        if (found.empty()) {
+            out.push_back(formula[i++]);
+            continue;
+        }
+        out += text(found);
+        i += found.size();
+    }
+    return out;
+}
+
+std::string Number(float value, char32_t separator) { return FormatFieldNumber(value, separator); }
+
+// The same value by the number, not the bits: where η·δ·x is −0 the textbook's
+// −0 + α·0 is +0, and the two read the same to anyone working the step.
+bool Same(float a, float b) { return a == b; }
+
+// What the textbook's rule gives, as the end of a note.
+std::string Gives(std::optional<float> textbook, bool differs, char32_t separator) {
+    if (!textbook) return "";
+    return differs ? "; the textbook's rule gives " + Number(*textbook, separator) : "; here that gives the same value";
+}
+
+// The note of a line in the textbook's view: where its rule is not Korvel's,
+// what the textbook's is, and what it would have stored; otherwise the
+// listing's own note.
+std::string TextbookNote(const TraceEntry& e, std::optional<float> textbook, bool differs, bool firstKept,
+                         char32_t separator) {
+    const TraceStep& s = *e.step;
+    const std::string gives = Gives(textbook, differs, separator);
+    if (s.kind == TraceKind::ErrorTerm && s.name == "OutError") {
+        return "Korvel takes σ′ at the net input, with the sigmoid recomputed, and does not round it; the "
+               "textbook's δ₅ = (t − o)·o(1 − o) takes o(1 − o) from the stored o" +
+               gives;
+    }
+    if (s.kind == TraceKind::ErrorTerm && (s.name == "ErrorTop" || s.name == "ErrorBot")) {
+        const bool top = s.name == "ErrorTop";
+        const std::string w = top ? "w₅₃" : "w₅₄";
+        const std::string h = top ? "h₃" : "h₄";
+        return "Korvel uses " + w + " as just changed above, and σ′(net" + (top ? "₃" : "₄") +
+               ") recomputed; the textbook's " + (top ? "δ₃" : "δ₄") + " = " + h + "(1 − " + h + ")·δ₅·" + w +
+               " takes " + w + " before its change, and " + h + "(1 − " + h + ") from the stored " + h + gives;
+    }
+    if (s.kind == TraceKind::OldDelta) {
+        const LinkSymbols* l = FindLink(s.link);
+        const std::string dw = "Δ" + std::string(l != nullptr ? l->symbol : "w");
+        if (firstKept) {
+            return "Korvel keeps η·δ·x alone, without the momentum share; the textbook keeps the whole " + dw +
+                   " = η·δ·x + α·Δw_prev, so its momentum reaches back over all the steps before" + gives;
+        }
+        return "kept without the momentum share; the textbook keeps the whole " + dw + gives;
+    }
+    if (s.kind == TraceKind::ErrorPoint && s.name == "SquaredError") {
+        return "Korvel squares without the ½; the textbook's error is E = ½(t − o)²" + gives;
+    }
+    if (s.kind == TraceKind::ErrorPoint && s.name == "ErrorPoint") {
+        return "the error graph shows 200·(t − o)², which is 400·E";
+    }
+    if (s.kind == TraceKind::Sample && s.name == "ErrorSum" && e.operands.size() == 3) {
+        return std::string(s.note) + "; Korvel adds (t − o)² without the ½, the textbook sums E = ½(t − o)²" + gives;
+    }
+    if (differs && (s.kind == TraceKind::Delta || s.kind == TraceKind::WeightChange)) {
+        const LinkSymbols* l = FindLink(s.link);
+        return "the same rule, from the textbook's " + std::string(l != nullptr ? l->delta : "δ") + ": it gives " +
+               Number(*textbook, separator);
+    }
+    return std::string(s.note);
+}
+
+}  // namespace
+
+std::string_view NotationName(TraceNotation notation) {
+    return notation == TraceNotation::Textbook ? "textbook" : "listing";
+}
+
+std::optional<TraceNotation> FindNotation(std::string_view name) {
+    if (name == "listing") return TraceNotation::Listing;
+    if (name == "textbook") return TraceNotation::Textbook;
+    return std::nullopt;
+}
+
+std::string TextbookSymbol(const TraceStep& step, std::string_view name) {
+    if (name == "sum" || name == "net") return "net" + NodeSubscript(step.block);
+    if (name == "DrvSigmoid(net)") return "σ′(net" + NodeSubscript(step.block) + ")";
+    if (name == "delta") {
+        const LinkSymbols* l = FindLink(step.link);
+        return l != nullptr ? "η·" + std::string(l->delta) + "·" + std::string(l->source) : "η·δ·x";
+    }
+    for (const NameSymbol& n : kNames) {
+        if (n.name == name) return std::string(n.symbol);
+    }
+    for (const LinkSymbols& l : kLinks) {
+        if (l.weight == name) return std::string(l.symbol);
+        if (l.oldDelta == name) return "Δ" + std::string(l.symbol) + "_prev";
+    }
+    return std::string(name);
+}
+
+std::string TextbookFormula(const TraceStep& step) {
+    if (step.kind == TraceKind::Output) return "σ(" + TextbookSymbol(step, "sum") + ")";
+    return Substituted(step, [&](std::string_view name) { return TextbookSymbol(step, name); });
+}
+
+const std::vector<std::string>& TextbookPreamble() {
+    static const std::vector<std::string> lines{
+        "In a textbook's symbols, with the values Korvel stored. A note says where",
+        "Korvel's rule is not the textbook's, and what the textbook's rule gives",
+        "from the same state. The textbook's rules:",
+        "  E = ½(t − o)²",
+        "  δ₅ = (t − o)·o(1 − o)",
+        "  δ₃ = h₃(1 − h₃)·δ₅·w₅₃,  δ₄ = h₄(1 − h₄)·δ₅·w₅₄,",
+        "       with w₅₃ and w₅₄ before their change",
+        "  Δw = η·δ·x + α·Δw_prev,  w ← w + Δw",
+    };
+    return lines;
+}
+
+std::vector<TraceWording> TraceWordings(const Trace& trace, TraceNotation notation, char32_t separator) {
+    const std::vector<TraceEntry>& entries = trace.Entries();
+    std::vector<TraceWording> wordings;
+    wordings.reserve(entries.size());
+    if (notation == TraceNotation::Listing) {
+        for (const TraceEntry& e : entries) {
+            const TraceStep& s = *e.step;
+            wordings.push_back(TraceWording{s.kind == TraceKind::NetInput ? "net input" : std::string(s.name), "",
+                                            std::string(s.formula), std::string(s.formula), std::string(s.note),
+                                            std::nullopt});
+        }
+        return wordings;
+    }
+    const std::vector<std::optional<float>> textbook = TextbookValues(trace);
+    std::set<std::string> introduced;
+    // A symbol the first time, beside the listing's name; alone after.
+    const auto introduce = [&](const std::string& symbol, std::string_view name) {
+        return introduced.insert(symbol).second && symbol != name ? symbol + " (" + std::string(name) + ")" : symbol;
+    };
+    bool keptYet = false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TraceEntry& e = entries[i];
+        const TraceStep& s = *e.step;
+        TraceWording w;
+        w.symbol = TextbookSymbol(s, s.name);
+        w.label = introduce(w.symbol, s.name);
+        w.plainFormula = TextbookFormula(s);
+        w.formula = s.kind == TraceKind::Output ? w.plainFormula : Substituted(s, [&](std::string_view name) {
+            return introduce(TextbookSymbol(s, name), name);
+        });
+        const bool differs = textbook[i] && (!e.error.empty() || !Same(*textbook[i], e.value));
+        if (differs) w.textbookValue = textbook[i];
+        w.note = TextbookNote(e, textbook[i], differs, s.kind == TraceKind::OldDelta && !keptYet, separator);
+        keptYet = keptYet || s.kind == TraceKind::OldDelta;
+        wordings.push_back(std::move(w));
+    }
+    return wordings;
+}
+
+}  // namespace korvel
