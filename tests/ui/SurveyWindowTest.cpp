@@ -563,7 +563,11 @@ TEST_F(SurveyWindowTest, TheWindowFitsA1024By768Screen) {
     for (const auto& screen : screens) {
         SCOPED_TRACE(screen.size.width());
         window->resize(screen.size);
-        RunSurvey();
+        // The map and its legend are laid out as the survey starts; the runs
+        // need not finish, and are cancelled below.
+        QSignalSpy ended(window, &SurveyWindow::SurveyEnded);
+        Click(window->Run);
+        ASSERT_TRUE(window->Map->HasMap());
         QCoreApplication::processEvents();
         auto* outer = window->findChild<QScrollArea*>("WindowScroller");
         auto* inner = window->findChild<QScrollArea*>("MapScroller");
@@ -582,6 +586,8 @@ TEST_F(SurveyWindowTest, TheWindowFitsA1024By768Screen) {
         EXPECT_TRUE(seen.contains(legend)) << "legend " << legend.x() << "," << legend.y() << " " << legend.width()
                                            << "x" << legend.height();
         EXPECT_TRUE(window->rect().contains(legend));
+        Click(window->Cancel);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 10000));
     }
 }
 
