@@ -604,12 +604,12 @@ void SurveyWindow::BuildCommands(QVBoxLayout* controls) {
         b->setToolTip(QString::fromUtf8(hint));
         return b;
     };
-    Run = button("Run", "Run", "Train once for every learning rate, momentum and seed of the grid, on every core.");
+    Run = button("Run", "Run", "Make a run for every cell of the grid and every seed, on every core.");
     Cancel = button("Cancel", "Cancel", "Stop the survey; the runs finished so far stay on the map.");
     TryInTrainer = button("Try in trainer", "TryInTrainer",
-                          "Set the trainer to the chosen cell's learning rate and momentum, from the survey's start "
-                          "record, with its generator seeded so that the next training run repeats the cell's "
-                          "median run.");
+                          "Set the trainer to the start of the chosen cell's median run: its weights (drawn, for "
+                          "a random start), the cell's values, and the generator where that run's training began, "
+                          "so that the next training run repeats it.");
     Export = button("Export...", "Export", "Save the runs as CSV and the map as PNG beside it.");
     Run->setDefault(true);
     auto* runRow = new QHBoxLayout;
