@@ -2,7 +2,7 @@
 # itself: each subcommand's own --help, an exit status section and examples.
 # Run as: cmake -DLAB=<korvel-lab> -DOUT=<file> -P LabManInclude.cmake
 set(text "")
-foreach(command trace survey)
+foreach(command trace survey worksheet)
     execute_process(COMMAND ${LAB} ${command} --help
         OUTPUT_VARIABLE help RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
@@ -19,8 +19,8 @@ endforeach()
 string(APPEND text [=[
 [EXIT STATUS]
 0 when the command ran (for survey: every run was made; a run that raised is a
-result, not an error), 1 when a traced command raised or an output could not be
-written, 2 for a usage error, which prints one line saying what and one saying
+result, not an error), 1 when a traced command raised (for worksheet: a sheet
+stops at the failing store and says so) or an output could not be written, 2 for a usage error, which prints one line saying what and one saying
 where the help is, or for a file named by an option that cannot be read, which
 prints its message alone.
 
@@ -34,6 +34,8 @@ korvel\-lab survey \-\-y Weight5=\-4:4:64 \-\-x Weight6=\-4:4:64 \-\-seeds 5 \e
     \-\-png weights.png
 korvel\-lab survey \-\-start values \-\-rates 0.05:2:40 \-\-momenta 0:0.95:20 \e
     \-\-seeds 5 \-\-png from\-start\-values.png
+korvel\-lab worksheet \-\-random\-start 1 \-\-count 30 \-\-command cycle \e
+    \-\-format pdf \-\-output sheets.pdf \-\-answers key.pdf
 .fi
 ]=])
 file(WRITE ${OUT} "${text}")

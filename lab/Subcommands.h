@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+
+#include "engine/Network.h"
 #include "lab/CommandLine.h"
 
 namespace korvel::lab {
@@ -8,11 +11,17 @@ namespace korvel::lab {
 // --help and korvel-lab's own --help.
 const Command& TraceCommandLine();
 const Command& SurveyCommandLine();
+const Command& WorksheetCommandLine();
+
+// --set NAME=VALUE applied to the record, as trace and worksheet read it:
+// the whole value with "." as separator. Throws UsageError.
+void ApplyNetworkSet(const std::string& assignment, NetworkState& net);
 
 // Each subcommand gets the arguments after its own name, argv[0] being its
 // name, creates the application object it needs, and returns the process's
 // exit status (see kExitDone, kExitFailed, kExitUsage).
 int RunTrace(int argc, char** argv);
 int RunSurvey(int argc, char** argv);
+int RunWorksheet(int argc, char** argv);
 
 }  // namespace korvel::lab

@@ -270,6 +270,8 @@ int TraceWith(const Arguments& arguments) {
 
 }  // namespace
 
+void ApplyNetworkSet(const std::string& assignment, NetworkState& net) { ApplySet(assignment, net); }
+
 int RunTrace(int argc, char** argv) { return RunCommand(TraceCommandLine(), argc, argv, TraceWith); }
 
 }  // namespace korvel::lab

@@ -19,6 +19,7 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {korvel::lab::TraceCommandLine, korvel::lab::RunTrace},
     {korvel::lab::SurveyCommandLine, korvel::lab::RunSurvey},
+    {korvel::lab::WorksheetCommandLine, korvel::lab::RunWorksheet},
 };
 
 void PrintUsage() {
@@ -27,7 +28,7 @@ void PrintUsage() {
                stdout);
     for (const Subcommand& c : kSubcommands) {
         const korvel::lab::Command& command = c.face();
-        std::printf("  %-8.*s %.*s\n", static_cast<int>(command.name.size()), command.name.data(),
+        std::printf("  %-9.*s %.*s\n", static_cast<int>(command.name.size()), command.name.data(),
                     static_cast<int>(command.summary.size()), command.summary.data());
     }
     std::fputs("\n'korvel-lab COMMAND --help' describes a command's options.\n", stdout);

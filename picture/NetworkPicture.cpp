@@ -141,7 +141,7 @@ void DrawNode(QPainter& painter, std::size_t node, const NetworkState& net, cons
     const bool isInput = n.id == NodeId::Input1 || n.id == NodeId::Input2 || n.id == NodeId::Bias;
     if (isInput) {
         lines << Number(net.*n.output);
-    } else {
+    } else if (extras.nodeValues) {
         lines << QStringLiteral("net ") + (netInput ? Number(*netInput) : QStringLiteral("beyond"));
         lines << QStringLiteral("out ") + Number(net.*n.output);
     }
@@ -170,13 +170,12 @@ void DrawNode(QPainter& painter, std::size_t node, const NetworkState& net, cons
     }
 }
 
-void DrawRowAndLegend(QPainter& painter, const NetworkState& net) {
+void DrawRowAndLegend(QPainter& painter, const NetworkState& net, bool nodeValues) {
     painter.setPen(kInk);
     painter.setFont(PictureFont(11));
-    const QString row = QStringLiteral("Current row: Input 1 = %1, Input 2 = %2; expected output %3, thresholded "
-                                       "output %4")
-                            .arg(Number(net.Input1), Number(net.Input2), Number(net.ExpectedOutput),
-                                 Text(ThresholdWord(Thresholded(net.Output5))));
+    QString row = QStringLiteral("Current row: Input 1 = %1, Input 2 = %2; expected output %3")
+                      .arg(Number(net.Input1), Number(net.Input2), Number(net.ExpectedOutput));
+    if (nodeValues) row += QStringLiteral(", thresholded output ") + Text(ThresholdWord(Thresholded(net.Output5)));
     painter.drawText(QRectF(10, kRowTextY - 9, NetworkPicture::kDesignWidth - 20, 18), Qt::AlignLeft | Qt::AlignVCenter,
                      row);
 
@@ -247,7 +246,7 @@ void NetworkPicture::Paint(QPainter& painter, const NetworkState& net, const Pic
     }
     for (std::size_t i = 0; i < kNodeCount; ++i) DrawNode(painter, i, net, extras);
     for (std::size_t i = 0; i < kLinkCount; ++i) DrawLabel(painter, i, net, extras);
-    DrawRowAndLegend(painter, net);
+    DrawRowAndLegend(painter, net, extras.nodeValues);
     painter.restore();
 }
 

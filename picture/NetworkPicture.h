@@ -30,6 +30,9 @@ struct PictureExtras {
     std::array<std::optional<float>, 3> errorTerms;
     std::optional<PictureItem> focus;  // drawn with a focus frame
     std::optional<PictureItem> hover;  // drawn raised
+    // The computed nodes' net input and output, and the thresholded output:
+    // a worksheet leaves them out, as they are what the student works out.
+    bool nodeValues = true;
 };
 
 // The network drawn from a record: the six nodes with their net input and

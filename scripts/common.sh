@@ -6,11 +6,12 @@ korvel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # What building and running the program needs (help2man writes korvel-lab's
 # manual page during the build).
 korvel_run_packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2 help2man)
-# What the tests need on top of that. The clang runtime's package carries
+# What the tests need on top of that (pdftotext and pdfinfo read the
+# worksheets back). The clang runtime's package carries
 # clang's major version in its name; korvel_clang_runtime_package adds it
 # once clang is installed.
 korvel_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
-                      desktop-file-utils appstream clang lintian)
+                      desktop-file-utils appstream clang lintian poppler-utils)
 
 # The scripts ask for sudo themselves where they need it. Run with sudo, they
 # would leave root-owned build folders that the next run as the user cannot

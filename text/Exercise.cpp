@@ -7,6 +7,7 @@
 
 #include "engine/Errors.h"
 #include "text/FieldNumber.h"
+#include "text/TraceText.h"
 
 namespace korvel {
 
@@ -109,15 +110,40 @@ Mark CheckAnswer(const std::string& typed, float stored, Tolerance tolerance) {
     return {MarkKind::Wrong, "✗ " + typed + " expected " + FormatFieldNumber(stored)};
 }
 
+bool IsBlankEntry(const TraceEntry& entry, const std::set<BlankGroup>& groups) {
+    if (!entry.error.empty()) return false;
+    const std::optional<BlankGroup> group = GroupOf(entry.step->kind);
+    return group && groups.contains(*group);
+}
+
+std::vector<FormLine> FormLines(const Trace& trace, const std::set<BlankGroup>& groups, TraceNotation notation,
+                                char32_t separator) {
+    std::vector<FormLine> lines;
+    const std::vector<TraceEntry>& entries = trace.Entries();
+    const std::vector<TraceWording> words = TraceWordings(trace, notation, separator);
+    lines.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TraceEntry& e = entries[i];
+        FormLine line;
+        line.entry = i;
+        line.block = e.step->block;
+        line.label = words[i].label;
+        line.formula = words[i].formula;
+        line.withValues = FormulaWithValues(e, separator);
+        line.failed = !e.error.empty();
+        line.value = line.failed ? "not stored: " + e.error : FormatFieldNumber(e.value, separator);
+        line.note = words[i].note;
+        line.blank = IsBlankEntry(e, groups);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 Exercise::Exercise(const Trace& trace, std::set<BlankGroup> groups, Tolerance tolerance)
     : trace_(trace), tolerance_(tolerance) {
     const std::vector<TraceEntry>& entries = trace.Entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const TraceEntry& entry = entries[i];
-        // The store that raised kept no value: nothing to compute against.
-        if (!entry.error.empty()) continue;
-        const std::optional<BlankGroup> group = GroupOf(entry.step->kind);
-        if (group && groups.contains(*group)) {
+        if (IsBlankEntry(entries[i], groups)) {
             blanks_.push_back(i);
             marks_.push_back({i, "", {}});
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Trace.h"
+#include "text/TraceNotation.h"
 
 namespace korvel {
 
@@ -48,6 +49,28 @@ struct Mark {
 // compares it with `stored`. Blank text is still open; text that reads as no
 // number is "not a number", which is no mistake.
 Mark CheckAnswer(const std::string& typed, float stored, Tolerance tolerance);
+
+// Whether a trace's entry is a blank when these groups are chosen: a store
+// of one of them that kept its value (the store that raised kept none, so
+// there is nothing to compute against).
+bool IsBlankEntry(const TraceEntry& entry, const std::set<BlankGroup>& groups);
+
+// One store as a form lays it out, in the window and on a worksheet alike.
+struct FormLine {
+    std::size_t entry = 0;   // its index in the trace
+    std::string block;       // the node or part it belongs to: "Node 3"
+    std::string label;       // "net input", "Output3", "delta"; the textbook's "δ₅ (OutError)"
+    std::string formula;     // with the operands' names, or the textbook's symbols
+    std::string withValues;  // the formula with their values: the hint for a wrong answer
+    std::string value;       // the stored value in the field's text, or "not stored: <message>"
+    std::string note;        // where the network does what a textbook would not
+    bool blank = false;
+    bool failed = false;  // the store raised, and the command stopped here
+};
+// Every entry of the trace as a line of a form, worded in the notation as
+// the trace text words it, the numbers in the field's text with this separator.
+std::vector<FormLine> FormLines(const Trace& trace, const std::set<BlankGroup>& groups, TraceNotation notation,
+                                char32_t separator);
 
 // One command's trace as a form: the stores of the chosen groups are blanks.
 // Every blank is checked against the value Korvel stored, never against an

@@ -375,6 +375,8 @@ std::vector<std::string> TraceTextLines(const std::vector<TracedCommand>& comman
     return lines;
 }
 
+std::string FormulaWithValues(const TraceEntry& entry, char32_t separator) { return WithValues(entry, separator); }
+
 std::string TraceText(const std::vector<TracedCommand>& commands) { return Whole(TraceFormat::Text, commands); }
 
 std::string TraceMarkdown(const std::vector<TracedCommand>& commands) { return Whole(TraceFormat::Markdown, commands); }

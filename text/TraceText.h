@@ -49,6 +49,11 @@ std::string TraceCsv(const std::vector<TracedCommand>& commands);
 // holds its "error" message.
 std::string TraceJson(const std::vector<TracedCommand>& commands);
 
+// A store's formula with each operand's value in place of its name,
+// "0.6038 × 1 + 0.5 × 0 + 0.3 × 1": the line a reader checks a hand
+// calculation against.
+std::string FormulaWithValues(const TraceEntry& entry, char32_t separator);
+
 enum class TraceFormat { Text, Markdown, Csv, Json };
 
 // What became of a training run, for the end of its trace.

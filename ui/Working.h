@@ -1,6 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,13 +11,20 @@
 #include <QString>
 #include <QWidget>
 
+#include "engine/Trace.h"
+#include "text/Exercise.h"
 #include "text/TraceNotation.h"
 #include "ui/Hook.h"
 #include "ui/LastCommand.h"
 
+class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace korvel {
 
@@ -46,6 +56,7 @@ class TWorkingForm : public QWidget {
 
 public:
     explicit TWorkingForm(TForm1& trainer);
+    ~TWorkingForm() override;
 
     // Shows the window and gives it the focus; the first time beside the
     // trainer, afterwards where it was left.
@@ -66,10 +77,41 @@ public:
     void SetNotation(TraceNotation notation);
 
     QComboBox* NotationBox = nullptr;
+
+    // Save Worksheet...: the sheet of the command shown, its blanks the
+    // exercise's groups, as korvel-lab worksheet writes it; the type from
+    // the name's suffix (.pdf, .html, else Markdown). Not for a training run.
+    void SaveWorksheetClick();
+    void SetWorksheetChooser(WorkingFileChooser chooser);
+
+    // Exercise mode: the shown command as a form whose blanks the student
+    // fills in and the window checks. It works on a copy of the trace and
+    // never touches the record. The blanked groups and the tolerance are
+    // kept in the settings.
+    bool InExercise() const;
+    void SetExercise(bool on);
+    void RevealClick();
+    // The exercise being filled in; nothing outside exercise mode.
+    const Exercise* CurrentExercise() const { return exercise_ ? exercise_.get() : nullptr; }
+    std::set<BlankGroup> ExerciseGroups() const;
+    Tolerance ExerciseTolerance() const;
+    // The blank of a trace entry, or nullptr where that entry has none.
+    QLineEdit* BlankOf(std::size_t entry) const;
+    QLabel* MarkLabelOf(std::size_t entry) const;
+    QLabel* HintOf(std::size_t entry) const;
+
     QPlainTextEdit* TraceView = nullptr;
     QPushButton* CopyButton = nullptr;
     QPushButton* SaveButton = nullptr;
     QPushButton* CloseButton = nullptr;
+    QPushButton* SaveWorksheetButton = nullptr;
+    QCheckBox* ExerciseToggle = nullptr;
+    QWidget* ExercisePanel = nullptr;
+    QLabel* CountLabel = nullptr;
+    QPushButton* RevealButton = nullptr;
+    QLabel* CheckNote = nullptr;
+    std::vector<QCheckBox*> GroupBoxes;  // in AllGroups() order
+    QComboBox* ToleranceBox = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -80,11 +122,37 @@ private:
     bool HasTrace() const;
     void PlaceBesideParent();
 
+    // Exercise mode, each part on its own.
+    void BuildExercisePanel();
+    void LoadExerciseChoices();
+    void SaveExerciseChoices() const;
+    // Makes the form anew from the trainer's last command; with
+    // keepAnswers, what was typed into a blank that is still one stays.
+    void RebuildExercise(bool keepAnswers);
+    void ClearExerciseForm();
+    void BlankLeft(std::size_t entry);
+    void ShowMark(std::size_t entry);
+    void ShowCounts();
+
+    struct BlankRow {
+        std::size_t entry;
+        QLineEdit* edit;
+        QLabel* mark;
+        QLabel* hint;
+    };
+
     const TForm1& trainer_;
     Hook<WorkingFileChooser> chooser_;
+    Hook<WorkingFileChooser> worksheetChooser_;
     QString text_;
     bool placed_ = false;
     TraceNotation notation_ = TraceNotation::Listing;
+
+    QScrollArea* formArea_ = nullptr;
+    QWidget* form_ = nullptr;
+    Trace exerciseTrace_;  // the copy the exercise reads, so a new command cannot pull it away
+    std::unique_ptr<Exercise> exercise_;
+    std::vector<BlankRow> blankRows_;
 };
 
 }  // namespace korvel

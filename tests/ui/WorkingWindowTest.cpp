@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
@@ -404,8 +405,10 @@ TEST_F(WorkingWindow, IsUsedByKeyboardAloneAndReadLineByLine) {
         EXPECT_EQ(line.chopped(line.endsWith(u'\n') ? 1 : 0), block.text());
     }
 
-    // Tab walks Copy, Save..., Close, and round to the notation; Escape closes.
-    const QWidget* order[] = {working->CopyButton, working->SaveButton, working->CloseButton, working->NotationBox};
+    // Tab walks Copy, Save..., Save Worksheet..., Exercise, Close, and round
+    // to the notation; Escape closes.
+    const QWidget* order[] = {working->CopyButton,     working->SaveButton,  working->SaveWorksheetButton,
+                              working->ExerciseToggle, working->CloseButton, working->NotationBox};
     for (const QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();

@@ -1,0 +1,237 @@
+// korvel-lab worksheet: a step of the network for the student to work by
+// hand, with its blanks, and the key in a file of its own; with
+// --random-start and --count, a class set with a start state each.
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include <QGuiApplication>
+
+#include "config/Configuration.h"
+#include "config/SafeFile.h"
+#include "engine/Errors.h"
+#include "engine/Network.h"
+#include "lab/CommandLine.h"
+#include "lab/Subcommands.h"
+#include "sheet/WorksheetFile.h"
+#include "text/Exercise.h"
+#include "text/TraceNotation.h"
+#include "text/Worksheet.h"
+
+namespace korvel::lab {
+
+namespace {
+
+constexpr int kMaxCount = 500;
+
+std::uint32_t ReadSeed(const std::string& text) {
+    std::uint32_t seed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        throw UsageError("--random-start '" + text + "' is not a whole number from 0 to 4294967295");
+    }
+    return seed;
+}
+
+int ReadCount(const std::string& text) {
+    int count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || count < 1 || count > kMaxCount) {
+        throw UsageError("--count '" + text + "' is not a whole number from 1 to " + std::to_string(kMaxCount));
+    }
+    return count;
+}
+
+// "all", or groups by their words with commas between.
+std::set<BlankGroup> ReadGroups(const std::string& text) {
+    if (text == "all") return {AllGroups().begin(), AllGroups().end()};
+    std::set<BlankGroup> groups;
+    std::size_t begin = 0;
+    while (begin <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', begin), text.size());
+        const std::string word = text.substr(begin, comma - begin);
+        const std::optional<BlankGroup> group = GroupFromWord(word);
+        if (!group) {
+            throw UsageError("--blank '" + word +
+                             "' is not a group: all, or any of net-inputs, outputs, error-terms, weight-changes, "
+                             "new-weights with commas between");
+        }
+        groups.insert(*group);
+        begin = comma + 1;
+    }
+    return groups;
+}
+
+// Two names of one file: the same path once links and dots are resolved, or
+// the same file on disk (a hard link).
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code error;
+    const std::filesystem::path x = std::filesystem::weakly_canonical(std::filesystem::absolute(a), error);
+    const std::filesystem::path y = std::filesystem::weakly_canonical(std::filesystem::absolute(b), error);
+    if (x == y) return true;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+struct Options {
+    NetworkState start;
+    std::optional<std::uint32_t> seed;
+    int count = 1;
+    std::string command;
+    WorksheetChoices choices;
+    WorksheetFormat format = WorksheetFormat::Pdf;
+    std::string output;
+    std::string answers;
+};
+
+Options ReadOptions(const Arguments& arguments) {
+    Options options;
+    options.command = arguments.Value("command");
+    if (options.command != "forward" && options.command != "backprop" && options.command != "cycle") {
+        throw UsageError("--command '" + options.command + "' is not forward, backprop or cycle");
+    }
+    options.choices.groups = ReadGroups(arguments.Value("blank"));
+    const std::string notationName = arguments.Value("notation");
+    const std::optional<TraceNotation> notation = FindNotation(notationName);
+    if (!notation) throw UsageError("--notation '" + notationName + "' is not listing or textbook");
+    options.choices.notation = *notation;
+    if (!arguments.IsSet("format")) throw UsageError("--format is missing: pdf, html or md");
+    const std::string formatName = arguments.Value("format");
+    const std::optional<WorksheetFormat> format = WorksheetFormatNamed(formatName);
+    if (!format) throw UsageError("--format '" + formatName + "' is not pdf, html or md");
+    options.format = *format;
+    if (!arguments.IsSet("output")) throw UsageError("--output is missing: the file the sheets are written to");
+    options.output = arguments.Value("output");
+    if (options.output.empty()) throw UsageError("--output names no file");
+    if (arguments.IsSet("answers")) {
+        options.answers = arguments.Value("answers");
+        if (options.answers.empty()) throw UsageError("--answers names no file");
+        if (SameFile(options.output, options.answers)) {
+            throw UsageError("--output and --answers name the same file: the key would be printed with the sheets");
+        }
+    }
+    if (arguments.IsSet("random-start")) options.seed = ReadSeed(arguments.Value("random-start"));
+    if (arguments.IsSet("count")) {
+        if (!options.seed) throw UsageError("--count needs --random-start: a class set has a start state a sheet");
+        options.count = ReadCount(arguments.Value("count"));
+        if (std::uint64_t{*options.seed} + static_cast<std::uint64_t>(options.count) - 1 > 0xffffffffu) {
+            throw UsageError("--random-start with --count goes past the last seed, 4294967295");
+        }
+    }
+    if (arguments.IsSet("config")) {
+        try {
+            LoadConfigurationFile(arguments.Value("config"), options.start);
+        } catch (const Error& error) {
+            throw InputError(error.what());
+        }
+    }
+    for (const std::string& assignment : arguments.Values("set")) ApplyNetworkSet(assignment, options.start);
+    return options;
+}
+
+// Made before any sheet is, so that an output that cannot be made is known at once.
+std::unique_ptr<SafeFileWriter> OpenOutput(const std::string& name) {
+    try {
+        return std::make_unique<SafeFileWriter>(name, SafeFileWriter::Devices::WriteInto);
+    } catch (const FileError& error) {
+        throw Error("Cannot save worksheet to '" + name + "': " + error.what());
+    }
+}
+
+void Finish(SafeFileWriter& out, const std::string& name, const std::string& bytes) {
+    try {
+        out.Write(bytes);
+        out.Commit();
+    } catch (const FileError& error) {
+        throw Error("Cannot save worksheet to '" + name + "': " + error.what());
+    }
+}
+
+void DropStartupMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+int WorksheetWith(const Arguments& arguments) {
+    const Options options = ReadOptions(arguments);
+    std::unique_ptr<SafeFileWriter> sheets = OpenOutput(options.output);
+    std::unique_ptr<SafeFileWriter> key = options.answers.empty() ? nullptr : OpenOutput(options.answers);
+
+    std::vector<WorksheetPage> pages;
+    bool failed = false;
+    for (int i = 0; i < options.count; ++i) {
+        const std::optional<std::uint32_t> seed =
+            options.seed ? std::optional<std::uint32_t>(*options.seed + static_cast<std::uint32_t>(i)) : std::nullopt;
+        const NetworkState start = seed ? RandomStart(options.start, *seed) : options.start;
+        pages.push_back(MakeWorksheetPage(start, options.command, seed));
+        if (!pages.back().error.empty()) {
+            failed = true;
+            std::fprintf(stderr, "korvel-lab worksheet: sheet %d stopped: %s.\n", i + 1, pages.back().error.c_str());
+        }
+    }
+    WorksheetChoices choices = options.choices;
+    choices.key = false;
+    Finish(*sheets, options.output, WorksheetBytes(pages, choices, options.format));
+    if (key) {
+        choices.key = true;
+        Finish(*key, options.answers, WorksheetBytes(pages, choices, options.format));
+    }
+    // A sheet whose command raised stops at the failing store and says so; as
+    // for trace, that is no command that ran.
+    return failed ? kExitFailed : kExitDone;
+}
+
+}  // namespace
+
+const Command& WorksheetCommandLine() {
+    static const Command command{
+        "worksheet",
+        "print worksheets of a step, with their key in a file of its own",
+        "Works a command of the network from a start state and writes it as a worksheet: a title, a line for the "
+        "student's name, the network with its start values, the values given, and the steps with their formulas, "
+        "each chosen value a blank to fill in. The key, written with --answers, is the same sheet with every blank "
+        "filled in.\n"
+        "With --random-start SEED and --count N it makes a class set: N sheets whose start weights are drawn as "
+        "Randomize Weights draws them, from the seeds SEED to SEED+N-1, one sheet a page, each carrying its seed; "
+        "the key has the same pages in the same order.",
+        {
+            {"config", "FILE", "Start from the configuration in FILE (.kvl)."},
+            {"set", "NAME=VALUE",
+             "Set one value of the network by its name (Input1, Weight3, ExpectedOutput, ...), after --config; VALUE "
+             "is read with \".\" as separator. May be given more than once."},
+            {"random-start", "SEED",
+             "Draw the nine weights as Randomize Weights does, from a generator seeded with SEED (after --config and "
+             "--set)."},
+            {"command", "COMMAND", "The command worked on the sheet: forward, backprop or cycle (default).", "cycle"},
+            {"blank", "GROUP,...|all",
+             "What the student fills in: all (default), or any of net-inputs, outputs, error-terms, weight-changes, "
+             "new-weights with commas between.",
+             "all"},
+            {"notation", "NOTATION",
+             "How the formulas are written: listing (default), the program's own names, or textbook, a course's "
+             "symbols.",
+             "listing"},
+            {"count", "N", "Make N sheets (1 to 500), one a page; needs --random-start."},
+            {"format", "FORMAT",
+             "Write pdf, html (one file, the drawing inlined) or md (Markdown, blanks of underscores, no drawing)."},
+            {"output", "FILE", "Write the sheets to FILE."},
+            {"answers", "FILE", "Write the key to FILE, which must not be the sheets' file."},
+        }};
+    return command;
+}
+
+int RunWorksheet(int argc, char** argv) {
+    // The sheets are printed to a file, never shown: no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QtMessageHandler previous = qInstallMessageHandler(DropStartupMessages);
+    QGuiApplication app(argc, argv);
+    qInstallMessageHandler(previous);
+    return RunCommand(WorksheetCommandLine(), argc, argv, WorksheetWith);
+}
+
+}  // namespace korvel::lab

@@ -1,0 +1,161 @@
+// The worksheets' content as the teacher prints it: the blanks, the key's
+// values against the trace's own, the values given, and a command that stops.
+#include "text/Worksheet.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "engine/Errors.h"
+#include "engine/Network.h"
+#include "engine/NetworkFields.h"
+#include "engine/Training.h"
+#include "text/FieldNumber.h"
+
+namespace korvel {
+namespace {
+
+std::size_t CountOf(const std::string& text, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+const std::set<BlankGroup> kAll{AllGroups().begin(), AllGroups().end()};
+
+struct Format {
+    const char* name;
+    std::string (*write)(const std::vector<WorksheetPage>&, const WorksheetChoices&);
+    const char* boldOpen;
+    const char* boldClose;
+};
+const Format kFormats[] = {
+    {"html", WorksheetHtml, "<b>", "</b>"},
+    {"markdown", WorksheetMarkdown, "**", "**"},
+};
+
+TEST(Worksheet, TheKeyHoldsEveryBlanksTraceValueAndTheSheetNoneOfThem) {
+    NetworkState start;
+    start.Input1 = 1.0f;
+    start.ExpectedOutput = 1.0f;
+    for (std::string_view command : {"forward", "backprop", "cycle"}) {
+        const std::vector<WorksheetPage> pages{MakeWorksheetPage(start, command, std::nullopt)};
+        const std::vector<FormLine> lines = FormLines(pages[0].trace, kAll, TraceNotation::Listing, U'.');
+        for (const Format& f : kFormats) {
+            SCOPED_TRACE(std::string(command) + " " + f.name);
+            const std::string sheet = f.write(pages, {kAll, false});
+            const std::string key = f.write(pages, {kAll, true});
+            std::size_t blanks = 0;
+            for (const FormLine& line : lines) {
+                // The trace's value, in bold in the key where it was a blank.
+                const std::string value = FormatFieldNumber(pages[0].trace.Entries()[line.entry].value);
+                if (!line.blank) continue;
+                ++blanks;
+                EXPECT_NE(key.find(f.boldOpen + value + f.boldClose), std::string::npos) << line.label << " " << value;
+                EXPECT_EQ(sheet.find(f.boldOpen + value + f.boldClose), std::string::npos) << line.label;
+            }
+            ASSERT_GT(blanks, 0u);
+            EXPECT_EQ(CountOf(sheet, kWorksheetBlank) - CountOf(key, kWorksheetBlank), blanks);
+        }
+    }
+}
+
+TEST(Worksheet, OnlyTheChosenGroupsAreBlanks) {
+    const std::vector<WorksheetPage> pages{MakeWorksheetPage(NetworkState(), "forward", std::nullopt)};
+    const std::string sheet = WorksheetMarkdown(pages, {{BlankGroup::Outputs}, false});
+    const std::string key = WorksheetMarkdown(pages, {{BlankGroup::Outputs}, true});
+    EXPECT_EQ(CountOf(sheet, kWorksheetBlank) - CountOf(key, kWorksheetBlank), 3u);  // Output3, 4, 5
+    // A net input that is no blank is shown as stored.
+    EXPECT_NE(sheet.find(FormatFieldNumber(pages[0].trace.Entries()[0].value)), std::string::npos);
+}
+
+TEST(Worksheet, GivesWhatTheStepsReadBeforeTheyStoreIt) {
+    NetworkState start;
+    start.Output3 = 0.25f;
+    const WorksheetPage forward = MakeWorksheetPage(start, "forward", std::nullopt);
+    const WorksheetPage back = MakeWorksheetPage(start, "backprop", std::nullopt);
+    const auto names = [](const WorksheetPage& page) {
+        std::vector<std::string> out;
+        for (const GivenValue& g : GivenValues(page)) out.push_back(g.name);
+        return out;
+    };
+    const std::vector<std::string> f = names(forward);
+    ASSERT_GE(f.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(f.begin(), f.begin() + 5),
+              (std::vector<std::string>{"Input1", "Input2", "ExpectedOutput", "LearningRate", "Momentum"}));
+    const auto has = [](const std::vector<std::string>& list, std::string_view name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    EXPECT_TRUE(has(f, "Weight1"));
+    EXPECT_TRUE(has(f, "BiasWeight5"));
+    EXPECT_FALSE(has(f, "Output3"));  // the forward pass works it out first
+    const std::vector<std::string> b = names(back);
+    EXPECT_TRUE(has(b, "Output3"));  // BackProp reads the record's outputs
+    EXPECT_TRUE(has(b, "OldDelta5"));
+    for (const GivenValue& g : GivenValues(back)) {
+        EXPECT_EQ(g.value, back.start.*FindNetworkField(g.name)->field) << g.name;
+    }
+}
+
+TEST(Worksheet, ARandomStartIsTheRandomizeWeightsRuleWithItsSeed) {
+    NetworkState expected;
+    Random random;
+    random.Seed(7);
+    RandomizeWeights(expected, random, 7);
+    const NetworkState drawn = RandomStart(NetworkState(), 7);
+    for (const NetworkField& f : kNetworkFields) EXPECT_EQ(drawn.*f.field, expected.*f.field) << f.name;
+    const WorksheetPage page = MakeWorksheetPage(drawn, "cycle", 7u);
+    EXPECT_EQ(WorksheetTitle(page, false), "Korvel worksheet: Cycle, seed 7");
+    EXPECT_EQ(WorksheetTitle(page, true), "Korvel answer key: Cycle, seed 7");
+    EXPECT_NE(WorksheetHtml({page}, {kAll, false}).find("Start weights drawn with seed 7."), std::string::npos);
+}
+
+TEST(Worksheet, ACommandThatRaisesStopsAtTheFailingStoreAndSaysSo) {
+    NetworkState start;
+    start.LearningRate = 1e30f;
+    const WorksheetPage page = MakeWorksheetPage(start, "cycle", std::nullopt);
+    EXPECT_EQ(page.error, EOverflow().what());
+    ASSERT_TRUE(page.trace.Failed());
+    for (const Format& f : kFormats) {
+        const std::string sheet = f.write({page}, {kAll, false});
+        EXPECT_NE(sheet.find("Cycle stopped: Floating point overflow."), std::string::npos) << f.name;
+        EXPECT_NE(sheet.find("not stored: Floating point overflow"), std::string::npos) << f.name;
+    }
+}
+
+TEST(Worksheet, PagesAfterTheFirstStartANewPageAndMarkdownSaysTheDrawingIsLeftOut) {
+    std::vector<WorksheetPage> pages;
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+        pages.push_back(MakeWorksheetPage(RandomStart(NetworkState(), seed), "forward", seed));
+    }
+    pages[0].drawingPng = "\x89PNG";
+    const std::string html = WorksheetHtml(pages, {kAll, false});
+    EXPECT_EQ(CountOf(html, "page-break-before: always"), 2u);
+    EXPECT_EQ(CountOf(html, "src=\"data:image/png;base64,iVBORw==\""), 1u);
+    const std::string md = WorksheetMarkdown(pages, {kAll, false});
+    EXPECT_EQ(CountOf(md, "# Korvel worksheet: Forward, seed "), 3u);
+    EXPECT_EQ(CountOf(md, "The drawing of the network is left out here"), 3u);
+    EXPECT_EQ(md.find("data:image"), std::string::npos);
+}
+
+TEST(Worksheet, ACommandAlreadyRunGivesThePageItStartedFrom) {
+    NetworkState start = RandomStart(NetworkState(), 5);
+    start.Input2 = 1.0f;
+    for (std::string_view command : {"forward", "backprop", "cycle"}) {
+        const WorksheetPage made = MakeWorksheetPage(start, command, std::nullopt);
+        NetworkState now = start;
+        Trace trace;
+        if (command == "forward") FeedForward(now, trace);
+        if (command == "backprop") BackProp(now, trace);
+        if (command == "cycle")
+            Cycle(
+                now, [](int) {}, trace);
+        const WorksheetPage again = PageOfTrace(command, trace, now);
+        const WorksheetChoices choices{kAll, true};
+        EXPECT_EQ(WorksheetMarkdown({again}, choices), WorksheetMarkdown({made}, choices)) << command;
+    }
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Network.h"
+#include "engine/Trace.h"
+#include "text/Exercise.h"
+
+namespace korvel {
+
+// One sheet: a command worked from a start state, as the student gets it.
+struct WorksheetPage {
+    std::string_view command;           // "forward", "backprop" or "cycle"
+    NetworkState start;                 // the record before the command
+    std::optional<std::uint32_t> seed;  // the seed its start weights were drawn with, if they were
+    Trace trace;                        // every store the command made
+    std::string error;                  // the message of the error that stopped it; empty when it ran to its end
+    std::string drawingPng;             // the network drawn from the start values, as PNG bytes; empty for none
+};
+
+// Runs the command on a copy of `start` with a trace; an error ends the
+// trace at the store that raised and is kept as the page's error.
+WorksheetPage MakeWorksheetPage(const NetworkState& start, std::string_view command, std::optional<std::uint32_t> seed);
+
+// The page of a command already run, from its trace and the record as it
+// is now: every value the steps read before they stored it is taken back
+// from the trace, so the page starts where the command started.
+WorksheetPage PageOfTrace(std::string_view command, const Trace& trace, const NetworkState& now);
+
+// A class set's starts: the record with its nine weights drawn by the
+// Randomize Weights rule from a generator seeded with each seed in turn.
+NetworkState RandomStart(const NetworkState& base, std::uint32_t seed);
+
+struct WorksheetChoices {
+    std::set<BlankGroup> groups;  // what is blanked
+    bool key = false;             // the answer key: the same sheets with every blank filled in
+    TraceNotation notation = TraceNotation::Listing;  // the listing's names or the textbook's symbols
+};
+
+// What a sheet gives the student: the inputs, the expected output, the rate
+// and the momentum, then every other value of the record that the steps read
+// before they store it (the weights, and for a BackProp the outputs), in the
+// order first read.
+struct GivenValue {
+    std::string name;
+    float value;
+};
+std::vector<GivenValue> GivenValues(const WorksheetPage& page);
+
+// "Korvel worksheet: Cycle" or "Korvel answer key: Cycle".
+std::string WorksheetTitle(const WorksheetPage& page, bool key);
+
+// One HTML file, a sheet a page (each after the first starts a new page when
+// printed), each drawing inlined as a data: PNG. The numbers are in the
+// fields' text with the current separator.
+std::string WorksheetHtml(const std::vector<WorksheetPage>& pages, const WorksheetChoices& choices);
+// Markdown, blanks of underscores; it has no drawing and says so.
+std::string WorksheetMarkdown(const std::vector<WorksheetPage>& pages, const WorksheetChoices& choices);
+
+// What a blank looks like on the sheet.
+inline constexpr std::string_view kWorksheetBlank = "__________";
+
+}  // namespace korvel
