@@ -471,8 +471,10 @@ SurveyWindow::SurveyWindow(TForm1& trainer)
 QSize SurveyWindow::sizeHint() const {
     QSize hint = content_->sizeHint();
     if (const QScreen* shown = screen()) {
-        // The frame's room, taken from the screen before the window has one.
-        const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
+        // The frame's room, taken from the screen; before the window manager
+        // has framed the window, room for a title bar and borders.
+        QSize frame = frameGeometry().size() - geometry().size();
+        if (frame.isEmpty()) frame = QSize(8, 32);
         hint = hint.boundedTo(shown->availableGeometry().size() - frame);
     }
     return hint;
