@@ -14,10 +14,10 @@ namespace korvel {
 // the survey's few, and what only the CSV needs (the weights it left) waits
 // in the survey's run file.
 struct RunRecord {
-    float FinalErrorSum = 0.0f;       // when HasFinalErrorSum
-    std::int32_t ConvergedAt = 0;     // when HasConvergedAt
-    std::uint8_t Outcome = 0;         // a RunOutcome
-    std::uint8_t Error = 0;           // 0: none; else the survey's message number Error - 1
+    float FinalErrorSum = 0.0f;    // when HasFinalErrorSum
+    std::int32_t ConvergedAt = 0;  // when HasConvergedAt
+    std::uint8_t Outcome = 0;      // a RunOutcome
+    std::uint8_t Error = 0;        // 0: none; else the survey's message number Error - 1
     bool HasFinalErrorSum = false;
     bool HasConvergedAt = false;
 

@@ -219,7 +219,7 @@ private:
     void UpdateButtons();
 
     TForm1& trainer_;
-    QScrollArea* outer_ = nullptr;     // the whole window, below its least size
+    QScrollArea* outer_ = nullptr;  // the whole window, below its least size
     QWidget* content_ = nullptr;
     QScrollArea* scroller_ = nullptr;  // around the map, below the map's least scale
     std::unique_ptr<Survey> survey_;
@@ -228,7 +228,7 @@ private:
     QTimer refresh_;
     QElapsedTimer elapsed_;
     std::size_t scanned_ = 0;  // every run before it is finished and on the map
-    int yVariable_ = 0;  // the choosers' variables before a choice, for a swap
+    int yVariable_ = 0;        // the choosers' variables before a choice, for a swap
     int xVariable_ = 0;
     int threads_ = 0;
     bool placed_ = false;

@@ -232,9 +232,10 @@ int main(int argc, char** argv) {
     std::printf("big grid: %zu runs, Run took %.0f ms, %zu runs done in %.1f s\n", runs, runMs, doneBeforeCancel,
                 bigSeconds);
     Print("big", bigSeconds, big);
-    std::printf("trainer Forward click: median %.2f ms, worst %.2f ms (%zu presses); a posted event waited "
-                "median %.2f ms, worst %.2f ms\n",
-                presses.At(0.5), presses.At(1.0), answers.size(), queue.At(0.5), queue.At(1.0));
+    std::printf(
+        "trainer Forward click: median %.2f ms, worst %.2f ms (%zu presses); a posted event waited "
+        "median %.2f ms, worst %.2f ms\n",
+        presses.At(0.5), presses.At(1.0), answers.size(), queue.At(0.5), queue.At(1.0));
     std::printf("memory: %.0f MB before Run, %.0f MB while running: %.1f bytes a run\n", before, during,
                 (during - before) * 1024.0 * 1024.0 / static_cast<double>(runs));
     std::printf("big cancel: %.1f ms until the survey had ended; the 500 ms after: worst delay %.2f ms\n", cancelMs,

@@ -353,7 +353,6 @@ TEST_F(SurveyWindowTest, ExportWritesTheCsvAndTheMapBesideIt) {
         << capture.errors.front().text.toStdString();
 }
 
-
 // The window opens with the survey's shared defaults, as korvel-lab survey
 // runs with no option: random starts, 40 rates by 20 momenta, 10 seeds.
 TEST_F(SurveyWindowTest, ItOpensWithTheSharedDefaultsAndRandomStarts) {
@@ -392,13 +391,13 @@ TEST_F(SurveyWindowTest, ItOpensWithTheSharedDefaultsAndRandomStarts) {
 TEST_F(SurveyWindowTest, TheAxisChoosersNeverHoldOneVariableTwice) {
     struct Step {
         const char* name;
-        bool up;              // which chooser is set
+        bool up;  // which chooser is set
         const char* variable;
-        const char* y;        // then: up the map, and its FROM:TO:COUNT
+        const char* y;  // then: up the map, and its FROM:TO:COUNT
         const char* yRange;
         const char* x;
         const char* xRange;
-        bool rateField;       // enabled
+        bool rateField;  // enabled
         bool momentumField;
     };
     const Step steps[] = {
@@ -406,8 +405,7 @@ TEST_F(SurveyWindowTest, TheAxisChoosersNeverHoldOneVariableTwice) {
          "0.05:2:40", false, false},
         {"a weight gets a weight's range", false, "Weight5", "Momentum", "0:0.95:20", "Weight5", "-4:4:41", true,
          false},
-        {"a swap again, with the weight", true, "Weight5", "Weight5", "-4:4:41", "Momentum", "0:0.95:20", true,
-         false},
+        {"a swap again, with the weight", true, "Weight5", "Weight5", "-4:4:41", "Momentum", "0:0.95:20", true, false},
         {"two weights free both fields", false, "Weight6", "Weight5", "-4:4:41", "Weight6", "-4:4:41", true, true},
     };
     const auto range = [](const QLineEdit* from, const QLineEdit* to, const QLineEdit* count) {
@@ -511,7 +509,8 @@ TEST_F(SurveyWindowTest, TryInTrainerRepeatsARandomStartRunExactly) {
     const NetworkState& tried = form->Record();
     const std::size_t firstStart = 7;
     for (std::size_t i = 0; i < kTrainableWeights.size(); ++i) {
-        EXPECT_EQ(row[firstStart + i], ShortestNumber(tried.*kTrainableWeights[i].weight.field)) << "start weight " << i;
+        EXPECT_EQ(row[firstStart + i], ShortestNumber(tried.*kTrainableWeights[i].weight.field))
+            << "start weight " << i;
     }
     EXPECT_EQ(tried.LearningRate, 2.0f);
     EXPECT_EQ(tried.Momentum, 0.9f);
@@ -527,8 +526,13 @@ TEST_F(SurveyWindowTest, TryInTrainerRepeatsARandomStartRunExactly) {
 }
 
 TEST_F(SurveyWindowTest, TheStatusLineCountsEveryOutcome) {
-    SetGrid({.rateFrom = "0.05", .rateTo = "1", .rateCount = "2", .momentumFrom = "0.9", .momentumCount = "1",
-             .seeds = "20", .firstSeed = "1"});
+    SetGrid({.rateFrom = "0.05",
+             .rateTo = "1",
+             .rateCount = "2",
+             .momentumFrom = "0.9",
+             .momentumCount = "1",
+             .seeds = "20",
+             .firstSeed = "1"});
     RunSurvey();
     // Random starts at seeds 1 to 20: the slow rate is still learning, or
     // sits on its plateau, and two converged late; the fast one has mostly learnt.
@@ -583,8 +587,8 @@ TEST_F(SurveyWindowTest, TheWindowFitsA1024By768Screen) {
         const QRect legend(window->Map->mapTo(window, window->Map->LegendRect().topLeft()),
                            window->Map->LegendRect().size());
         const QRect seen(inner->viewport()->mapTo(window, QPoint(0, 0)), inner->viewport()->size());
-        EXPECT_TRUE(seen.contains(legend)) << "legend " << legend.x() << "," << legend.y() << " " << legend.width()
-                                           << "x" << legend.height();
+        EXPECT_TRUE(seen.contains(legend))
+            << "legend " << legend.x() << "," << legend.y() << " " << legend.width() << "x" << legend.height();
         EXPECT_TRUE(window->rect().contains(legend));
         Click(window->Cancel);
         ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 10000));
