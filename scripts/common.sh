@@ -7,11 +7,10 @@ korvel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # manual page during the build).
 korvel_run_packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2 help2man)
 # What the tests need on top of that (pdftotext and pdfinfo read the
-# worksheets back). The clang runtime's package carries
-# clang's major version in its name; korvel_clang_runtime_package adds it
-# once clang is installed.
+# worksheets back). libclang-rt-dev is the runtime (libFuzzer, the
+# sanitizers) of whichever clang Debian installs as clang.
 korvel_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
-                      desktop-file-utils appstream clang lintian poppler-utils)
+                      desktop-file-utils appstream clang libclang-rt-dev lintian poppler-utils)
 
 # The scripts ask for sudo themselves where they need it. Run with sudo, they
 # would leave root-owned build folders that the next run as the user cannot
@@ -49,9 +48,10 @@ korvel_ensure_packages() {
     mapfile -t missing < <(korvel_missing_packages "$@")
     [ ${#missing[@]} -eq 0 ] && return 0
     local install=(apt-get install -y -q --no-install-recommends "${missing[@]}")
-    local line="${install[*]}"
-    echo "Installing: ${missing[*]}"
+    local line="apt-get update && ${install[*]}"
+    local again="then run scripts/$(basename "$0") again as $(id -un)."
     if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${missing[*]}"
         apt-get update -q
         DEBIAN_FRONTEND=noninteractive "${install[@]}"
         return
@@ -59,42 +59,55 @@ korvel_ensure_packages() {
     if ! command -v sudo >/dev/null; then
         echo "These Debian packages are missing and sudo is not installed to install them." >&2
         echo "As root (su -), run:" >&2
-        echo "  apt-get update && $line" >&2
-        echo "then run scripts/$(basename "$0") again as $(id -un)." >&2
+        echo "  $line" >&2
+        echo "$again" >&2
         exit 1
     fi
-    if ! sudo -v; then
-        echo "sudo refused: $(id -un) may not use sudo here (not in the sudoers file, or a wrong password)." >&2
-        echo "Either ask the administrator to add you to the sudo group (as root:" >&2
-        echo "  adduser $(id -un) sudo" >&2
-        echo "then log out and in again), or install the packages yourself as root:" >&2
-        echo "  apt-get update && $line" >&2
-        exit 1
+    # sudo -n asks for nothing: it succeeds only where no password is needed.
+    # Otherwise sudo asks for the password on the terminal, so without one it
+    # cannot be used at all, whatever the user's rights.
+    if ! sudo -n true 2>/dev/null; then
+        if ! { : </dev/tty; } 2>/dev/null; then
+            echo "These Debian packages are missing: ${missing[*]}" >&2
+            echo "sudo needs a password here, and there is no terminal to ask for it on." >&2
+            echo "Run scripts/$(basename "$0") from a terminal, or install the packages as root:" >&2
+            echo "  $line" >&2
+            echo "$again" >&2
+            exit 1
+        fi
+        if ! sudo -v; then
+            echo "sudo refused: $(id -un) may not use sudo here (not in the sudoers file, or a wrong password)." >&2
+            echo "Either ask the administrator to add you to the sudo group (as root:" >&2
+            echo "  adduser $(id -un) sudo" >&2
+            echo "then log out and in again), or install the packages yourself as root:" >&2
+            echo "  $line" >&2
+            exit 1
+        fi
     fi
+    echo "Installing: ${missing[*]}"
     sudo apt-get update -q
     # sudo starts with a clean environment; env passes the variable through,
     # so debconf never stops to ask on the terminal.
     sudo env DEBIAN_FRONTEND=noninteractive "${install[@]}"
 }
 
-# libclang-rt-NN-dev for the clang that Debian installed, whatever its version.
-korvel_clang_runtime_package() {
-    local version
-    version="$(clang -dumpversion 2>/dev/null | cut -d. -f1)"
-    if [ -z "$version" ]; then
-        echo "clang is installed but does not tell its version (clang -dumpversion)." >&2
-        exit 1
-    fi
-    echo "libclang-rt-$version-dev"
+# The environment a configure preset sets, as NAME=value lines, from what
+# `cmake --preset` prints before it configures ("Preset environment
+# variables:", then one indented NAME="value" a line).
+korvel_preset_environment() {
+    sed -n '/^Preset environment variables:$/,/^-- /s/^  \([A-Za-z_][A-Za-z0-9_]*\)="\(.*\)"$/\1=\2/p'
 }
 
 # The tests skipped in a CTest run, with the reason each gave, grouped as the
 # reasons begin: "needs root: ", "needs a non-root user: ", anything else.
 # Reads CTest's full log of the last run (Testing/Temporary/LastTest.log).
+# The way to cover the root group is a root shell: under sudo the scripts refuse
+# to run (see korvel_refuse_sudo), su leaves no SUDO_USER behind.
 korvel_skipped_summary() {
     local log="$1"
     [ -f "$log" ] || return 0
-    awk '
+    local as_root="su -c 'cd \"$korvel_root\" && scripts/$(basename "$0")'"
+    awk -v as_root="$as_root" '
         /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); sub(/  # GetParam\(\) = .*$/, "", name); next }
         /: Skipped$/ { waiting = 1; next }
         waiting {
@@ -110,7 +123,11 @@ korvel_skipped_summary() {
         END {
             if (count == 0) exit
             printf "Skipped tests (%d):\n", count
-            if ("root" in lines) printf "  needing root (run the tests as root to cover them):\n%s", lines["root"]
+            if ("root" in lines) {
+                printf "  needing root (to cover them, run the tests in a root shell, not with sudo:\n"
+                printf "      %s\n", as_root
+                printf "  then remove the build folders that root made before your next run):\n%s", lines["root"]
+            }
             if ("user" in lines) printf "  needing a non-root user (run the tests as a normal user to cover them):\n%s", lines["user"]
             if ("other" in lines) printf "  for other reasons:\n%s", lines["other"]
         }' "$log"

@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSettings>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -98,10 +97,17 @@ bool SameStores(const Trace& a, const Trace& b) {
     });
 }
 
-// The exercise's choices live beside the program's other settings.
-QSettings ExerciseSettings() { return QSettings(QStringLiteral("Korvel"), QStringLiteral("Korvel")); }
-const QString kGroupsKey = QStringLiteral("Working/ExerciseBlanks");
-const QString kToleranceKey = QStringLiteral("Working/ExerciseTolerance");
+// The exercise's choices are kept for the program's run, as the window's
+// place and notation are: the program writes no settings file, so what it
+// does at the next start never depends on what a lesson chose before.
+struct ExerciseChoices {
+    std::set<BlankGroup> groups{AllGroups().begin(), AllGroups().end()};
+    Tolerance tolerance = Tolerance::TenthPercent;
+};
+ExerciseChoices& KeptExerciseChoices() {
+    static ExerciseChoices kept;
+    return kept;
+}
 
 struct GroupCaption {
     BlankGroup group;
@@ -447,32 +453,21 @@ void TWorkingForm::BuildExercisePanel() {
     });
 }
 
+void TWorkingForm::ForgetExerciseChoices() { KeptExerciseChoices() = {}; }
+
 void TWorkingForm::LoadExerciseChoices() {
-    QSettings settings = ExerciseSettings();
-    // Every group at first; a list the program does not know reads as that too.
-    std::set<BlankGroup> groups(AllGroups().begin(), AllGroups().end());
-    if (settings.contains(kGroupsKey)) {
-        groups.clear();
-        for (const QString& word : settings.value(kGroupsKey).toStringList()) {
-            if (const auto group = GroupFromWord(word.toStdString())) groups.insert(*group);
-        }
-    }
+    const ExerciseChoices& kept = KeptExerciseChoices();
+    const std::set<BlankGroup>& groups = kept.groups;
     for (std::size_t i = 0; i < kGroupCaptions.size(); ++i) {
         const QSignalBlocker quiet(GroupBoxes[i]);
         GroupBoxes[i]->setChecked(groups.contains(kGroupCaptions[i].group));
     }
-    const Tolerance tolerance =
-        ToleranceFromWord(settings.value(kToleranceKey).toString().toStdString()).value_or(Tolerance::TenthPercent);
     const QSignalBlocker quiet(ToleranceBox);
-    ToleranceBox->setCurrentIndex(ToleranceBox->findData(static_cast<int>(tolerance)));
+    ToleranceBox->setCurrentIndex(ToleranceBox->findData(static_cast<int>(kept.tolerance)));
 }
 
 void TWorkingForm::SaveExerciseChoices() const {
-    QSettings settings = ExerciseSettings();
-    QStringList words;
-    for (BlankGroup group : ExerciseGroups()) words << QString::fromUtf8(GroupWord(group));
-    settings.setValue(kGroupsKey, words);
-    settings.setValue(kToleranceKey, QString::fromUtf8(ToleranceWord(ExerciseTolerance())));
+    KeptExerciseChoices() = {ExerciseGroups(), ExerciseTolerance()};
 }
 
 std::set<BlankGroup> TWorkingForm::ExerciseGroups() const {

@@ -55,6 +55,9 @@ class TWorkingForm : public QWidget {
     Q_OBJECT
 
 public:
+    // The exercise's groups and tolerance are kept for the program's run, shared
+    // by every Working window; tests start each case from the first ones.
+    static void ForgetExerciseChoices();
     explicit TWorkingForm(TForm1& trainer);
     ~TWorkingForm() override;
 

@@ -62,6 +62,33 @@ BENCHMARK(TrainingRunWithWorkingOpen)->Unit(benchmark::kMillisecond)->MinTime(3.
 void TrainingRunWithNetworkOpen(benchmark::State& state) { RunInWindow(state, false, true); }
 BENCHMARK(TrainingRunWithNetworkOpen)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// Options ▸ Slow training spreads the reports over a duration (300 ms here):
+// how far past it the run ends, which is at most the run's own time when the
+// pacing only waits and never adds to the work.
+void SlowTrainingRunInWindow(benchmark::State& state) {
+    using namespace std::chrono_literals;
+    TForm1 form;
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) {
+        state.SkipWithError("window not exposed");
+        return;
+    }
+    form.SlowTraining1->setChecked(true);
+    form.SetSlowTrainingDuration(300ms);
+    QApplication::processEvents();
+    double pastMs = 0;
+    for (auto _ : state) {
+        Network = NetworkState{};
+        RandomGenerator.Seed(1);
+        const auto start = std::chrono::steady_clock::now();
+        form.DoItClick();
+        pastMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start - 300ms).count();
+        QApplication::processEvents();
+    }
+    state.counters["ms_past_duration"] = pastMs / static_cast<double>(state.iterations());
+}
+BENCHMARK(SlowTrainingRunInWindow)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
 // One UpdateDisplay alone, the largest part of a report.
 void UpdateDisplayInWindow(benchmark::State& state) {
     TForm1 form;

@@ -1,6 +1,6 @@
 # Builds the Debian package of the build folder as the README says (cpack -G
 # DEB), checks that it carries the manual pages and the documents Debian asks
-# for, and runs lintian on it where lintian is installed: any error fails.
+# for, and runs lintian on it: any error fails, and so does a missing lintian.
 #
 # cmake -DCPACK=cpack -DBUILD_DIR=... -DWORK_DIR=... [-DLINTIAN=/usr/bin/lintian] -P Package.cmake
 
@@ -41,7 +41,8 @@ if(LINTIAN)
         list(APPEND failures "lintian reports errors (exit ${rc})")
     endif()
 else()
-    message(STATUS "lintian is not installed (Debian package lintian); only the contents were checked")
+    # scripts/test installs lintian; a package left unjudged is no pass.
+    list(APPEND failures "lintian is not installed (Debian package lintian), so the package was not judged")
 endif()
 
 if(failures)

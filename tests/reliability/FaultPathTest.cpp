@@ -35,6 +35,7 @@
 #include "engine/Network.h"
 #include "engine/Training.h"
 #include "tests/config/ConfigTestSupport.h"
+#include "tests/reliability/TrainerFixture.h"
 #include "ui/FieldEdit.h"
 #include "text/FieldNumber.h"
 #include "ui/Frame.h"
@@ -66,45 +67,20 @@ std::set<std::string> Listing(const fs::path& folder) {
     return names;
 }
 
-class FaultPath : public ::testing::Test {
+class FaultPath : public TrainerFixture<> {
 protected:
     void SetUp() override {
-        SetDecimalSeparator(U'.');
-        SetErrorDisplay([this](const QString& caption, const QString& text) {
-            captions_.push_back(caption);
-            errors_.push_back(text);
-        });
         folder_ = fs::temp_directory_path() / ("korvel-faults-" + std::to_string(::getpid()) + "-" +
                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
-        window_ = new TForm1();
-        window_->SetFileChooser([this](QWidget*, FileDialogKind) { return chosen_; });
-        window_->show();
-        QApplication::setActiveWindow(window_);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+        TrainerFixture::SetUp();
     }
 
     void TearDown() override {
-        delete window_;
-        SetErrorDisplay({});
+        TrainerFixture::TearDown();
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
-    }
-
-    // Clicks into a field, replaces its text by typing, and leaves it with Tab.
-    void Enter(FieldEdit* field, const QString& text) {
-        Click(field);
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, text);
-        QTest::keyClick(field, Qt::Key_Tab);
-    }
-
-    // Through the window, as the pointer would: the press moves the focus
-    // first, so a field being edited is left before a button's command runs.
-    void Click(QWidget* widget) {
-        QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                          widget->mapTo(window_, widget->rect().center()));
     }
 
     void Shortcut(Qt::Key key) { QTest::keyClick(window_, key, Qt::ControlModifier); }
@@ -138,24 +114,12 @@ protected:
         return texts;
     }
 
-    // The window still takes input: a typed input is committed on leaving.
-    void ExpectTakesInput() {
-        const std::size_t errorsBefore = errors_.size();
-        Enter(window_->IN2, QStringLiteral("0.75"));
-        EXPECT_EQ(Network.Input2, 0.75f);
-        EXPECT_EQ(errors_.size(), errorsBefore);
-    }
-
     void ExpectOneError(const QString& text) {
         ASSERT_EQ(errors_.size(), 1u) << errors_.join(" | ").toStdString();
         EXPECT_EQ(errors_.front(), text);
         EXPECT_EQ(captions_.front(), ApplicationTitle());
     }
 
-    TForm1* window_ = nullptr;
-    QString chosen_;
-    QStringList errors_;
-    QStringList captions_;
     fs::path folder_;
 };
 

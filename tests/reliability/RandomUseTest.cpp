@@ -26,6 +26,7 @@
 #include "ui/Frame.h"
 #include "ui/TrainerRecord.h"
 #include "ui/Unit1.h"
+#include "tests/reliability/TrainerFixture.h"
 
 namespace korvel {
 namespace {
@@ -41,29 +42,18 @@ const char* const kTexts[] = {
     "0x10",  "1e",     "00012.50", "9999999", "16777215",
 };
 
-class RandomUse : public ::testing::TestWithParam<std::uint32_t> {
+class RandomUse : public TrainerFixture<::testing::TestWithParam<std::uint32_t>> {
 protected:
     void SetUp() override {
-        SetDecimalSeparator(U'.');
-        SetErrorDisplay([this](const QString&, const QString& text) { errors_.push_back(text); });
         file_ = fs::temp_directory_path() / ("korvel-random-use-" + std::to_string(::getpid()) + ".kvl");
-        window_ = new TForm1();
-        window_->SetFileChooser([this](QWidget*, FileDialogKind) { return QString::fromStdString(file_.string()); });
-        window_->show();
-        QApplication::setActiveWindow(window_);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+        chosen_ = QString::fromStdString(file_.string());
+        TrainerFixture::SetUp();
     }
 
     void TearDown() override {
-        delete window_;
-        SetErrorDisplay({});
+        TrainerFixture::TearDown();
         std::error_code ignored;
         fs::remove(file_, ignored);
-    }
-
-    void Click(QWidget* widget) {
-        QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                          widget->mapTo(window_, widget->rect().center()));
     }
 
     std::vector<FieldEdit*> Fields(bool editableOnly) const {
@@ -106,10 +96,8 @@ protected:
             case 2:
             case 3: {
                 FieldEdit* field = fields[random() % fields.size()];
-                Click(field);
-                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-                QTest::keyClicks(field, RandomText(random));
-                QTest::keyClick(field, random() % 2 ? Qt::Key_Tab : Qt::Key_Backtab);
+                const QString text = RandomText(random);
+                Enter(field, text, random() % 2 ? Qt::Key_Tab : Qt::Key_Backtab);
                 break;
             }
             case 4:
@@ -157,8 +145,6 @@ protected:
         }
     }
 
-    TForm1* window_ = nullptr;
-    QStringList errors_;
     fs::path file_;
 };
 
@@ -170,10 +156,7 @@ TEST_P(RandomUse, KeepsWorkingWithOnlyFiniteValuesShown) {
         ExpectSound(step);
     }
     // Still taking input at the end: a typed input is committed on leaving.
-    Click(window_->IN2);
-    QTest::keyClick(window_->IN2, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(window_->IN2, QStringLiteral("0.75"));
-    QTest::keyClick(window_->IN2, Qt::Key_Tab);
+    Enter(window_->IN2, QStringLiteral("0.75"));
     EXPECT_EQ(Network.Input2, 0.75f);
 }
 

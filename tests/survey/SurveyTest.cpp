@@ -6,9 +6,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <chrono>
-#include <thread>
-
 #include "engine/Errors.h"
 #include "engine/TruthTables.h"
 #include "survey/CellSummary.h"
@@ -224,7 +221,9 @@ TEST(Survey, CancelStopsAfterTheRunsUnderWayAndKeepsWhatFinished) {
     constexpr int kThreads = 2;
     Survey survey(settings, kThreads);
     survey.Start();
-    while (survey.RunsDone() < 4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Generous: the limit is there only so that a survey that never gets going
+    // fails the test instead of hanging it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return survey.RunsDone() >= 4; }, 60000));
     survey.Cancel();
     const std::size_t doneAtCancel = survey.RunsDone();
     survey.Wait();

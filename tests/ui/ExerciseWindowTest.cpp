@@ -11,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <bit>
@@ -60,9 +59,8 @@ bool SameStores(const Trace& a, const Trace& b) {
 class ExerciseWindow : public testing::ShownTrainer {
 protected:
     void SetUp() override {
-        // The choices are remembered: each test starts from none remembered.
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
-        QSettings(QStringLiteral("Korvel"), QStringLiteral("Korvel")).clear();
+        // The choices are remembered for the run: each test starts from none remembered.
+        TWorkingForm::ForgetExerciseChoices();
         ShownTrainer::SetUp();
         Network.Input1 = 1.0f;
         Network.ExpectedOutput = 1.0f;

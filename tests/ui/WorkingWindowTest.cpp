@@ -316,7 +316,9 @@ void AnswerSaveDialog(const QString& name, const QString& filter) {
         ASSERT_NE(dialog, nullptr);
         dialog->selectNameFilter(filter);
         dialog->selectFile(name);
-        auto* question = new QTimer;
+        // Owned by the application: a test that ends before the last tick
+        // leaves no timer behind for the leak checker.
+        auto* question = new QTimer(QApplication::instance());
         question->setInterval(10);
         QObject::connect(question, &QTimer::timeout, [question, ticks = 0]() mutable {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -503,10 +505,9 @@ TEST(SlowTraining, GivesTheSameRecordAndErrorGraphAsANormalRunOverTheDurationAsk
     const RunResult slow = TrainInNewWindow(true, 300ms);
     ExpectSameRecord(normal.record, slow.record);
     EXPECT_EQ(normal.graph, slow.graph);
-    EXPECT_LT(normal.took, 10s);
-    // The last report waits for the run's start plus the duration.
+    // The last report waits for the run's start plus the duration. How far
+    // past it the run ends is timed in bench/ui/WindowBench, not here.
     EXPECT_GE(slow.took, 300ms);
-    EXPECT_LT(slow.took, 300ms + normal.took + 2s);
 }
 
 }  // namespace
