@@ -163,6 +163,14 @@ Options ReadOptions(const Arguments& arguments) {
             throw UsageError(std::string("--png: ") + error.what());
         }
     }
+    const std::string engine = arguments.Value("engine");
+    if (engine == "lanes") {
+        settings.Engine = SurveyEngine::Lanes;
+    } else if (engine == "scalar") {
+        settings.Engine = SurveyEngine::Scalar;
+    } else {
+        throw UsageError("--engine needs lanes or scalar, not '" + engine + "'");
+    }
     options.Quiet = arguments.IsSet("quiet");
     return options;
 }
@@ -290,6 +298,10 @@ const Command& SurveyCommandLine() {
              "What the map shows of a cell: the share of its runs that converged (the default), the median sample "
              "at which they converged, or the shares of the four outcomes.",
              "converged"},
+            {"engine", "lanes|scalar",
+             "Train many runs at once in SIMD lanes, or one by one in the scalar engine; both give the same results "
+             "(default lanes).",
+             "lanes"},
             {"quiet", "", "No progress bar."},
         }};
     return command;

@@ -1,10 +1,13 @@
 #include "survey/RunResult.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/Errors.h"
 #include "engine/RunOutcome.h"
 #include "engine/Training.h"
+#include "survey/Lanes.h"
 
 namespace korvel {
 
@@ -85,5 +88,30 @@ RunResult RunOne(const NetworkState& start, float learningRate, float momentum, 
     run.Generator.Seed(seed);
     return RunPrepared(std::move(run), seed, 1, convergedBelow, rows);
 }
+
+std::uint64_t RunInLanes(const SurveySettings& settings, std::size_t first, std::span<RunResult> results) {
+    std::vector<LaneRun> runs(results.size());
+    std::vector<PreparedRun> starts;
+    starts.reserve(results.size());
+    std::vector<ClassifyingListener> listeners(results.size(),
+                                               ClassifyingListener(settings.ConvergedBelow, settings.Trainings));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        // The start after the draw and the axes, and the generator where the draw left it.
+        starts.push_back(PrepareRun(settings, first + i));
+        runs[i].Net = starts[i].Net;
+        runs[i].Generator = starts[i].Generator;
+        runs[i].Listener = &listeners[i];
+    }
+    const LaneCounts counts = TrainRowsInLanes(runs, settings.Rows, settings.Trainings);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        results[i] = ResultOf(starts[i], settings.SeedAt(first + i), runs[i].Net, listeners[i],
+                              std::move(runs[i].Error));
+    }
+    return counts.Redone;
+}
+
+// Two packs' worth: enough runs to fill the lanes, few enough that a cancel
+// waits for no more than a few milliseconds.
+std::size_t LaneBatch() { return 2 * LaneWidth(); }
 
 }  // namespace korvel

@@ -56,4 +56,11 @@ RunResult RunPrepared(PreparedRun run, std::uint32_t seed, int trainings, double
 RunResult RunOne(const NetworkState& start, float learningRate, float momentum, std::uint32_t seed,
                  double convergedBelow, std::span<const XorPattern> rows = XorPatterns);
 
+// The runs of the grid positions first, first + 1, ... (one a result), many at
+// once in SIMD lanes: each result is its RunOne's, bit for bit. Returns how
+// many of their samples the scalar engine had to make again.
+std::uint64_t RunInLanes(const SurveySettings& settings, std::size_t first, std::span<RunResult> results);
+// How many runs RunInLanes takes at once on this machine.
+std::size_t LaneBatch();
+
 }  // namespace korvel

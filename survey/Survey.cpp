@@ -6,7 +6,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "engine/Errors.h"
 
@@ -134,14 +136,32 @@ void Survey::Wait() {
     working_.load(std::memory_order_acquire);
 }
 
+void Survey::Finish(std::size_t index) {
+    slots_[index].Done.store(true, std::memory_order_release);
+    runsDone_.fetch_add(1, std::memory_order_acq_rel);
+}
+
 void Survey::Work() {
+    // In lanes a worker takes a batch of neighbouring grid positions at once.
+    const bool lanes = settings_.Engine == SurveyEngine::Lanes;
+    const std::size_t take = lanes ? LaneBatch() : 1;
+    std::vector<RunResult> batch(take);
     for (;;) {
         if (cancelled_.load(std::memory_order_relaxed)) break;
-        const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
-        if (index >= slots_.size()) break;
-        Keep(index, RunSurveyRun(settings_, index));
-        slots_[index].Done.store(true, std::memory_order_release);
-        runsDone_.fetch_add(1, std::memory_order_acq_rel);
+        const std::size_t first = next_.fetch_add(take, std::memory_order_relaxed);
+        if (first >= slots_.size()) break;
+        if (lanes) {
+            const std::size_t count = std::min(take, slots_.size() - first);
+            redone_.fetch_add(RunInLanes(settings_, first, std::span(batch).first(count)),
+                              std::memory_order_relaxed);
+            for (std::size_t i = 0; i < count; ++i) {
+                Keep(first + i, batch[i]);
+                Finish(first + i);
+            }
+        } else {
+            Keep(first, RunSurveyRun(settings_, first));
+            Finish(first);
+        }
     }
     if (working_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         QMetaObject::invokeMethod(this, &Survey::Finished, Qt::QueuedConnection);

@@ -63,6 +63,8 @@ public:
     // Every run before this one has begun (and may be done); none after it.
     std::size_t RunsBegun() const { return std::min(next_.load(std::memory_order_relaxed), slots_.size()); }
     bool IsDone(std::size_t index) const { return slots_[index].Done.load(std::memory_order_acquire); }
+    // Of the samples trained so far in lanes, how many the scalar engine made again.
+    std::uint64_t RedoneSamples() const { return redone_.load(std::memory_order_relaxed); }
 
 signals:
     void Finished();
@@ -81,6 +83,7 @@ private:
     // Keeps what the run made: the record in memory, the weights in the run file.
     void Keep(std::size_t index, const RunResult& result);
     std::uint8_t MessageNumber(const std::string& message);
+    void Finish(std::size_t index);
 
     const SurveySettings settings_;
     std::vector<Slot> slots_;
@@ -88,6 +91,7 @@ private:
     std::atomic<std::size_t> runsDone_{0};
     std::atomic<int> working_{0};  // workers not yet out of their loop
     std::atomic<bool> cancelled_{false};
+    std::atomic<std::uint64_t> redone_{0};
     // Owned rather than the global pool, so the thread count is the survey's
     // own and nothing else queued in the program waits behind its runs.
     QThreadPool pool_;

@@ -13,6 +13,10 @@
 
 namespace korvel {
 
+// How a survey trains its runs: in SIMD lanes, many at once, or one by one in
+// the scalar engine. Both give the same bytes; the switch is there to compare.
+enum class SurveyEngine { Lanes, Scalar };
+
 // Where each run's start record comes from.
 enum class SurveyStart {
     Random,   // the start values with the nine weights drawn as Randomize Weights draws them at the run's seed
@@ -60,6 +64,7 @@ struct SurveySettings {
     // calls them: a truth table's name ("xor") or "custom".
     std::vector<XorPattern> Rows{XorPatterns.begin(), XorPatterns.end()};
     std::string PatternsName = "xor";
+    SurveyEngine Engine = SurveyEngine::Lanes;
 
     std::size_t RunCount() const { return Y.size() * X.size() * SeedCount; }
     std::size_t IndexOf(std::size_t y, std::size_t x, std::size_t seed) const {

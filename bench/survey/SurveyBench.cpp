@@ -7,18 +7,22 @@
 //              64 cells x 5 seeds = 20,480 runs, random starts, rate 0.1,
 //              momentum 0.3
 //
-//   survey_bench [--repeat N] [--survey reference|weights] [THREADS ...]
+//   survey_bench [--engine lanes|scalar] [--repeat N] [--survey reference|weights] [THREADS ...]
 //
 // One line per survey and thread count: the best and median wall time of N
-// surveys, ns per run-sample, and the speed-up against the first count. Last,
-// how long a cancel takes to come back while every thread is busy.
+// surveys, ns per run-sample, core-ns per run-sample (the wall time times the
+// threads), the speed-up against the first count, and the share of samples
+// the lanes handed to the scalar engine. Last, how long a cancel takes to
+// come back while every thread is busy.
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,10 +34,16 @@ namespace {
 using namespace korvel;
 using Clock = std::chrono::steady_clock;
 
-SurveySettings ReferenceSurvey() { return DefaultSurveySettings(); }
+SurveyEngine engine = SurveyEngine::Lanes;
+
+SurveySettings ReferenceSurvey() {
+    SurveySettings settings = DefaultSurveySettings();
+    settings.Engine = engine;
+    return settings;
+}
 
 SurveySettings WeightsSurvey() {
-    SurveySettings settings = DefaultSurveySettings();
+    SurveySettings settings = ReferenceSurvey();
     settings.Y = {SurveyVariable::Weight5, AxisValues({-4.0, 4.0, 64})};
     settings.X = {SurveyVariable::Weight6, AxisValues({-4.0, 4.0, 64})};
     settings.SeedCount = 5;
@@ -48,13 +58,14 @@ const Grid kGrids[] = {{"reference", ReferenceSurvey}, {"weights", WeightsSurvey
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double TimeOnce(const SurveySettings& settings, int threads) {
+double TimeOnce(const SurveySettings& settings, int threads, std::uint64_t& redone) {
     Survey survey(settings, threads);
     const auto start = Clock::now();
     survey.Start();
     survey.Wait();
     const double seconds = Seconds(Clock::now() - start);
     if (survey.RunsDone() != survey.RunCount()) std::abort();
+    redone = survey.RedoneSamples();
     return seconds;
 }
 
@@ -78,6 +89,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--engine") == 0 && i + 1 < argc) {
+            const std::string name = argv[++i];
+            if (name != "lanes" && name != "scalar") {
+                std::fprintf(stderr, "--engine needs lanes or scalar\n");
+                return 2;
+            }
+            engine = name == "lanes" ? SurveyEngine::Lanes : SurveyEngine::Scalar;
         } else if (std::strcmp(argv[i], "--survey") == 0 && i + 1 < argc) {
             const char* name = argv[++i];
             for (const Grid& grid : kGrids) {
@@ -93,20 +111,21 @@ int main(int argc, char** argv) {
     for (const Grid* grid : grids) {
         const SurveySettings settings = grid->settings();
         const double samples = static_cast<double>(settings.RunCount()) * kSamplesPerRun * settings.Trainings;
-        std::printf("%s survey: %zu runs, %.0f samples, best and median of %d\n", grid->name, settings.RunCount(),
-                    samples, repeat);
-        std::printf("%8s %10s %10s %16s %18s %9s\n", "threads", "best s", "median s", "ns/run-sample",
-                    "ns/sample/thread", "speed-up");
+        std::printf("%s survey, %s engine: %zu runs, %.0f samples, best and median of %d\n", grid->name,
+                    engine == SurveyEngine::Lanes ? "lanes" : "scalar", settings.RunCount(), samples, repeat);
+        std::printf("%8s %10s %10s %16s %18s %9s %12s\n", "threads", "best s", "median s", "ns/run-sample",
+                    "core-ns/run-sample", "speed-up", "redone");
         double first = 0.0;
         for (const int t : threads) {
             std::vector<double> times;
-            for (int r = 0; r < repeat; ++r) times.push_back(TimeOnce(settings, t));
+            std::uint64_t redone = 0;
+            for (int r = 0; r < repeat; ++r) times.push_back(TimeOnce(settings, t, redone));
             std::sort(times.begin(), times.end());
             const double best = times.front();
             const double median = times[(times.size() - 1) / 2];
             if (first == 0.0) first = median;
-            std::printf("%8d %10.3f %10.3f %16.2f %18.1f %8.2fx\n", t, best, median, median * 1e9 / samples,
-                        median * 1e9 * t / samples, first / median);
+            std::printf("%8d %10.3f %10.3f %16.2f %18.1f %8.2fx %11.2e\n", t, best, median, median * 1e9 / samples,
+                        median * 1e9 * t / samples, first / median, static_cast<double>(redone) / samples);
             std::fflush(stdout);
         }
     }

@@ -228,8 +228,9 @@ TEST(Survey, CancelStopsAfterTheRunsUnderWayAndKeepsWhatFinished) {
     const std::size_t doneAtCancel = survey.RunsDone();
     survey.Wait();
     const std::size_t done = survey.RunsDone();
-    // Only the runs already under way may finish after the cancel: one a thread.
-    EXPECT_LE(done - doneAtCancel, static_cast<std::size_t>(kThreads));
+    // Only the runs already under way may finish after the cancel: one batch
+    // of lanes a thread.
+    EXPECT_LE(done - doneAtCancel, kThreads * LaneBatch());
     ASSERT_LT(done, survey.RunCount());
 
     std::string expected = SurveyCsvHeader();
