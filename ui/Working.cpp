@@ -550,13 +550,18 @@ void TWorkingForm::RebuildExercise(bool keepAnswers) {
         const QString formula = QString::fromStdString(line.label + " = " + line.formula);
         auto* what = new QLabel(formula);
         what->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // A textbook formula is wider than the window: unwrapped, it pushed
+        // the blanks out past the right edge, where nobody saw them.
+        what->setWordWrap(true);
         if (!line.note.empty()) what->setToolTip(QString::fromStdString(line.note));
         grid->addWidget(what, row, 0, 1, 2);
         if (line.blank) {
             auto* edit = new QLineEdit;
             edit->setObjectName(QStringLiteral("Blank%1").arg(line.entry));
             edit->setAccessibleName(formula);
-            edit->setMaximumWidth(140);
+            // As wide as the longest field text, and no narrower once a
+            // mark takes its room beside it.
+            edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-0.0000000000")) + 16);
             auto* mark = new QLabel;
             mark->setObjectName(QStringLiteral("Mark%1").arg(line.entry));
             auto* hint =
