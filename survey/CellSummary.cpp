@@ -15,30 +15,34 @@ CellSummary SummarizeCell(const Survey& survey, std::size_t y, std::size_t x) {
     cell.XVariable = settings.X.Variable;
     cell.YValue = settings.Y.Values[y];
     cell.XValue = settings.X.Values[x];
-    std::vector<const RunResult*> runs;
+    // The records alone: a cell is summed up from memory, never from the run file.
+    struct Run {
+        const RunRecord* record;
+        std::uint32_t seed;
+    };
+    std::vector<Run> runs;
     std::vector<std::int32_t> convergedAt;
     for (std::size_t s = 0; s < settings.SeedCount; ++s) {
         const std::size_t index = settings.IndexOf(y, x, s);
         if (!survey.IsDone(index)) continue;
-        const RunResult& run = survey.Result(index);
-        runs.push_back(&run);
+        const RunRecord& run = survey.Record(index);
+        runs.push_back({&run, settings.SeedAt(index)});
         if (run.Raised()) ++cell.Raised;
-        if (run.Outcome == RunOutcome::Falling) ++cell.Falling;
-        if (run.Outcome == RunOutcome::Flat) ++cell.Flat;
-        if (run.ConvergedAt) convergedAt.push_back(*run.ConvergedAt);
+        if (run.Ending() == RunOutcome::Falling) ++cell.Falling;
+        if (run.Ending() == RunOutcome::Flat) ++cell.Flat;
+        if (run.HasConvergedAt) convergedAt.push_back(run.ConvergedAt);
     }
     cell.Runs = runs.size();
     cell.Converged = convergedAt.size();
     if (!runs.empty()) {
-        const auto key = [](const RunResult* run) {
-            const bool ranked = !run->Raised() && run->FinalErrorSum;
-            return std::make_tuple(!ranked, ranked ? *run->FinalErrorSum : 0.0f, run->Seed);
+        const auto key = [](const Run& run) {
+            const bool ranked = !run.record->Raised() && run.record->HasFinalErrorSum;
+            return std::make_tuple(!ranked, ranked ? run.record->FinalErrorSum : 0.0f, run.seed);
         };
         const auto middle = runs.begin() + static_cast<std::ptrdiff_t>((runs.size() - 1) / 2);
-        std::nth_element(runs.begin(), middle, runs.end(),
-                         [&](const RunResult* a, const RunResult* b) { return key(a) < key(b); });
-        cell.MedianSeed = (*middle)->Seed;
-        if (!(*middle)->Raised()) cell.MedianFinalErrorSum = (*middle)->FinalErrorSum;
+        std::nth_element(runs.begin(), middle, runs.end(), [&](const Run& a, const Run& b) { return key(a) < key(b); });
+        cell.MedianSeed = middle->seed;
+        if (!middle->record->Raised()) cell.MedianFinalErrorSum = middle->record->Final();
     }
     if (!convergedAt.empty()) {
         const auto middle = convergedAt.begin() + static_cast<std::ptrdiff_t>((convergedAt.size() - 1) / 2);

@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "config/SafeFile.h"
 #include "engine/Errors.h"
@@ -58,11 +60,29 @@ std::string SurveyCsvRow(const RunResult& run, const SurveyCsvShared& shared) {
     return row + "\n";
 }
 
+namespace {
+
+// Runs are read back from the survey's run file this many at a time.
+constexpr std::size_t kRunsAtOnce = 4096;
+
+// Calls row(text) for each finished run from first up to end, in grid order.
+template <typename Row>
+void FinishedRows(const Survey& survey, std::size_t first, std::size_t end, Row row) {
+    const auto shared = SurveyCsvSharedOf(survey.Settings());
+    for (std::size_t from = first; from < end; from += kRunsAtOnce) {
+        const std::size_t count = std::min(kRunsAtOnce, end - from);
+        const std::vector<RunResult> runs = survey.Results(from, count);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (survey.IsDone(from + k)) row(SurveyCsvRow(runs[k], shared));
+        }
+    }
+}
+
+}  // namespace
+
 std::string SurveyCsv(const Survey& survey) {
     std::string csv = SurveyCsvHeader();
-    for (std::size_t i = 0; i < survey.RunCount(); ++i) {
-        if (survey.IsDone(i)) csv += SurveyCsvRow(survey.Result(i), SurveyCsvSharedOf(survey.Settings()));
-    }
+    FinishedRows(survey, 0, survey.RunCount(), [&](const std::string& row) { csv += row; });
     return csv;
 }
 
@@ -105,18 +125,21 @@ void SurveyCsvWriter::Send(bool all) {
 }
 
 void SurveyCsvWriter::WriteFinished(const Survey& survey) {
-    for (; next_ < survey.RunCount() && survey.IsDone(next_); ++next_) {
-        pending_ += SurveyCsvRow(survey.Result(next_), SurveyCsvSharedOf(survey.Settings()));
+    std::size_t end = next_;
+    while (end < survey.RunCount() && survey.IsDone(end)) ++end;
+    FinishedRows(survey, next_, end, [&](const std::string& row) {
+        pending_ += row;
         Send(false);
-    }
+    });
+    next_ = end;
 }
 
 void SurveyCsvWriter::Finish(const Survey& survey) {
-    for (; next_ < survey.RunCount(); ++next_) {
-        if (!survey.IsDone(next_)) continue;
-        pending_ += SurveyCsvRow(survey.Result(next_), SurveyCsvSharedOf(survey.Settings()));
+    FinishedRows(survey, next_, survey.RunCount(), [&](const std::string& row) {
+        pending_ += row;
         Send(false);
-    }
+    });
+    next_ = survey.RunCount();
     Send(true);
     try {
         out_->Commit();

@@ -1,6 +1,7 @@
 #include "survey/SurveyMap.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -229,9 +230,8 @@ SurveyMapData MapDataOf(const Survey& survey, MapKind kind) {
     return data;
 }
 
-QImage RenderSurveyMap(const SurveyMapData& data) {
+QImage RenderSurveyMapUnmarked(const SurveyMapData& data, const SurveyMapLayout& layout) {
     CheckMapSize(data.Up.Values.size(), data.Across.Values.size());
-    const SurveyMapLayout layout(data);
     QImage image(layout.ImageSize(), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -239,6 +239,38 @@ QImage RenderSurveyMap(const SurveyMapData& data) {
     PaintCells(painter, data, layout);
     PaintTexts(painter, layout);
     PaintLegend(painter, data, layout);
+    return image;
+}
+
+void RepaintSurveyMapCells(QImage& image, const SurveyMapData& data, const SurveyMapLayout& layout,
+                           std::span<const std::pair<std::size_t, std::size_t>> cells) {
+    if (cells.empty()) return;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRegion painted;
+    for (const auto& [up, across] : cells) {
+        if (up >= data.Up.Values.size() || across >= data.Across.Values.size()) continue;
+        const QRect rect = layout.CellRect(up, across);
+        PaintCell(painter, rect, data.CellAt(up, across), data);
+        painted += rect;
+    }
+    // The plot's frame and the ticks' smoothed ends run over the outer
+    // cells' edge: drawn again over the new cells alone, so that each pixel
+    // has them once, as in the whole map.
+    painter.setClipRegion(painted);
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(layout.Plot().adjusted(0, 0, -1, -1));
+    for (const QLine& line : layout.TickLines()) painter.drawLine(line);
+}
+
+void PaintSurveyMapMark(QPainter& painter, const SurveyMapLayout& layout) { PaintMark(painter, layout); }
+
+QImage RenderSurveyMap(const SurveyMapData& data) {
+    const SurveyMapLayout layout(data);
+    QImage image = RenderSurveyMapUnmarked(data, layout);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
     PaintMark(painter, layout);
     return image;
 }

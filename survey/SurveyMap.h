@@ -3,7 +3,11 @@
 #include <QColor>
 #include <QImage>
 
+class QPainter;
+
 #include <cstddef>
+#include <span>
+#include <utility>
 
 #include "survey/MapScales.h"
 #include "survey/Survey.h"
@@ -39,6 +43,17 @@ std::string SurveyMapTitle(const SurveySettings& settings, MapKind kind);
 // The map; a cell none of whose runs has finished is grey. Throws as
 // CheckMapSize (on the Up and Across counts).
 QImage RenderSurveyMap(const SurveyMapData& data);
+// For a view that keeps its picture while the runs come in: the map as
+// RenderSurveyMap draws it with that layout, but without the mark's ring,
+// which the view draws over the picture itself, so that the ring can move
+// without a new picture. RepaintSurveyMapCells then draws again only the
+// cells given, (up, across), as their data now has them.
+QImage RenderSurveyMapUnmarked(const SurveyMapData& data, const SurveyMapLayout& layout);
+void RepaintSurveyMapCells(QImage& image, const SurveyMapData& data, const SurveyMapLayout& layout,
+                           std::span<const std::pair<std::size_t, std::size_t>> cells);
+// The ring at the layout's mark, if it has one.
+void PaintSurveyMapMark(QPainter& painter, const SurveyMapLayout& layout);
+
 // The map of the runs finished so far.
 QImage RenderSurveyMap(const Survey& survey, MapKind kind = MapKind::Converged);
 

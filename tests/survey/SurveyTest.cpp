@@ -273,18 +273,18 @@ TEST(CellSummary, MedianRunIsTheLowerMedianByFinalErrorSumWithRaisedRunsLast) {
     Survey survey(settings, 4);
     Finished(survey);
 
-    std::vector<const RunResult*> runs;
-    for (std::size_t s = 0; s < 4; ++s) runs.push_back(&survey.Result(settings.IndexOf(0, 0, s)));
+    std::vector<RunResult> runs;
+    for (std::size_t s = 0; s < 4; ++s) runs.push_back(survey.Result(settings.IndexOf(0, 0, s)));
     std::sort(runs.begin(), runs.end(),
-              [](const RunResult* a, const RunResult* b) { return *a->FinalErrorSum < *b->FinalErrorSum; });
+              [](const RunResult& a, const RunResult& b) { return *a.FinalErrorSum < *b.FinalErrorSum; });
     const CellSummary cell = SummarizeCell(survey, 0, 0);
     EXPECT_EQ(cell.Runs, 4u);
     EXPECT_EQ(cell.Raised, 0u);
-    EXPECT_EQ(cell.MedianSeed, runs[1]->Seed);
-    EXPECT_EQ(cell.MedianFinalErrorSum, runs[1]->FinalErrorSum);
+    EXPECT_EQ(cell.MedianSeed, runs[1].Seed);
+    EXPECT_EQ(cell.MedianFinalErrorSum, runs[1].FinalErrorSum);
     std::vector<std::int32_t> convergedAt;
-    for (const RunResult* run : runs) {
-        if (run->ConvergedAt) convergedAt.push_back(*run->ConvergedAt);
+    for (const RunResult& run : runs) {
+        if (run.ConvergedAt) convergedAt.push_back(*run.ConvergedAt);
     }
     std::sort(convergedAt.begin(), convergedAt.end());
     EXPECT_EQ(cell.Converged, convergedAt.size());
