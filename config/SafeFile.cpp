@@ -320,10 +320,17 @@ namespace {
 
 // Whether writing through `fd` can work at all, asked before anything is
 // written: a descriptor open only for reading, or not open, fails every write.
+// And whether it is a stream the program was given: one it opened itself (a
+// save's temporary file, the toolkit's event descriptors) is closed on exec,
+// which no descriptor that came through the exec can be, and writing into it
+// would corrupt that file.
 void CheckWritable(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0) Fail(errno);
     if ((flags & O_ACCMODE) == O_RDONLY) Fail(EBADF);
+    const int descriptorFlags = ::fcntl(fd, F_GETFD);
+    if (descriptorFlags < 0) Fail(errno);
+    if ((descriptorFlags & FD_CLOEXEC) != 0) Fail(EBADF);
 }
 
 }  // namespace

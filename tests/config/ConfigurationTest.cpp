@@ -673,6 +673,26 @@ TEST(DescriptorPath, ADescriptorThatTakesNoWritingIsRefusedAtOnce) {
     EXPECT_EQ(Entries(dir.path), std::vector<std::string>{"read-only"});
 }
 
+// A descriptor path names a stream the program was given, never one it
+// opened itself: `survey --csv runs.csv --png /dev/fd/4` wrote the map into
+// the CSV's temporary file, which had that number. Such a descriptor is
+// refused, and the other save is whole.
+TEST(DescriptorPath, TheProgramsOwnDescriptorIsNoStreamToWriteThrough) {
+    TempFolder dir;
+    SafeFileWriter first(dir.path / "runs.csv", SafeFileWriter::Devices::WriteInto);
+    first.Write("rows\n");
+    int own = -1;  // the temporary file's descriptor: the newest one that names it
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(entry.path(), ec);
+        if (!ec && target.parent_path() == dir.path) own = std::max(own, std::stoi(entry.path().filename().string()));
+    }
+    ASSERT_GE(own, 0);
+    EXPECT_THROW(SafeFileWriter("/dev/fd/" + std::to_string(own), SafeFileWriter::Devices::WriteInto), FileError);
+    first.Commit();
+    EXPECT_EQ(Slurp(dir.path / "runs.csv"), "rows\n");
+}
+
 // A save under way when a signal ends the program leaves no temporary file:
 // a Ctrl+C or kill (SIGINT, SIGTERM), a closed terminal (SIGHUP), and the
 // reader of the standard output gone (SIGPIPE), as when `korvel-lab survey
