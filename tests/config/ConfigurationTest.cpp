@@ -674,9 +674,10 @@ TEST(DescriptorPath, ADescriptorThatTakesNoWritingIsRefusedAtOnce) {
 }
 
 // A descriptor path names a stream the program was given, never one it
-// opened itself: `survey --csv runs.csv --png /dev/fd/4` wrote the map into
-// the CSV's temporary file, which had that number. Such a descriptor is
-// refused, and the other save is whole.
+// opened itself: `survey --csv runs.csv --png /dev/fd/5` put the map into a
+// scratch file of the program's own and exited 0, and a save's temporary
+// file can be named the same way. Such a descriptor is refused, and the
+// other save is whole.
 TEST(DescriptorPath, TheProgramsOwnDescriptorIsNoStreamToWriteThrough) {
     TempFolder dir;
     SafeFileWriter first(dir.path / "runs.csv", SafeFileWriter::Devices::WriteInto);
