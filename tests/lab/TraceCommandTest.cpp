@@ -192,7 +192,8 @@ TEST(TraceCommand, MessagesQuoteWhatTheyShowOfTheArguments) {
         // Bytes that are no UTF-8: a lone 0x9B is the 8-bit CSI of a terminal
         // that does not read UTF-8, and a cut character or an overlong form
         // is no text either. Well-formed characters stay as they are.
-        {{"--set", "Weight1=\x9b" "2J\xff\xe2\x82"}, "--set Weight1: '\\x9B2J\\xFF\\xE2\\x82' is not a valid"},
+        {{"--set", std::string("Weight1=\x9b") + "2J\xff\xe2\x82"},
+         "--set Weight1: '\\x9B2J\\xFF\\xE2\\x82' is not a valid"},
         {{"--format", "\xc0\xbb\xed\xa0\x80"}, "--format '\\xC0\\xBB\\xED\\xA0\\x80' is not text"},
         {{"--format", "δé€😀"}, "--format 'δé€😀' is not text"},
     };

@@ -177,8 +177,8 @@ TEST(NetworkPicture, TheWidestWeightTextFitsItsLabel) {
         const QRect box = picture.LinkLabelBounds(i).toAlignedRect();
         int inkAtEdges = 0;
         for (int y = box.top() + box.height() / 4; y <= box.bottom() - box.height() / 4; ++y) {
-            for (const int x : {box.left() + 3, box.left() + 4, box.left() + 5, box.right() - 3, box.right() - 4,
-                                box.right() - 5}) {
+            for (const int x :
+                 {box.left() + 3, box.left() + 4, box.left() + 5, box.right() - 3, box.right() - 4, box.right() - 5}) {
                 if (isInk(image.pixelColor(x, y))) ++inkAtEdges;
             }
         }
