@@ -28,8 +28,12 @@ prints its message alone.
 .nf
 korvel\-lab trace \-\-command forward \-\-set Input1=1
 korvel\-lab trace \-\-command train \-\-patterns and \-\-format csv
-korvel\-lab survey \-\-rates 0.05:2:40 \-\-momenta 0:0.95:20 \-\-seeds 5 \e
-    \-\-png map.png \-\-csv runs.csv
+korvel\-lab survey \-\-png map.png \-\-csv runs.csv
+korvel\-lab survey \-\-show outcomes \-\-trainings 4 \-\-png outcomes.png
+korvel\-lab survey \-\-y Weight5=\-4:4:64 \-\-x Weight6=\-4:4:64 \-\-seeds 5 \e
+    \-\-png weights.png
+korvel\-lab survey \-\-start values \-\-rates 0.05:2:40 \-\-momenta 0:0.95:20 \e
+    \-\-seeds 5 \-\-png from\-start\-values.png
 korvel\-lab worksheet \-\-random\-start 1 \-\-count 30 \-\-command cycle \e
     \-\-format pdf \-\-output sheets.pdf \-\-answers key.pdf
 .fi

@@ -33,34 +33,113 @@ struct Options {
     int Threads = 0;
     QString Csv;
     QString Png;
+    MapKind Show = MapKind::Converged;
     bool Quiet = false;
 };
+
+// --x or --y: NAME=FROM:TO:COUNT, split at the first '='.
+void ReadAxisOption(const Arguments& arguments, std::string_view option, std::string& name, std::string& values) {
+    const std::string text = arguments.Value(option);
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos) {
+        throw UsageError("--" + std::string(option) + " needs NAME=FROM:TO:COUNT, not '" + text + "'");
+    }
+    name = text.substr(0, equals);
+    values = text.substr(equals + 1);
+}
+
+// The axes: --y and --x, or their short forms --rates (up) and --momenta
+// (across), never a mix. An axis not given takes the default axis that the
+// other does not name, so "--x LearningRate=..." puts the momenta up.
+void ReadAxes(const Arguments& arguments, SurveyRequest& request, SurveyRequestNames& names) {
+    const char* shortForm = arguments.IsSet("rates") ? "rates" : arguments.IsSet("momenta") ? "momenta" : nullptr;
+    const char* longForm = arguments.IsSet("x") ? "x" : arguments.IsSet("y") ? "y" : nullptr;
+    if (shortForm != nullptr && longForm != nullptr) {
+        throw UsageError(std::string("--") + longForm + " cannot be given with --" + shortForm +
+                         ", the short form of --y LearningRate=... --x Momentum=...");
+    }
+    if (arguments.IsSet("rates")) {
+        request.Y = arguments.Value("rates");
+        names.Y = "--rates";
+    }
+    if (arguments.IsSet("momenta")) {
+        request.X = arguments.Value("momenta");
+        names.X = "--momenta";
+    }
+    const bool y = arguments.IsSet("y");
+    const bool x = arguments.IsSet("x");
+    if (y) ReadAxisOption(arguments, "y", request.YName, request.Y);
+    if (x) ReadAxisOption(arguments, "x", request.XName, request.X);
+    if (y && !x && request.YName == "Momentum") {
+        request.XName = "LearningRate";
+        request.X = kDefaultRates;
+    }
+    if (x && !y && request.XName == "LearningRate") {
+        request.YName = "Momentum";
+        request.Y = kDefaultMomenta;
+    }
+}
+
+// --start random|values|FILE.kvl, or the older --config FILE.kvl.
+void ReadStart(const Arguments& arguments, SurveySettings& settings) {
+    if (arguments.IsSet("start") && arguments.IsSet("config")) {
+        throw UsageError("--config cannot be given with --start; --start FILE.kvl says the same");
+    }
+    const std::string start = arguments.IsSet("config") ? arguments.Value("config") : arguments.Value("start");
+    if (!arguments.IsSet("config") && start == "random") {
+        settings.StartChoice = SurveyStart::Random;
+    } else if (!arguments.IsSet("config") && start == "values") {
+        settings.StartChoice = SurveyStart::Values;
+    } else if (!arguments.IsSet("config") && start == "trainer") {
+        throw UsageError("--start trainer: the trainer's record is there only in the window");
+    } else {
+        settings.StartChoice = SurveyStart::File;
+        settings.StartFile = start;
+        try {
+            LoadConfigurationFile(start, settings.Start);
+        } catch (const Error& error) {
+            throw InputError(error.what());
+        }
+    }
+}
+
+MapKind ReadShow(const Arguments& arguments) {
+    const std::string show = arguments.Value("show");
+    if (show == "converged") return MapKind::Converged;
+    if (show == "speed") return MapKind::Speed;
+    if (show == "outcomes") return MapKind::Outcomes;
+    throw UsageError("--show needs converged, speed or outcomes, not '" + show + "'");
+}
 
 Options ReadOptions(const Arguments& arguments) {
     Options options;
     SurveySettings& settings = options.Settings;
-    if (!arguments.IsSet("rates")) throw UsageError("--rates FROM:TO:COUNT is required");
-    if (!arguments.IsSet("momenta")) throw UsageError("--momenta FROM:TO:COUNT is required");
     SurveyRequest request;
-    request.Rates = arguments.Value("rates");
-    request.Momenta = arguments.Value("momenta");
+    SurveyRequestNames names;
+    ReadAxes(arguments, request, names);
+    if (arguments.IsSet("rate")) request.LearningRate = arguments.Value("rate");
+    if (arguments.IsSet("momentum")) request.Momentum = arguments.Value("momentum");
+    request.Trainings = arguments.Value("trainings");
     request.Seeds = arguments.Value("seeds");
     request.FirstSeed = arguments.Value("first-seed");
     if (arguments.IsSet("converged-below")) request.ConvergedBelow = arguments.Value("converged-below");
     try {
-        ReadSurveyRequest(request, SurveyRequestNames{}, settings);
+        ReadSurveyRequest(request, names, settings);
         if (arguments.IsSet("threads"))
             options.Threads = static_cast<int>(ReadWholeNumber("--threads", arguments.Value("threads"), 1, 1024));
     } catch (const SurveyRequestError& error) {
         throw UsageError(error.what());
     }
-    if (arguments.IsSet("config")) {
-        try {
-            LoadConfigurationFile(arguments.Value("config"), settings.Start);
-        } catch (const Error& error) {
-            throw InputError(error.what());
-        }
+    // A fixed value no run would use is a mistake worth saying, not a silent no-op.
+    if (arguments.IsSet("rate") && settings.AxisOf(SurveyVariable::LearningRate) != nullptr) {
+        throw UsageError("--rate has no use while an axis varies the learning rate");
     }
+    if (arguments.IsSet("momentum") && settings.AxisOf(SurveyVariable::Momentum) != nullptr) {
+        throw UsageError("--momentum has no use while an axis varies the momentum");
+    }
+    options.Show = ReadShow(arguments);
+    if (arguments.IsSet("show") && !arguments.IsSet("png")) throw UsageError("--show is for the map: give --png FILE");
+    ReadStart(arguments, settings);
     try {
         PatternSet patterns = ChoosePatterns(arguments.Value("patterns"));
         settings.PatternsName = std::move(patterns.Name);
@@ -79,10 +158,18 @@ Options ReadOptions(const Arguments& arguments) {
     }
     if (!options.Png.isEmpty()) {
         try {
-            CheckMapSize(settings.Rates.size(), settings.Momenta.size());
+            CheckMapSize(settings.Y.size(), settings.X.size());
         } catch (const Error& error) {
             throw UsageError(std::string("--png: ") + error.what());
         }
+    }
+    const std::string engine = arguments.Value("engine");
+    if (engine == "lanes") {
+        settings.Engine = SurveyEngine::Lanes;
+    } else if (engine == "scalar") {
+        settings.Engine = SurveyEngine::Scalar;
+    } else {
+        throw UsageError("--engine needs lanes or scalar, not '" + engine + "'");
     }
     options.Quiet = arguments.IsSet("quiet");
     return options;
@@ -159,7 +246,7 @@ int SurveyWith(const Arguments& arguments) {
     Survey survey(options.Settings, options.Threads);
     RunAll(survey, !options.Quiet && isatty(STDERR_FILENO), csv ? &*csv : nullptr);
     if (csv) csv->Finish(survey);
-    if (png) png->Write(survey);
+    if (png) png->Write(survey, options.Show);
     return kExitDone;
 }
 
@@ -168,18 +255,38 @@ int SurveyWith(const Arguments& arguments) {
 const Command& SurveyCommandLine() {
     static const Command command{
         "survey",
-        "train once for every learning rate, momentum and seed of a grid",
-        "Trains the network once for every learning rate, momentum and seed of a grid, on every core, exactly as "
-        "the trainer's Train XOR - 25K (or AND, ..., Custom) would from the same record and seed.\n"
+        "train once for every cell and seed of a grid of two settings",
+        "Trains the network once for every value of two axes and every seed, on every core, exactly as the "
+        "trainer's Train XOR - 25K (or AND, ..., Custom) would from the same record and seed. With no option it "
+        "makes the reference survey: 40 learning rates from 0.05 to 2 by 20 momenta from 0 to 0.95, 10 seeds "
+        "each, every run from its own random start weights.\n"
+        "An axis is one of LearningRate, Momentum, Weight1 ... Weight6 and BiasWeight3 ... BiasWeight5; a weight "
+        "axis sets that start weight after the start is drawn or read, and the rate and momentum then come from "
+        "--rate and --momentum.\n"
+        "Each run gets an outcome: converged, falling (still falling when it ended), flat, or error (it raised; "
+        "the survey goes on).\n"
         "A training-set CSV has the header Input1,Input2,ExpectedOutput and 1 to 16 rows of three values, read as "
         "the .kvl file reads its values.",
         {
-            {"config", "FILE.kvl", "Start every run from this configuration (default: the start values)."},
-            {"rates", "FROM:TO:COUNT", "Learning rates: COUNT values from FROM to TO."},
-            {"momenta", "FROM:TO:COUNT", "Momenta: COUNT values from FROM to TO."},
+            {"start", "random|values|FILE.kvl",
+             "Where each run starts: the start values with the nine weights drawn as Randomize Weights draws them "
+             "when the clock reads the run's seed (random, the default), the start values, or a saved "
+             "configuration.",
+             "random"},
+            {"config", "FILE.kvl", "The same as --start FILE.kvl."},
+            {"y", "NAME=FROM:TO:COUNT", "The axis up the map (default LearningRate=0.05:2:40)."},
+            {"x", "NAME=FROM:TO:COUNT", "The axis across the map (default Momentum=0:0.95:20)."},
+            {"rates", "FROM:TO:COUNT", "Short for --y LearningRate=FROM:TO:COUNT."},
+            {"momenta", "FROM:TO:COUNT", "Short for --x Momentum=FROM:TO:COUNT."},
+            {"rate", "R", "The learning rate when no axis varies it (default 0.1)."},
+            {"momentum", "M", "The momentum when no axis varies it (default 0.3)."},
+            {"trainings", "K",
+             "Each run is K training runs of 25,000 samples in a row, as K clicks of the training button; the "
+             "outcome counts over all of them (1 to 40, default 1).",
+             "1"},
             {"patterns", "NAME|FILE.csv",
              "Train on a truth table (xor, and, or, nand, nor, xnor; default xor) or the rows of FILE.csv.", "xor"},
-            {"seeds", "N", "Seeds per cell (default 1).", "1"},
+            {"seeds", "N", "Seeds per cell (default 10).", kDefaultSeeds},
             {"first-seed", "S", "The first seed (default 1).", "1"},
             {"threads", "N",
              "Threads (default: one per core, here " + std::to_string(QThread::idealThreadCount()) + ")."},
@@ -187,6 +294,14 @@ const Command& SurveyCommandLine() {
              "A run has converged once every later error sum stays below E (default 1)."},
             {"csv", "FILE|-", "Write one row per run to FILE, or to standard output for -."},
             {"png", "FILE", "Write the map of the cells to FILE."},
+            {"show", "converged|speed|outcomes",
+             "What the map shows of a cell: the share of its runs that converged (the default), the median sample "
+             "at which they converged, or the shares of the four outcomes.",
+             "converged"},
+            {"engine", "lanes|scalar",
+             "Train many runs at once in SIMD lanes, or one by one in the scalar engine; both give the same results "
+             "(default lanes).",
+             "lanes"},
             {"quiet", "", "No progress bar."},
         }};
     return command;

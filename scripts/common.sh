@@ -4,8 +4,8 @@
 korvel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # What building and running the program needs (help2man writes korvel-lab's
-# manual page during the build).
-korvel_run_packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2 help2man)
+# manual page during the build; Highway carries the survey's SIMD lanes).
+korvel_run_packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2 help2man libhwy-dev)
 # What the tests need on top of that (pdftotext and pdfinfo read the
 # worksheets back). libclang-rt-dev is the runtime (libFuzzer, the
 # sanitizers) of whichever clang Debian installs as clang.

@@ -10,16 +10,19 @@
 
 namespace korvel {
 
-// One learning-rate x momentum cell of a survey: its finished runs, summed up
-// for the map's colour and the hover text.
+// One cell of a survey's grid (a Y value by an X value, every seed): its
+// finished runs, summed up for the map's colour and the hover text.
 //
 // The cell's median run is taken from its finished runs ordered by final
 // error sum, smallest first, runs that raised (or have no final error sum)
 // last, equal sums by seed: the lower median, place (n - 1) / 2. It is one
 // actual run, so its seed repeats it in the trainer.
 struct CellSummary {
-    float LearningRate = 0.0f;
-    float Momentum = 0.0f;
+    // Where the cell is: the two axes' variables and values.
+    SurveyVariable YVariable = SurveyVariable::LearningRate;
+    SurveyVariable XVariable = SurveyVariable::Momentum;
+    float YValue = 0.0f;
+    float XValue = 0.0f;
     std::size_t Runs = 0;  // finished runs of the cell so far
     // Each finished run counts once, under its outcome; Raised is the error outcome.
     std::size_t Converged = 0;
@@ -34,10 +37,15 @@ struct CellSummary {
     std::size_t Count(RunOutcome outcome) const;
 };
 
-CellSummary SummarizeCell(const Survey& survey, std::size_t rate, std::size_t momentum);
+// The cell at Y value y and X value x (SurveySettings::IndexOf).
+CellSummary SummarizeCell(const Survey& survey, std::size_t y, std::size_t x);
 
-// "rate 0.5, momentum 0.9: 4 of 5 converged, median final error sum 0.41,
-// median converged at 6,160"
+// The hover and status line: every outcome's count, the median sample of
+// the converged ones, read as people count samples (ConvergedAt + 1):
+// "rate 0.5, momentum 0.9: 14 converged (median at 3,029), 2 still falling, 4 flat"
+// ", 1 error" follows when runs raised; outcomes no run had are left out,
+// but for "0 converged"; "not run yet" before any run of the cell is done.
+// Weight axes by their names: "Weight5 0.4, Weight6 -1.2: ...".
 std::string DescribeCell(const CellSummary& cell);
 
 }  // namespace korvel

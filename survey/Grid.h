@@ -6,7 +6,8 @@
 
 namespace korvel {
 
-// The most runs one survey makes: its results stay in memory, about 100 bytes each.
+// The most runs one survey makes: a 16-byte record of each stays in memory,
+// the weights they started from and left in a temporary file.
 constexpr std::int64_t kMaxSurveyRuns = 10'000'000;
 
 // One axis of a survey grid: COUNT values from FROM to TO, evenly spaced.

@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "config/SafeFile.h"
 #include "engine/Errors.h"
@@ -17,8 +19,17 @@
 
 namespace korvel {
 
+SurveyCsvShared SurveyCsvSharedOf(const SurveySettings& settings) {
+    return {settings.PatternsName, settings.StartChoice, settings.Trainings};
+}
+
 std::string SurveyCsvHeader() {
-    std::string header = "learning_rate,momentum,seed,patterns,status,final_error_sum,converged_at";
+    std::string header = "learning_rate,momentum,seed,patterns,start,trainings,outcome";
+    for (const TrainableWeight& trainable : kTrainableWeights) {
+        header += ",start_";
+        header += trainable.weight.name;
+    }
+    header += ",status,final_error_sum,converged_at";
     for (const TrainableWeight& trainable : kTrainableWeights) {
         header += ',';
         header += trainable.weight.name;
@@ -26,11 +37,19 @@ std::string SurveyCsvHeader() {
     return header + "\n";
 }
 
-std::string SurveyCsvRow(const RunResult& run, std::string_view patterns) {
+std::string SurveyCsvRow(const RunResult& run, const SurveyCsvShared& shared) {
     // No message or training set's name holds a comma or a quote, so none needs quoting.
     std::string row = ShortestNumber(run.LearningRate) + "," + ShortestNumber(run.Momentum) + "," +
-                      std::to_string(run.Seed) + "," + std::string(patterns) + "," + (run.Raised() ? run.Error : "ok") +
-                      ",";
+                      std::to_string(run.Seed) + "," + std::string(shared.Patterns) + "," +
+                      std::string(StartWord(shared.Start)) + "," + std::to_string(shared.Trainings) + "," +
+                      std::string(OutcomeWord(run.Outcome));
+    for (const float weight : run.StartWeights) {
+        row += ',';
+        row += ShortestNumber(weight);
+    }
+    row += ",";
+    row += run.Raised() ? run.Error : "ok";
+    row += ",";
     if (run.FinalErrorSum) row += ShortestNumber(*run.FinalErrorSum);
     row += ",";
     if (run.ConvergedAt) row += std::to_string(*run.ConvergedAt);
@@ -41,11 +60,29 @@ std::string SurveyCsvRow(const RunResult& run, std::string_view patterns) {
     return row + "\n";
 }
 
+namespace {
+
+// Runs are read back from the survey's run file this many at a time.
+constexpr std::size_t kRunsAtOnce = 4096;
+
+// Calls row(text) for each finished run from first up to end, in grid order.
+template <typename Row>
+void FinishedRows(const Survey& survey, std::size_t first, std::size_t end, Row row) {
+    const auto shared = SurveyCsvSharedOf(survey.Settings());
+    for (std::size_t from = first; from < end; from += kRunsAtOnce) {
+        const std::size_t count = std::min(kRunsAtOnce, end - from);
+        const std::vector<RunResult> runs = survey.Results(from, count);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (survey.IsDone(from + k)) row(SurveyCsvRow(runs[k], shared));
+        }
+    }
+}
+
+}  // namespace
+
 std::string SurveyCsv(const Survey& survey) {
     std::string csv = SurveyCsvHeader();
-    for (std::size_t i = 0; i < survey.RunCount(); ++i) {
-        if (survey.IsDone(i)) csv += SurveyCsvRow(survey.Result(i), survey.Settings().PatternsName);
-    }
+    FinishedRows(survey, 0, survey.RunCount(), [&](const std::string& row) { csv += row; });
     return csv;
 }
 
@@ -88,18 +125,21 @@ void SurveyCsvWriter::Send(bool all) {
 }
 
 void SurveyCsvWriter::WriteFinished(const Survey& survey) {
-    for (; next_ < survey.RunCount() && survey.IsDone(next_); ++next_) {
-        pending_ += SurveyCsvRow(survey.Result(next_), survey.Settings().PatternsName);
+    std::size_t end = next_;
+    while (end < survey.RunCount() && survey.IsDone(end)) ++end;
+    FinishedRows(survey, next_, end, [&](const std::string& row) {
+        pending_ += row;
         Send(false);
-    }
+    });
+    next_ = end;
 }
 
 void SurveyCsvWriter::Finish(const Survey& survey) {
-    for (; next_ < survey.RunCount(); ++next_) {
-        if (!survey.IsDone(next_)) continue;
-        pending_ += SurveyCsvRow(survey.Result(next_), survey.Settings().PatternsName);
+    FinishedRows(survey, next_, survey.RunCount(), [&](const std::string& row) {
+        pending_ += row;
         Send(false);
-    }
+    });
+    next_ = survey.RunCount();
     Send(true);
     try {
         out_->Commit();
@@ -122,12 +162,12 @@ void SurveyMapWriter::Fail(const QString& reason) const {
     throw Error("Cannot save map to '" + file_.toStdString() + "': " + reason.toStdString());
 }
 
-void SurveyMapWriter::Write(const Survey& survey) {
+void SurveyMapWriter::Write(const Survey& survey, MapKind kind) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    if (!writer.write(RenderSurveyMap(survey))) Fail(writer.errorString());
+    if (!writer.write(RenderSurveyMap(survey, kind))) Fail(writer.errorString());
     try {
         out_->Write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
         out_->Commit();
@@ -138,6 +178,8 @@ void SurveyMapWriter::Write(const Survey& survey) {
 
 void SaveSurveyCsv(const QString& file, const Survey& survey) { SurveyCsvWriter(file).Finish(survey); }
 
-void SaveSurveyMap(const QString& file, const Survey& survey) { SurveyMapWriter(file).Write(survey); }
+void SaveSurveyMap(const QString& file, const Survey& survey, MapKind kind) {
+    SurveyMapWriter(file).Write(survey, kind);
+}
 
 }  // namespace korvel

@@ -8,14 +8,35 @@
 #include <string_view>
 
 #include "survey/Survey.h"
+#include "survey/SurveyMapData.h"
 
 namespace korvel {
 
-// learning_rate,momentum,seed,patterns,status,final_error_sum,converged_at,Weight1,...,BiasWeight5
-// where patterns is the training set's name as SurveySettings::PatternsName
-// holds it.
+// What every row of one survey has the same: the training set's name as
+// SurveySettings::PatternsName holds it, where the runs started
+// (StartWord: random, values, trainer, file) and the trainings a run.
+struct SurveyCsvShared {
+    std::string_view Patterns = "xor";
+    SurveyStart Start = SurveyStart::Values;
+    int Trainings = 1;
+};
+SurveyCsvShared SurveyCsvSharedOf(const SurveySettings& settings);
+
+// One layout for every start choice and axis:
+//   learning_rate,momentum,seed,patterns,start,trainings,outcome,
+//   start_Weight1,...,start_BiasWeight5,status,final_error_sum,converged_at,
+//   Weight1,...,BiasWeight5
+// learning_rate and momentum are the run's (an axis's value or the fixed
+// one); start_* are the weights the run started from, after the random draw
+// and a weight axis, so a row is repeated on its own by storing them, the
+// rate and momentum into the start record (the start values for a random
+// start), drawing nine numbers from a generator seeded with the seed (for a
+// random start; else only seeding it), and training `trainings` times.
+// outcome is OutcomeWord's (converged, falling, flat, error); status is "ok"
+// or the error's message; converged_at is the 0-based sample, counted over
+// all the trainings.
 std::string SurveyCsvHeader();
-std::string SurveyCsvRow(const RunResult& run, std::string_view patterns = "xor");
+std::string SurveyCsvRow(const RunResult& run, const SurveyCsvShared& shared = {});
 // The header and one row for every finished run, in grid order ("\n" endings).
 std::string SurveyCsv(const Survey& survey);
 
@@ -54,7 +75,7 @@ class SurveyMapWriter {
 public:
     explicit SurveyMapWriter(const QString& file);
     ~SurveyMapWriter();
-    void Write(const Survey& survey);
+    void Write(const Survey& survey, MapKind kind = MapKind::Converged);
 
 private:
     [[noreturn]] void Fail(const QString& reason) const;
@@ -71,6 +92,6 @@ void SaveSurveyCsv(const QString& file, const Survey& survey);
 // The map (RenderSurveyMap) as PNG, made whole in memory and then written
 // like the CSV; a file name is needed ("-" is none). Throws Error
 // "Cannot save map to '<file>': <reason>".
-void SaveSurveyMap(const QString& file, const Survey& survey);
+void SaveSurveyMap(const QString& file, const Survey& survey, MapKind kind = MapKind::Converged);
 
 }  // namespace korvel

@@ -1,6 +1,7 @@
 #include "survey/SurveyMap.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -20,14 +21,6 @@ namespace {
 std::string SetCaption(const SurveySettings& settings) {
     if (const TruthTable* table = FindTruthTable(settings.PatternsName)) return std::string(table->caption);
     return "custom rows";
-}
-
-std::string StartCaption(const NetworkState& start) {
-    const NetworkState values;
-    const bool startValues = std::all_of(kNetworkFields.begin(), kNetworkFields.end(), [&](const NetworkField& f) {
-        return start.*f.field == values.*f.field;
-    });
-    return startValues ? "all runs from the start values" : "all runs from one start record";
 }
 
 // ---- cells
@@ -191,26 +184,54 @@ std::string SurveyMapTitle(std::string_view setCaption, std::string_view start, 
            (seeds == 1 ? " seed" : " seeds") + " a cell: " + what;
 }
 
+std::string SurveyRunCaption(const SurveySettings& settings) {
+    std::string caption;
+    switch (settings.StartChoice) {
+        case SurveyStart::Random: caption = "random start weights"; break;
+        case SurveyStart::Values: caption = "all runs from the start values"; break;
+        case SurveyStart::Trainer: caption = "all runs from the trainer's record"; break;
+        case SurveyStart::File: {
+            const std::size_t slash = settings.StartFile.rfind('/');
+            caption = "all runs from " +
+                      (slash == std::string::npos ? settings.StartFile : settings.StartFile.substr(slash + 1));
+            break;
+        }
+    }
+    if (settings.AxisOf(SurveyVariable::LearningRate) == nullptr) {
+        caption += ", learning rate " + ShortestNumber(settings.LearningRate);
+    }
+    if (settings.AxisOf(SurveyVariable::Momentum) == nullptr) caption += ", momentum " + ShortestNumber(settings.Momentum);
+    if (settings.Trainings > 1) caption += ", " + std::to_string(settings.Trainings) + " trainings a run";
+    return caption;
+}
+
+std::string SurveyMapTitle(const SurveySettings& settings, MapKind kind) {
+    return SurveyMapTitle(SetCaption(settings), SurveyRunCaption(settings), settings.SeedCount, kind,
+                          settings.ConvergedBelow);
+}
+
 SurveyMapData MapDataOf(const Survey& survey, MapKind kind) {
     const SurveySettings& settings = survey.Settings();
     SurveyMapData data;
-    data.Up = {"LearningRate", "learning rate", settings.Rates};
-    data.Across = {"Momentum", "momentum", settings.Momenta};
-    data.Cells.reserve(settings.Rates.size() * settings.Momenta.size());
-    for (std::size_t r = 0; r < settings.Rates.size(); ++r) {
-        for (std::size_t m = 0; m < settings.Momenta.size(); ++m) data.Cells.push_back(SummarizeCell(survey, r, m));
+    const auto axis = [](const SurveyAxis& axis) {
+        return MapAxis{std::string(VariableName(axis.Variable)), std::string(VariableCaption(axis.Variable)),
+                       axis.Values};
+    };
+    data.Up = axis(settings.Y);
+    data.Across = axis(settings.X);
+    data.Cells.reserve(settings.Y.size() * settings.X.size());
+    for (std::size_t y = 0; y < settings.Y.size(); ++y) {
+        for (std::size_t x = 0; x < settings.X.size(); ++x) data.Cells.push_back(SummarizeCell(survey, y, x));
     }
     data.SeedsPerCell = settings.SeedCount;
     data.Kind = kind;
-    data.SamplesPerRun = kSamplesPerRun;
-    data.Title = SurveyMapTitle(SetCaption(settings), StartCaption(settings.Start), settings.SeedCount, kind,
-                                settings.ConvergedBelow);
+    data.SamplesPerRun = std::int64_t{kSamplesPerRun} * settings.Trainings;
+    data.Title = SurveyMapTitle(settings, kind);
     return data;
 }
 
-QImage RenderSurveyMap(const SurveyMapData& data) {
+QImage RenderSurveyMapUnmarked(const SurveyMapData& data, const SurveyMapLayout& layout) {
     CheckMapSize(data.Up.Values.size(), data.Across.Values.size());
-    const SurveyMapLayout layout(data);
     QImage image(layout.ImageSize(), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -218,14 +239,46 @@ QImage RenderSurveyMap(const SurveyMapData& data) {
     PaintCells(painter, data, layout);
     PaintTexts(painter, layout);
     PaintLegend(painter, data, layout);
+    return image;
+}
+
+void RepaintSurveyMapCells(QImage& image, const SurveyMapData& data, const SurveyMapLayout& layout,
+                           std::span<const std::pair<std::size_t, std::size_t>> cells) {
+    if (cells.empty()) return;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRegion painted;
+    for (const auto& [up, across] : cells) {
+        if (up >= data.Up.Values.size() || across >= data.Across.Values.size()) continue;
+        const QRect rect = layout.CellRect(up, across);
+        PaintCell(painter, rect, data.CellAt(up, across), data);
+        painted += rect;
+    }
+    // The plot's frame and the ticks' smoothed ends run over the outer
+    // cells' edge: drawn again over the new cells alone, so that each pixel
+    // has them once, as in the whole map.
+    painter.setClipRegion(painted);
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(layout.Plot().adjusted(0, 0, -1, -1));
+    for (const QLine& line : layout.TickLines()) painter.drawLine(line);
+}
+
+void PaintSurveyMapMark(QPainter& painter, const SurveyMapLayout& layout) { PaintMark(painter, layout); }
+
+QImage RenderSurveyMap(const SurveyMapData& data) {
+    const SurveyMapLayout layout(data);
+    QImage image = RenderSurveyMapUnmarked(data, layout);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
     PaintMark(painter, layout);
     return image;
 }
 
-QImage RenderSurveyMap(const Survey& survey) {
+QImage RenderSurveyMap(const Survey& survey, MapKind kind) {
     const SurveySettings& settings = survey.Settings();
-    CheckMapSize(settings.Rates.size(), settings.Momenta.size());
-    return RenderSurveyMap(MapDataOf(survey));
+    CheckMapSize(settings.Y.size(), settings.X.size());
+    return RenderSurveyMap(MapDataOf(survey, kind));
 }
 
 }  // namespace korvel

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,16 +21,19 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "config/Configuration.h"
 #include "engine/Errors.h"
+#include "engine/NetworkFields.h"
 #include "engine/Training.h"
 #include "survey/CellSummary.h"
 #include "survey/Grid.h"
@@ -41,6 +45,7 @@
 #include "text/FieldNumber.h"
 #include "ui/FileDialogs.h"
 #include "ui/Frame.h"
+#include "ui/Placement.h"
 #include "ui/Unit1.h"
 
 namespace korvel {
@@ -51,37 +56,46 @@ namespace {
 // it costs the event loop little even for the largest grids.
 constexpr int kRefreshMs = 80;
 
-// One number field of the window as typed: its control and its first text.
+// One number field of the window: its control and its first text.
 struct FieldPart {
     QLineEdit* SurveyWindow::*field;
-    const char* text;
+    std::string SurveyRequest::*text;  // the shared default; an axis' FROM:TO:COUNT gives all three parts
 };
 
 // Every value of a survey's request, as the window asks for it: the caption
-// (its label, and the name its messages use), the field or, for an axis, the
-// from, to and count fields with their first texts, and the request's part
-// it is read into. The constructor, Run and the messages all read this.
+// (its label, and the name its messages use), the field or, for an axis, its
+// variable's chooser and the from, to and count fields, and the request's
+// part it is read into. The constructor, Run and the messages all read this.
 struct SurveyField {
     const char* caption;
     std::string SurveyRequest::*request;
     std::string SurveyRequestNames::*name;
-    std::array<FieldPart, 3> parts;  // an axis; a single number has only the first
-    const char* hint;                // nullptr: none
+    std::array<QLineEdit* SurveyWindow::*, 3> parts;  // an axis; a single number has only the first
+    const char* hint;                                 // nullptr: none
+    QComboBox* SurveyWindow::*chooser = nullptr;      // an axis' variable
+    std::string SurveyRequest::*variable = nullptr;   // and where the request has its name
 
-    bool IsAxis() const { return parts[1].field != nullptr; }
+    bool IsAxis() const { return chooser != nullptr; }
 };
 
 const SurveyField kSurveyFields[] = {
-    {"Learning rate", &SurveyRequest::Rates, &SurveyRequestNames::Rates,
-     {{{&SurveyWindow::RateFrom, "0.05"}, {&SurveyWindow::RateTo, "2"}, {&SurveyWindow::RateCount, "40"}}}, nullptr},
-    {"Momentum", &SurveyRequest::Momenta, &SurveyRequestNames::Momenta,
-     {{{&SurveyWindow::MomentumFrom, "0"}, {&SurveyWindow::MomentumTo, "0.95"}, {&SurveyWindow::MomentumCount, "20"}}},
-     nullptr},
-    {"Seeds per cell", &SurveyRequest::Seeds, &SurveyRequestNames::Seeds, {{{&SurveyWindow::SeedCount, "5"}}}, nullptr},
-    {"First seed", &SurveyRequest::FirstSeed, &SurveyRequestNames::FirstSeed, {{{&SurveyWindow::FirstSeed, "1"}}},
-     nullptr},
+    {"Up the map", &SurveyRequest::Y, &SurveyRequestNames::Y,
+     {&SurveyWindow::YFrom, &SurveyWindow::YTo, &SurveyWindow::YCount}, nullptr, &SurveyWindow::YAxis,
+     &SurveyRequest::YName},
+    {"Across", &SurveyRequest::X, &SurveyRequestNames::X,
+     {&SurveyWindow::XFrom, &SurveyWindow::XTo, &SurveyWindow::XCount}, nullptr, &SurveyWindow::XAxis,
+     &SurveyRequest::XName},
+    {"Learning rate", &SurveyRequest::LearningRate, &SurveyRequestNames::LearningRate, {&SurveyWindow::RateField},
+     "Every run's learning rate, unless an axis varies it."},
+    {"Momentum", &SurveyRequest::Momentum, &SurveyRequestNames::Momentum, {&SurveyWindow::MomentumField},
+     "Every run's momentum, unless an axis varies it."},
+    {"Trainings a run", &SurveyRequest::Trainings, &SurveyRequestNames::Trainings, {&SurveyWindow::Trainings},
+     "Each run is this many training runs in a row (1 to 40), as that many clicks of the training button: a slow "
+     "rate gets the time to leave its plateau."},
+    {"Seeds per cell", &SurveyRequest::Seeds, &SurveyRequestNames::Seeds, {&SurveyWindow::SeedCount}, nullptr},
+    {"First seed", &SurveyRequest::FirstSeed, &SurveyRequestNames::FirstSeed, {&SurveyWindow::FirstSeed}, nullptr},
     {"Converged below", &SurveyRequest::ConvergedBelow, &SurveyRequestNames::ConvergedBelow,
-     {{{&SurveyWindow::ConvergedBelow, "1"}}}, "A run has converged once every later error sum stays below this."},
+     {&SurveyWindow::ConvergedBelow}, "A run has converged once every later error sum stays below this."},
 };
 
 // What the messages call each value: the fields' captions.
@@ -89,6 +103,29 @@ SurveyRequestNames FieldNames() {
     SurveyRequestNames names;
     for (const SurveyField& f : kSurveyFields) names.*f.name = f.caption;
     return names;
+}
+
+// "FROM:TO:COUNT" cut at its colons.
+std::array<std::string, 3> AxisParts(const std::string& text) {
+    std::array<std::string, 3> parts;
+    std::size_t from = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t colon = i < 2 ? text.find(':', from) : std::string::npos;
+        parts[i] = text.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+        from = colon == std::string::npos ? text.size() : colon + 1;
+    }
+    return parts;
+}
+
+// What an axis chooser offers first for a variable: the shared defaults for
+// the rate and the momentum, and for a start weight the range that Randomize
+// Weights draws from and beyond, so that the regions that get stuck show.
+std::string AxisDefault(SurveyVariable variable) {
+    switch (variable) {
+        case SurveyVariable::LearningRate: return kDefaultRates;
+        case SurveyVariable::Momentum: return kDefaultMomenta;
+        default: return "-4:4:41";
+    }
 }
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
@@ -134,6 +171,17 @@ QLineEdit* NumberField(const char* text, const char* accessibleName, QWidget* pa
     return field;
 }
 
+// A scroll area that asks for the whole of what it holds: a plain one asks
+// for a fixed small size, and the window would open with the map scrolled.
+class MapScroller final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        return widget() != nullptr ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+};
+
 QString Grouped(std::size_t value) { return QLocale().toString(static_cast<qulonglong>(value)); }
 
 QString AskForSurveyFile(QWidget* parent, SurveyFileKind kind) {
@@ -157,20 +205,108 @@ SurveyMapView::SurveyMapView(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("Survey map"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void SurveyMapView::Show(const Survey* survey) {
-    const bool sameGrid = survey_ == survey;
-    survey_ = survey;
-    image_ = survey != nullptr ? RenderSurveyMap(*survey) : QImage();
-    if (!sameGrid) {
-        selected_.reset();
-        hovered_.reset();
-        updateGeometry();
-        resize(sizeHint());
+void SurveyMapView::Show(SurveyMapData data) {
+    data_ = std::move(data);
+    raisedCells_ = 0;
+    notRunCells_ = data_.Up.Values.size() * data_.Across.Values.size() - data_.Cells.size();
+    for (const CellSummary& cell : data_.Cells) {
+        raisedCells_ += cell.Raised > 0;
+        notRunCells_ += cell.Runs == 0;
+    }
+    selected_.reset();
+    hovered_.reset();
+    LayOut();
+    updateGeometry();
+}
+
+void SurveyMapView::Clear() {
+    data_ = {};
+    layout_.reset();
+    image_ = QImage();
+    selected_.reset();
+    hovered_.reset();
+    updateGeometry();
+    update();
+}
+
+SurveyMapView::LegendMarks SurveyMapView::Marks() const {
+    return {data_.Kind != MapKind::Outcomes && raisedCells_ > 0, notRunCells_ > 0,
+            layout_ != nullptr && layout_->Mark().has_value()};
+}
+
+void SurveyMapView::LayOut() {
+    layout_ = std::make_unique<SurveyMapLayout>(data_);
+    image_ = RenderSurveyMapUnmarked(data_, *layout_);
+    marks_ = Marks();
+    update();
+}
+
+void SurveyMapView::UpdateCells(std::span<const std::pair<Cell, CellSummary>> changed) {
+    if (layout_ == nullptr || changed.empty()) return;
+    std::vector<Cell> cells;
+    cells.reserve(changed.size());
+    const std::size_t across = data_.Across.Values.size();
+    for (const auto& [cell, summary] : changed) {
+        const std::size_t index = cell.first * across + cell.second;
+        if (index >= data_.Cells.size()) continue;
+        CellSummary& kept = data_.Cells[index];
+        raisedCells_ += (summary.Raised > 0) - (kept.Raised > 0);
+        notRunCells_ += (summary.Runs == 0) - (kept.Runs == 0);
+        kept = summary;
+        cells.push_back(cell);
+    }
+    if (Marks() != marks_) {
+        LayOut();
+        return;
+    }
+    RepaintSurveyMapCells(image_, data_, *layout_, cells);
+    QRegion changedPlace;
+    for (const Cell& cell : cells) changedPlace += CellRect(cell).adjusted(-3, -3, 3, 3);
+    update(changedPlace);
+}
+
+void SurveyMapView::SetKind(MapKind kind, std::string title) {
+    if (kind == data_.Kind && title == data_.Title) return;
+    data_.Kind = kind;
+    data_.Title = std::move(title);
+    if (layout_ != nullptr) LayOut();
+}
+
+void SurveyMapView::SetMark(std::optional<std::pair<double, double>> mark) {
+    if (mark == data_.Mark) return;
+    data_.Mark = mark;
+    if (layout_ == nullptr) return;
+    // The ring is drawn over the picture, so a ring that moves needs only
+    // the new layout; one that comes or goes changes the legend.
+    layout_ = std::make_unique<SurveyMapLayout>(data_);
+    if (Marks() != marks_) {
+        LayOut();
+        return;
     }
     update();
+}
+
+double SurveyMapView::Scale() const {
+    if (image_.isNull()) return 1.0;
+    return std::min({1.0, static_cast<double>(width()) / image_.width(),
+                     static_cast<double>(height()) / image_.height()});
+}
+
+// Centred across, at the top: the status line below stays close to the map.
+QPointF SurveyMapView::Offset() const {
+    if (image_.isNull()) return {};
+    return {std::max(0.0, (width() - image_.width() * Scale()) / 2.0), 0.0};
+}
+
+QRect SurveyMapView::ToControl(const QRect& inImage) const {
+    const double scale = Scale();
+    const QPointF offset = Offset();
+    return QRectF(offset.x() + inImage.x() * scale, offset.y() + inImage.y() * scale, inImage.width() * scale,
+                  inImage.height() * scale)
+        .toAlignedRect();
 }
 
 QSize SurveyMapView::sizeHint() const {
@@ -178,37 +314,63 @@ QSize SurveyMapView::sizeHint() const {
     return SurveyMapLayout(40, 20).ImageSize();  // the default grid's
 }
 
+QSize SurveyMapView::minimumSizeHint() const {
+    const QSize full = sizeHint();
+    return QSize(static_cast<int>(std::ceil(full.width() * kLeastScale)),
+                 static_cast<int>(std::ceil(full.height() * kLeastScale)));
+}
+
 std::optional<SurveyMapView::Cell> SurveyMapView::CellAt(QPoint point) const {
-    if (survey_ == nullptr) return std::nullopt;
-    const SurveySettings& settings = survey_->Settings();
-    return SurveyMapLayout(settings.Rates.size(), settings.Momenta.size()).CellAt(point);
+    if (layout_ == nullptr) return std::nullopt;
+    const double scale = Scale();
+    const QPointF inImage = (QPointF(point) - Offset()) / scale;
+    return layout_->CellAt(inImage.toPoint());
 }
 
 QRect SurveyMapView::CellRect(Cell cell) const {
-    if (survey_ == nullptr) return {};
-    const SurveySettings& settings = survey_->Settings();
-    return SurveyMapLayout(settings.Rates.size(), settings.Momenta.size()).CellRect(cell.first, cell.second);
+    if (layout_ == nullptr) return {};
+    return ToControl(layout_->CellRect(cell.first, cell.second));
+}
+
+QRect SurveyMapView::LegendRect() const { return layout_ != nullptr ? ToControl(layout_->Legend()) : QRect(); }
+
+std::optional<QPoint> SurveyMapView::MarkCentre() const {
+    if (layout_ == nullptr || !layout_->Mark()) return std::nullopt;
+    return (QPointF(*layout_->Mark()) * Scale() + Offset()).toPoint();
 }
 
 void SurveyMapView::Select(std::optional<Cell> cell) {
     if (cell == selected_) return;
-    if (cell && survey_ != nullptr) {
-        const SurveySettings& settings = survey_->Settings();
-        if (cell->first >= settings.Rates.size() || cell->second >= settings.Momenta.size()) return;
-    }
+    if (cell && (cell->first >= data_.Up.Values.size() || cell->second >= data_.Across.Values.size())) return;
     selected_ = cell;
     update();
     emit SelectionChanged();
 }
 
-void SurveyMapView::paintEvent(QPaintEvent*) {
+void SurveyMapView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (image_.isNull()) {
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Run a survey to see its map here."));
         return;
     }
-    painter.drawImage(0, 0, image_);
+    const double scale = Scale();
+    const QPointF offset = Offset();
+    // Only the part of the picture that is to be drawn again: a large map
+    // costs no more than a small one for a few changed cells.
+    const QRectF target(offset, QSizeF(image_.size()) * scale);
+    const QRectF exposed = QRectF(event->rect()).intersected(target);
+    if (!exposed.isEmpty()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, scale < 1.0);
+        const QRectF source((exposed.topLeft() - offset) / scale, exposed.size() / scale);
+        painter.drawImage(exposed, image_, source);
+    }
+    painter.save();
+    painter.translate(offset);
+    painter.scale(scale, scale);
+    painter.setRenderHint(QPainter::Antialiasing);
+    PaintSurveyMapMark(painter, *layout_);
+    painter.restore();
     if (selected_) {
         // Two rings, so the choice shows on the light and the dark end of the scale.
         const QRect cell = CellRect(*selected_);
@@ -241,23 +403,23 @@ void SurveyMapView::leaveEvent(QEvent*) {
 }
 
 void SurveyMapView::keyPressEvent(QKeyEvent* event) {
-    if (survey_ == nullptr) {
+    if (layout_ == nullptr) {
         QWidget::keyPressEvent(event);
         return;
     }
-    const std::size_t rates = survey_->Settings().Rates.size();
-    const std::size_t momenta = survey_->Settings().Momenta.size();
+    const std::size_t ups = data_.Up.Values.size();
+    const std::size_t acrosses = data_.Across.Values.size();
     Cell cell = selected_.value_or(Cell{0, 0});
-    // Up is a higher rate: the rates run up the map.
+    // Up is a higher value of the upward axis: its values run up the map.
     switch (event->key()) {
         case Qt::Key_Up:
-            cell.first = std::min(cell.first + 1, rates - 1);
+            cell.first = std::min(cell.first + 1, ups - 1);
             break;
         case Qt::Key_Down:
             cell.first = cell.first == 0 ? 0 : cell.first - 1;
             break;
         case Qt::Key_Right:
-            cell.second = std::min(cell.second + 1, momenta - 1);
+            cell.second = std::min(cell.second + 1, acrosses - 1);
             break;
         case Qt::Key_Left:
             cell.second = cell.second == 0 ? 0 : cell.second - 1;
@@ -279,75 +441,160 @@ SurveyWindow::SurveyWindow(TForm1& trainer)
     setWindowTitle(QStringLiteral("Survey"));
     setAttribute(Qt::WA_QuitOnClose, false);
 
+    content_ = new QWidget;
     auto* controls = new QVBoxLayout;
     controls->addWidget(BuildGridGroup());
     controls->addWidget(BuildStartGroup());
+    auto* kindRow = new QFormLayout;
+    kindRow->addRow(QStringLiteral("Map shows"), BuildMapKindChoice());
+    controls->addLayout(kindRow);
     BuildCommands(controls);
     controls->addStretch(1);
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QHBoxLayout(content_);
     layout->addLayout(controls);
     layout->addLayout(BuildMapColumn(), 1);
+    // A window made smaller than the controls and the map at its least
+    // scale scrolls them; at any larger size the map takes the room.
+    outer_ = new QScrollArea(this);
+    outer_->setObjectName(QStringLiteral("WindowScroller"));
+    outer_->setFrameShape(QFrame::NoFrame);
+    outer_->setWidgetResizable(true);
+    outer_->setWidget(content_);
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(outer_);
 
     ConnectHandlers();
     UpdateButtons();
 }
 
+QSize SurveyWindow::sizeHint() const {
+    QSize hint = content_->sizeHint();
+    if (const QScreen* shown = screen()) {
+        // The frame's room, taken from the screen; before the window manager
+        // has framed the window, room for a title bar and borders.
+        QSize frame = frameGeometry().size() - geometry().size();
+        if (frame.isEmpty()) frame = QSize(8, 32);
+        hint = hint.boundedTo(shown->availableGeometry().size() - frame);
+    }
+    return hint;
+}
+
 QGroupBox* SurveyWindow::BuildGridGroup() {
     auto* grid = new QGroupBox(QStringLiteral("Grid"), this);
     auto* axes = new QGridLayout;
-    axes->addWidget(new QLabel(QStringLiteral("from"), grid), 0, 1);
-    axes->addWidget(new QLabel(QStringLiteral("to"), grid), 0, 2);
-    axes->addWidget(new QLabel(QStringLiteral("count"), grid), 0, 3);
+    axes->addWidget(new QLabel(QStringLiteral("from"), grid), 0, 2);
+    axes->addWidget(new QLabel(QStringLiteral("to"), grid), 0, 3);
+    axes->addWidget(new QLabel(QStringLiteral("count"), grid), 0, 4);
     auto* more = new QFormLayout;
+    const SurveyRequest defaults;
     int axisRow = 1;
     for (const SurveyField& f : kSurveyFields) {
         const QString caption = QString::fromUtf8(f.caption);
         if (f.IsAxis()) {
             axes->addWidget(new QLabel(caption, grid), axisRow, 0);
+            auto* chooser = new QComboBox(grid);
+            chooser->setObjectName(caption.simplified().remove(QLatin1Char(' ')) + QStringLiteral("Variable"));
+            chooser->setAccessibleName(caption + QStringLiteral(": what it varies"));
+            for (const SurveyVariable variable : SurveyVariables()) {
+                chooser->addItem(Text(std::string(VariableName(variable))), static_cast<int>(variable));
+            }
+            chooser->setCurrentText(Text(defaults.*f.variable));
+            this->*f.chooser = chooser;
+            axes->addWidget(chooser, axisRow, 1);
+            const std::array<std::string, 3> texts = AxisParts(defaults.*f.request);
             const char* const parts[] = {" from", " to", " count"};
             for (int i = 0; i < 3; ++i) {
-                QLineEdit* field = NumberField(f.parts[i].text, (std::string(f.caption) + parts[i]).c_str(), grid);
-                this->*f.parts[i].field = field;
-                axes->addWidget(field, axisRow, i + 1);
+                QLineEdit* field = NumberField(texts[i].c_str(), (std::string(f.caption) + parts[i]).c_str(), grid);
+                this->*f.parts[i] = field;
+                axes->addWidget(field, axisRow, i + 2);
             }
             ++axisRow;
         } else {
-            QLineEdit* field = NumberField(f.parts[0].text, f.caption, grid);
-            this->*f.parts[0].field = field;
+            QLineEdit* field = NumberField((defaults.*f.request).c_str(), f.caption, grid);
+            this->*f.parts[0] = field;
             if (f.hint != nullptr) field->setToolTip(QString::fromUtf8(f.hint));
             more->addRow(caption, field);
         }
     }
     TrainingSetName = new QLabel(grid);
     TrainingSetName->setObjectName(QStringLiteral("TrainingSetName"));
+    TrainingSetName->setWordWrap(true);
     TrainingSetName->setToolTip(QStringLiteral("Every run trains on the set chosen in the trainer's View > Training Set."));
     more->addRow(QStringLiteral("Training set"), TrainingSetName);
     auto* gridLayout = new QVBoxLayout(grid);
     gridLayout->addLayout(axes);
     gridLayout->addLayout(more);
+    ShowFixedFields();
     return grid;
+}
+
+SurveyVariable SurveyWindow::AxisVariable(const QComboBox* chooser) {
+    return static_cast<SurveyVariable>(chooser->currentData().toInt());
+}
+
+// The same variable never stands on both axes: choosing the other axis'
+// variable swaps the two, values and all.
+void SurveyWindow::AxisChosen(bool up) {
+    QComboBox* chosen = up ? YAxis : XAxis;
+    QComboBox* other = up ? XAxis : YAxis;
+    const int was = up ? yVariable_ : xVariable_;
+    const SurveyVariable variable = AxisVariable(chosen);
+    QLineEdit* const mine[] = {up ? YFrom : XFrom, up ? YTo : XTo, up ? YCount : XCount};
+    QLineEdit* const theirs[] = {up ? XFrom : YFrom, up ? XTo : YTo, up ? XCount : YCount};
+    if (variable == AxisVariable(other)) {
+        const QSignalBlocker quiet(other);
+        other->setCurrentIndex(other->findData(was));
+        for (int i = 0; i < 3; ++i) {
+            const QString text = mine[i]->text();
+            mine[i]->setText(theirs[i]->text());
+            theirs[i]->setText(text);
+        }
+    } else {
+        const std::array<std::string, 3> texts = AxisParts(AxisDefault(variable));
+        for (int i = 0; i < 3; ++i) mine[i]->setText(Typed(texts[i].c_str()));
+    }
+    yVariable_ = YAxis->currentData().toInt();
+    xVariable_ = XAxis->currentData().toInt();
+    ShowFixedFields();
+}
+
+// The fixed rate and momentum are read only where no axis varies them.
+void SurveyWindow::ShowFixedFields() {
+    if (YAxis == nullptr || XAxis == nullptr || RateField == nullptr || MomentumField == nullptr) return;
+    const auto varied = [&](SurveyVariable v) { return AxisVariable(YAxis) == v || AxisVariable(XAxis) == v; };
+    RateField->setEnabled(!varied(SurveyVariable::LearningRate));
+    MomentumField->setEnabled(!varied(SurveyVariable::Momentum));
 }
 
 QGroupBox* SurveyWindow::BuildStartGroup() {
     auto* start = new QGroupBox(QStringLiteral("Start every run from"), this);
-    StartTrainer = new QRadioButton(QStringLiteral("the trainer's current record"), start);
+    StartRandom = new QRadioButton(QStringLiteral("random weights, drawn at the run's seed"), start);
+    StartRandom->setToolTip(
+        QStringLiteral("As Randomize Weights draws them when the clock reads the seed; everything else from the start "
+                       "values. The training goes on with the same generator."));
     StartValues = new QRadioButton(QStringLiteral("the start values"), start);
+    StartTrainer = new QRadioButton(QStringLiteral("the trainer's current record"), start);
     StartFile = new QRadioButton(QStringLiteral("a configuration file:"), start);
-    StartTrainer->setChecked(true);
+    const SurveyStart preset = DefaultSurveySettings().StartChoice;
+    StartRandom->setChecked(preset == SurveyStart::Random);
+    StartValues->setChecked(preset == SurveyStart::Values);
+    StartTrainer->setChecked(preset == SurveyStart::Trainer);
     auto* startGroup = new QButtonGroup(this);
-    for (QRadioButton* choice : {StartTrainer, StartValues, StartFile}) startGroup->addButton(choice);
+    for (QRadioButton* choice : {StartRandom, StartValues, StartTrainer, StartFile}) startGroup->addButton(choice);
     StartFileName = new QLineEdit(start);
     StartFileName->setObjectName(QStringLiteral("StartFileName"));
     StartFileName->setAccessibleName(QStringLiteral("Configuration file to start from"));
     ChooseFile = new QPushButton(QStringLiteral("Choose..."), start);
     ChooseFile->setObjectName(QStringLiteral("ChooseFile"));
     auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(StartFile);
     fileRow->addWidget(StartFileName, 1);
     fileRow->addWidget(ChooseFile);
     auto* startLayout = new QVBoxLayout(start);
-    startLayout->addWidget(StartTrainer);
+    startLayout->addWidget(StartRandom);
     startLayout->addWidget(StartValues);
-    startLayout->addWidget(StartFile);
+    startLayout->addWidget(StartTrainer);
     startLayout->addLayout(fileRow);
     return start;
 }
@@ -359,12 +606,12 @@ void SurveyWindow::BuildCommands(QVBoxLayout* controls) {
         b->setToolTip(QString::fromUtf8(hint));
         return b;
     };
-    Run = button("Run", "Run", "Train once for every learning rate, momentum and seed of the grid, on every core.");
+    Run = button("Run", "Run", "Make a run for every cell of the grid and every seed, on every core.");
     Cancel = button("Cancel", "Cancel", "Stop the survey; the runs finished so far stay on the map.");
     TryInTrainer = button("Try in trainer", "TryInTrainer",
-                          "Set the trainer to the chosen cell's learning rate and momentum, from the survey's start "
-                          "record, with its generator seeded so that the next training run repeats the cell's "
-                          "median run.");
+                          "Set the trainer to the start of the chosen cell's median run: its weights (drawn, for "
+                          "a random start), the cell's values, and the generator where that run's training began, "
+                          "so that the next training run repeats it.");
     Export = button("Export...", "Export", "Save the runs as CSV and the map as PNG beside it.");
     Run->setDefault(true);
     auto* runRow = new QHBoxLayout;
@@ -387,19 +634,35 @@ void SurveyWindow::BuildCommands(QVBoxLayout* controls) {
 QVBoxLayout* SurveyWindow::BuildMapColumn() {
     Map = new SurveyMapView;
     Map->setObjectName(QStringLiteral("Map"));
-    scroller_ = new QScrollArea(this);
+    scroller_ = new MapScroller(this);
+    scroller_->setObjectName(QStringLiteral("MapScroller"));
     scroller_->setWidget(Map);
-    scroller_->setAlignment(Qt::AlignCenter);
+    scroller_->setWidgetResizable(true);
     scroller_->setFocusPolicy(Qt::NoFocus);  // the keyboard goes to the map itself
-    scroller_->setMinimumSize(Map->sizeHint() + QSize(4, 4));
+    // Small, so that a narrow screen shrinks the map and keeps the controls.
+    scroller_->setMinimumSize(240, 200);
     CellStatus = new QLabel(QStringLiteral("Point at a cell, or choose one with the arrow keys."), this);
     CellStatus->setObjectName(QStringLiteral("CellStatus"));
     CellStatus->setAccessibleName(QStringLiteral("Cell"));
     CellStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    CellStatus->setWordWrap(true);
     auto* mapColumn = new QVBoxLayout;
     mapColumn->addWidget(scroller_, 1);
     mapColumn->addWidget(CellStatus);
     return mapColumn;
+}
+
+QComboBox* SurveyWindow::BuildMapKindChoice() {
+    MapKindChoice = new QComboBox(this);
+    MapKindChoice->setObjectName(QStringLiteral("MapKindChoice"));
+    MapKindChoice->setAccessibleName(QStringLiteral("Map shows"));
+    MapKindChoice->addItem(QStringLiteral("share that converged"), static_cast<int>(MapKind::Converged));
+    MapKindChoice->addItem(QStringLiteral("speed (median converged at)"), static_cast<int>(MapKind::Speed));
+    MapKindChoice->addItem(QStringLiteral("outcomes of the runs"), static_cast<int>(MapKind::Outcomes));
+    MapKindChoice->setToolTip(
+        QStringLiteral("What a cell's colour says: the share of its runs that converged, how soon the converged ones "
+                       "did, or what became of each run (converged, still falling, flat, error)."));
+    return MapKindChoice;
 }
 
 void SurveyWindow::ConnectHandlers() {
@@ -430,13 +693,21 @@ void SurveyWindow::ConnectHandlers() {
         }
     });
     connect(&trainer_, &TForm1::TrainingSetChanged, this, &SurveyWindow::ShowTrainingSet);
+    connect(&trainer_, &TForm1::RecordChanged, this, &SurveyWindow::ShowMark);
+    yVariable_ = YAxis->currentData().toInt();
+    xVariable_ = XAxis->currentData().toInt();
+    connect(YAxis, &QComboBox::currentIndexChanged, this, [this] { AxisChosen(true); });
+    connect(XAxis, &QComboBox::currentIndexChanged, this, [this] { AxisChosen(false); });
+    connect(MapKindChoice, &QComboBox::currentIndexChanged, this, [this] {
+        if (survey_ != nullptr) Map->SetKind(ChosenKind(), MapTitle(ChosenKind()));
+    });
     refresh_.setInterval(kRefreshMs);
     connect(&refresh_, &QTimer::timeout, this, &SurveyWindow::Refresh);
 }
 
 SurveyWindow::~SurveyWindow() {
     refresh_.stop();
-    Map->Show(nullptr);
+    Map->Clear();
     survey_.reset();  // cancels and waits, before the controls it reports to are gone
 }
 
@@ -452,7 +723,7 @@ void SurveyWindow::ChooseFileClick() {
 }
 
 NetworkState SurveyWindow::ChosenStart() const {
-    if (StartValues->isChecked()) return NetworkState{};
+    if (StartValues->isChecked() || StartRandom->isChecked()) return NetworkState{};
     if (StartFile->isChecked()) {
         const QString name = StartFileName->text();
         if (name.isEmpty()) throw Error("Choose the configuration file to start from");
@@ -464,34 +735,90 @@ NetworkState SurveyWindow::ChosenStart() const {
     return trainer_.Record();
 }
 
+MapKind SurveyWindow::ChosenKind() const { return static_cast<MapKind>(MapKindChoice->currentData().toInt()); }
+
+std::string SurveyWindow::MapTitle(MapKind kind) const { return SurveyMapTitle(survey_->Settings(), kind); }
+
+// Every cell not run yet: the runs fill them in as they finish.
+SurveyMapData SurveyWindow::EmptyMapData() const {
+    const SurveySettings& settings = survey_->Settings();
+    SurveyMapData data;
+    const auto axis = [](const SurveyAxis& axis) {
+        return MapAxis{std::string(VariableName(axis.Variable)), std::string(VariableCaption(axis.Variable)),
+                       axis.Values};
+    };
+    data.Up = axis(settings.Y);
+    data.Across = axis(settings.X);
+    data.Cells.resize(settings.Y.size() * settings.X.size());
+    for (std::size_t y = 0; y < settings.Y.size(); ++y) {
+        for (std::size_t x = 0; x < settings.X.size(); ++x) {
+            CellSummary& cell = data.Cells[y * settings.X.size() + x];
+            cell.YVariable = settings.Y.Variable;
+            cell.XVariable = settings.X.Variable;
+            cell.YValue = settings.Y.Values[y];
+            cell.XValue = settings.X.Values[x];
+        }
+    }
+    data.SeedsPerCell = settings.SeedCount;
+    data.Kind = ChosenKind();
+    data.SamplesPerRun = std::int64_t{25000} * settings.Trainings;
+    data.Title = MapTitle(data.Kind);
+    return data;
+}
+
+void SurveyWindow::ShowMark() {
+    if (!Map->HasMap()) return;
+    const NetworkState& record = trainer_.Record();
+    const NetworkField* across = FindNetworkField(Map->Data().Across.Name);
+    const NetworkField* up = FindNetworkField(Map->Data().Up.Name);
+    if (across == nullptr || up == nullptr) return;
+    Map->SetMark(std::make_pair(static_cast<double>(record.*across->field), static_cast<double>(record.*up->field)));
+}
+
 void SurveyWindow::RunClick() {
     if (IsRunning()) return;
     SurveySettings settings;
     try {
         SurveyRequest request;
         for (const SurveyField& f : kSurveyFields) {
-            request.*f.request = f.IsAxis() ? AxisText(f.caption, this->*f.parts[0].field, this->*f.parts[1].field,
-                                                       this->*f.parts[2].field)
-                                            : Read(this->*f.parts[0].field);
+            if (f.IsAxis()) {
+                request.*f.variable = std::string(VariableName(AxisVariable(this->*f.chooser)));
+                request.*f.request =
+                    AxisText(request.*f.variable, this->*f.parts[0], this->*f.parts[1], this->*f.parts[2]);
+            } else {
+                request.*f.request = Read(this->*f.parts[0]);
+            }
         }
-        ReadSurveyRequest(request, FieldNames(), settings);
+        // An axis' messages name what it varies.
+        SurveyRequestNames names = FieldNames();
+        for (const SurveyField& f : kSurveyFields) {
+            if (f.IsAxis()) names.*f.name = request.*f.variable;
+        }
+        ReadSurveyRequest(request, names, settings);
         // The window always draws the map, live.
-        CheckMapSize(settings.Rates.size(), settings.Momenta.size());
+        CheckMapSize(settings.Y.size(), settings.X.size());
     } catch (const Error& error) {
         throw SurveyRequestError(Capitalised(error.what()).toStdString());
     }
+    settings.StartChoice = StartRandom->isChecked()   ? SurveyStart::Random
+                           : StartValues->isChecked() ? SurveyStart::Values
+                           : StartFile->isChecked()   ? SurveyStart::File
+                                                      : SurveyStart::Trainer;
     settings.Start = ChosenStart();
+    if (StartFile->isChecked()) settings.StartFile = StartFileName->text().toStdString();
     // The set the trainer's button trains on, so a cell tried there repeats its runs.
     surveyedSet_ = trainer_.CurrentTrainingSet();
     settings.Rows = surveyedSet_.rows;
     settings.PatternsName = surveyedSet_.name;
     ShowTrainingSet();
 
-    Map->Show(nullptr);
+    Map->Clear();
+    survey_.reset();
     survey_ = std::make_unique<Survey>(std::move(settings), threads_);
     connect(survey_.get(), &Survey::Finished, this, &SurveyWindow::SurveyFinished);
-    shownRuns_ = 0;
-    Map->Show(survey_.get());
+    scanned_ = 0;
+    Map->Show(EmptyMapData());
+    ShowMark();
     Map->Select(SurveyMapView::Cell{0, 0});
     Progress->setRange(0, static_cast<int>(survey_->RunCount()));
     elapsed_.start();
@@ -511,11 +838,36 @@ void SurveyWindow::Refresh() {
     const std::size_t done = survey_->RunsDone();
     Progress->setValue(static_cast<int>(done));
     Progress->setFormat(QStringLiteral("%1 of %2 runs").arg(Grouped(done), Grouped(survey_->RunCount())));
-    if (done != shownRuns_) {
-        shownRuns_ = done;
-        Map->Show(survey_.get());
-        ShowCellText();
+    ShowFinishedRuns();
+}
+
+// The runs are handed out in grid order, so those finished since the last
+// look are after scanned_ and before the last begun; beyond the first
+// unfinished one, only the few under way on the other threads. A look costs
+// the runs finished since, whatever the size of the grid.
+void SurveyWindow::ShowFinishedRuns() {
+    const SurveySettings& settings = survey_->Settings();
+    const std::size_t begun = survey_->RunsBegun();
+    const std::size_t seeds = settings.SeedCount;
+    const std::size_t across = settings.X.size();
+    std::vector<std::pair<SurveyMapView::Cell, CellSummary>> changed;
+    std::optional<std::size_t> firstUnfinished;
+    std::size_t lastCell = static_cast<std::size_t>(-1);
+    for (std::size_t i = scanned_; i < begun; ++i) {
+        if (!survey_->IsDone(i)) {
+            if (!firstUnfinished) firstUnfinished = i;
+            continue;
+        }
+        const std::size_t cell = i / seeds;
+        if (cell == lastCell) continue;
+        lastCell = cell;
+        const SurveyMapView::Cell place{cell / across, cell % across};
+        changed.emplace_back(place, SummarizeCell(*survey_, place.first, place.second));
     }
+    scanned_ = firstUnfinished.value_or(begun);
+    if (changed.empty()) return;
+    Map->UpdateCells(changed);
+    ShowCellText();
 }
 
 void SurveyWindow::SurveyFinished() {
@@ -552,16 +904,15 @@ void SurveyWindow::UpdateButtons() {
 
 void SurveyWindow::TryInTrainerClick() {
     if (survey_ == nullptr || !Map->Selected()) throw Error("Choose a cell of the map first");
-    const auto [rate, momentum] = *Map->Selected();
-    const CellSummary cell = SummarizeCell(*survey_, rate, momentum);
+    const auto [y, x] = *Map->Selected();
+    const CellSummary cell = SummarizeCell(*survey_, y, x);
     if (!cell.MedianSeed) throw Error("No run of this cell has finished yet");
-    NetworkState record = survey_->Settings().Start;
-    record.LearningRate = cell.LearningRate;
-    record.Momentum = cell.Momentum;
-    Random generator;
-    generator.Seed(*cell.MedianSeed);
+    const SurveySettings& settings = survey_->Settings();
+    // The run's own start: the record after its draw and axes, the generator
+    // where its training began.
+    PreparedRun run = PrepareRun(settings, settings.IndexOf(y, x, *cell.MedianSeed - settings.FirstSeed));
     // The rows the survey trained on, whatever the trainer has chosen since.
-    trainer_.ApplySurveyCell(record, generator, surveyedSet_);
+    trainer_.ApplySurveyCell(run.Net, run.Generator, surveyedSet_);
     // The training button is the next thing to press.
     trainer_.raise();
     trainer_.activateWindow();
@@ -595,18 +946,11 @@ void SurveyWindow::showEvent(QShowEvent* event) {
     ShowTrainingSet();
     QWidget::showEvent(event);
     if (!placed_) {
-        // First shown a little below and right of the trainer, on its screen;
-        // after that it keeps the place it was moved to.
+        // First shown beside the trainer, or over it, cut to its screen;
+        // after that it keeps the place and the size it was given.
         placed_ = true;
-        QRect place(trainer_.frameGeometry().topLeft() + QPoint(40, 40), frameGeometry().size());
-        if (const QScreen* screen = trainer_.screen()) {
-            const QRect room = screen->availableGeometry();
-            place.moveRight(std::min(place.right(), room.right()));
-            place.moveBottom(std::min(place.bottom(), room.bottom()));
-            place.moveLeft(std::max(place.left(), room.left()));
-            place.moveTop(std::max(place.top(), room.top()));
-        }
-        move(place.topLeft());
+        resize(sizeHint());
+        PlaceBesideTrainer(*this, trainer_, 8);
     }
     activateWindow();
 }

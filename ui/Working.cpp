@@ -29,6 +29,7 @@
 #include "engine/Errors.h"
 #include "ui/FileDialogs.h"
 #include "ui/Frame.h"
+#include "ui/Placement.h"
 #include "sheet/WorksheetFile.h"
 #include "text/FieldNumber.h"
 #include "text/TraceText.h"
@@ -364,22 +365,15 @@ void TWorkingForm::Open() {
 
 void TWorkingForm::PlaceBesideParent() {
     // First shown beside the trainer, so that both are read together; where
-    // the screen has no room for that, at the screen's right edge. Afterwards
-    // it keeps the place it was given.
+    // the screen has no room for that, at its left, or else over it, but
+    // always whole on the screen. Afterwards it keeps the place it was given.
     const QWidget* trainer = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
     if (trainer == nullptr) {
         return;
     }
-    const QRect beside = trainer->frameGeometry();
-    const QScreen* screen = trainer->screen();
-    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
     // As tall as the trainer, so the two read as a pair.
     resize(width(), std::max(trainer->height(), minimumSizeHint().height()));
-    QPoint place(beside.right() + 1 + kGapToTrainer, beside.top());
-    if (available.isValid() && place.x() + frameGeometry().width() > available.right() + 1) {
-        place.setX(std::max(available.left(), available.right() + 1 - frameGeometry().width()));
-    }
-    move(place);
+    PlaceBesideTrainer(*this, *trainer, kGapToTrainer);
 }
 
 void TWorkingForm::BuildExercisePanel() {
@@ -556,13 +550,18 @@ void TWorkingForm::RebuildExercise(bool keepAnswers) {
         const QString formula = QString::fromStdString(line.label + " = " + line.formula);
         auto* what = new QLabel(formula);
         what->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // A textbook formula is wider than the window: unwrapped, it pushed
+        // the blanks out past the right edge, where nobody saw them.
+        what->setWordWrap(true);
         if (!line.note.empty()) what->setToolTip(QString::fromStdString(line.note));
         grid->addWidget(what, row, 0, 1, 2);
         if (line.blank) {
             auto* edit = new QLineEdit;
             edit->setObjectName(QStringLiteral("Blank%1").arg(line.entry));
             edit->setAccessibleName(formula);
-            edit->setMaximumWidth(140);
+            // As wide as the longest field text, and no narrower once a
+            // mark takes its room beside it.
+            edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-0.0000000000")) + 16);
             auto* mark = new QLabel;
             mark->setObjectName(QStringLiteral("Mark%1").arg(line.entry));
             auto* hint =

@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -63,8 +64,40 @@ const QStringList kGrid = {"--rates", "0.1:0.5:3", "--momenta", "0:0.9:2"};
 INSTANTIATE_TEST_SUITE_P(
     Cli, SurveyUsage,
     ::testing::Values(
-        UsageCase{"NoRates", {"--momenta", "0:1:2"}, "--rates FROM:TO:COUNT is required"},
-        UsageCase{"NoMomenta", {"--rates", "0:1:2"}, "--momenta FROM:TO:COUNT is required"},
+        // The two free axes and the start.
+        UsageCase{"UnknownAxisName", {"--x", "Weight7=0:1:2"},
+                  "--x: 'Weight7' is none of LearningRate, Momentum, Weight1 ... Weight6, BiasWeight3 ... BiasWeight5"},
+        UsageCase{"AxisNameInLowerCase", {"--y", "learningrate=0:1:2"},
+                  "--y: 'learningrate' is none of LearningRate, Momentum, Weight1 ... Weight6, BiasWeight3 ... "
+                  "BiasWeight5"},
+        UsageCase{"SameNameOnBothAxes", {"--x", "Weight5=-1:1:3", "--y", "Weight5=0:1:2"},
+                  "--x and --y both vary Weight5"},
+        UsageCase{"AxisWithoutName", {"--x", "0:1:2"}, "--x needs NAME=FROM:TO:COUNT, not '0:1:2'"},
+        UsageCase{"XWithRates", {"--x", "Weight5=-1:1:3", "--rates", "0.1:1:2"},
+                  "--x cannot be given with --rates, the short form of --y LearningRate=... --x Momentum=..."},
+        UsageCase{"YWithMomenta", {"--y", "Weight6=-1:1:3", "--momenta", "0:1:2"},
+                  "--y cannot be given with --momenta, the short form of --y LearningRate=... --x Momentum=..."},
+        UsageCase{"WeightAxisBeyondSingle", {"--x", "Weight5=-1e39:1:3", "--y", "Weight6=0:1:2"},
+                  "--x: the grid value -1e+39 is beyond the range of a single"},
+        UsageCase{"FixedRateBeyondSingle", {"--x", "Weight5=0:1:3", "--y", "Weight6=0:1:2", "--rate", "1e39"},
+                  "--rate: 1e39 is beyond the range of a single"},
+        UsageCase{"FixedRateBesideARateAxis", kGrid + QStringList{"--rate", "0.5"},
+                  "--rate has no use while an axis varies the learning rate"},
+        UsageCase{"FixedMomentumBesideAMomentumAxis", {"--y", "Weight5=0:1:3", "--momentum", "0.5"},
+                  "--momentum has no use while an axis varies the momentum"},
+        UsageCase{"StartTrainer", kGrid + QStringList{"--start", "trainer"},
+                  "--start trainer: the trainer's record is there only in the window"},
+        UsageCase{"StartAndConfig", kGrid + QStringList{"--start", "values", "--config", "a.kvl"},
+                  "--config cannot be given with --start; --start FILE.kvl says the same"},
+        UsageCase{"MissingStartFile", kGrid + QStringList{"--start", "/nonexistent/x.kvl"},
+                  "Cannot open configuration '/nonexistent/x.kvl': No such file or directory", true},
+        UsageCase{"TrainingsZero", kGrid + QStringList{"--trainings", "0"},
+                  "--trainings needs a whole number from 1 to 40, not '0'"},
+        UsageCase{"TrainingsTooMany", kGrid + QStringList{"--trainings", "41"},
+                  "--trainings needs a whole number from 1 to 40, not '41'"},
+        UsageCase{"ShowUnknownWord", kGrid + QStringList{"--png", "map.png", "--show", "speeds"},
+                  "--show needs converged, speed or outcomes, not 'speeds'"},
+        UsageCase{"ShowWithoutPng", kGrid + QStringList{"--show", "speed"}, "--show is for the map: give --png FILE"},
         UsageCase{"CountZero",
                   {"--rates", "1:0:0", "--momenta", "0:1:2"},
                   "--rates: the count in '1:0:0' must be at least 1"},
@@ -99,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "--threads needs a whole number from 1 to 1024, not '0'"},
         UsageCase{"ThresholdMalformed", kGrid + QStringList{"--converged-below", "1,5"},
                   "--converged-below: '1,5' is not a number"},
-        UsageCase{"UnknownOption", kGrid + QStringList{"--rate", "1"}, "Unknown option 'rate'."},
+        UsageCase{"UnknownOption", kGrid + QStringList{"--rats", "1"}, "Unknown option 'rats'."},
         UsageCase{"MissingValue", {"--rates"}, "Missing value after '--rates'."},
         UsageCase{"StrayArgument", kGrid + QStringList{"extra"}, "unexpected argument 'extra'"},
         UsageCase{"MapTooLargeToDraw",
@@ -126,8 +159,9 @@ std::string LibraryCsv(SurveySettings settings) {
 
 TEST(SurveyCli, CsvOnStandardOutputIsTheLibrarySurveyOnAnyThreadCount) {
     SurveySettings settings;
-    settings.Rates = {0.1f, 0.3f, 0.5f};
-    settings.Momenta = {0.0f, 0.9f};
+    settings.StartChoice = SurveyStart::Random;  // the command line's default
+    settings.Y.Values = {0.1f, 0.3f, 0.5f};
+    settings.X.Values = {0.0f, 0.9f};
     settings.FirstSeed = 3;
     settings.SeedCount = 2;
     settings.ConvergedBelow = 0.5;
@@ -157,9 +191,10 @@ TEST(SurveyCli, StartsFromTheConfigurationAndWritesCsvAndPngFiles) {
     EXPECT_EQ(outcome.out + outcome.err, "");
 
     SurveySettings settings;
+    settings.StartChoice = SurveyStart::File;
     LoadConfigurationFile(config, settings.Start);  // the file's values, rounded as the reader rounds them
-    settings.Rates = {0.2f, 2.0f};
-    settings.Momenta = {0.5f};
+    settings.Y.Values = {0.2f, 2.0f};
+    settings.X.Values = {0.5f};
     settings.SeedCount = 3;
     std::ifstream in(csv.toStdString(), std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -176,23 +211,53 @@ TEST(SurveyCli, StartsFromTheConfigurationAndWritesCsvAndPngFiles) {
     EXPECT_GT(map.height(), 200);
 }
 
+TEST(SurveyCli, WeightAxesFixedSettingsAndTrainingsAreTheLibrarySurvey) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath("outcomes.png");
+    const Outcome outcome =
+        Lab({"--y", "Weight5=-3:3:3", "--x", "Weight6=2:-2:2", "--rate", "0.8", "--momentum", "0.5", "--trainings",
+             "2", "--seeds", "2", "--csv", "-", "--png", png, "--show", "outcomes"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    SurveySettings settings;
+    settings.StartChoice = SurveyStart::Random;
+    settings.Y = {SurveyVariable::Weight5, {-3.0f, 0.0f, 3.0f}};
+    settings.X = {SurveyVariable::Weight6, {2.0f, -2.0f}};
+    settings.LearningRate = 0.8f;
+    settings.Momentum = 0.5f;
+    settings.Trainings = 2;
+    settings.SeedCount = 2;
+    EXPECT_EQ(outcome.out, LibraryCsv(settings));
+    QImage map;
+    ASSERT_TRUE(map.load(png, "png"));
+    EXPECT_GT(map.width(), 200);
+
+    // One named axis: the other is the default axis it does not name.
+    const Outcome swapped = Lab({"--x", "LearningRate=0.5:1:2", "--y", "Momentum=0.9:0.9:1", "--seeds", "1",
+                                 "--start", "values", "--csv", "-"});
+    const Outcome shortForm = Lab({"--x", "LearningRate=0.5:1:2", "--seeds", "1", "--start", "values", "--csv", "-"});
+    ASSERT_EQ(swapped.status, 0) << swapped.err;
+    EXPECT_NE(shortForm.out, swapped.out) << "the momentum axis defaults to 20 values";
+    EXPECT_EQ(std::count(shortForm.out.begin(), shortForm.out.end(), '\n'), 1 + 2 * 20);
+}
+
 // ---------------------------------------------------------------- training sets
 
-const QStringList kOneCell = {"--rates", "0.5:0.5:1", "--momenta", "0.9:0.9:1", "--seeds", "2", "--csv", "-"};
+const QStringList kOneCell = {"--rates", "0.5:0.5:1", "--momenta", "0.9:0.9:1", "--seeds", "2",
+                              "--start", "values", "--csv", "-"};
 
 TEST(SurveyCli, PatternsXorIsExactlyTheDefault) {
     const Outcome plain = Lab(kGrid + QStringList{"--csv", "-"});
     const Outcome named = Lab(kGrid + QStringList{"--patterns", "xor", "--csv", "-"});
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(named.out, plain.out);
-    EXPECT_NE(plain.out.find("\n0.1,0,1,xor,ok,"), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("\n0.1,0,1,xor,random,1,"), std::string::npos) << plain.out;
 }
 
 TEST(SurveyCli, EachNamedTableIsTheLibrarySurveyOnItsRows) {
     for (const TruthTable& table : TruthTables()) {
         SurveySettings settings;
-        settings.Rates = {0.5f};
-        settings.Momenta = {0.9f};
+        settings.Y.Values = {0.5f};
+        settings.X.Values = {0.9f};
         settings.SeedCount = 2;
         settings.Rows.assign(table.rows.begin(), table.rows.end());
         settings.PatternsName = std::string(table.name);
@@ -219,15 +284,15 @@ TEST(SurveyCli, ReadsTheRowsOfACsvAsTheKvlFileReadsItsValues) {
                                        "1e0,+0.5,1\r\n"
                                        "-1,1,.75\r\n");
     SurveySettings settings;
-    settings.Rates = {0.5f};
-    settings.Momenta = {0.9f};
+    settings.Y.Values = {0.5f};
+    settings.X.Values = {0.9f};
     settings.SeedCount = 2;
     settings.Rows = {{0.0f, 0.0f, 0.25f}, {1.0f, 0.5f, 1.0f}, {-1.0f, 1.0f, 0.75f}};
     settings.PatternsName = "custom";
     const Outcome outcome = Lab(kOneCell + QStringList{"--patterns", QString::fromStdString(path)});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, LibraryCsv(settings));
-    EXPECT_NE(outcome.out.find("\n0.5,0.9,1,custom,ok,"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("\n0.5,0.9,1,custom,values,1,"), std::string::npos) << outcome.out;
 }
 
 struct BadFile {
@@ -282,8 +347,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SurveyCli, HelpAndVersion) {
     const Outcome help = Lab({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--config", "--rates", "--momenta", "--seeds", "--first-seed", "--threads",
-                               "--converged-below", "--patterns", "--csv", "--png", "--quiet"}) {
+    for (const char* option : {"--start", "--config", "--x", "--y", "--rates", "--momenta", "--rate", "--momentum",
+                               "--trainings", "--seeds", "--first-seed", "--threads", "--converged-below",
+                               "--patterns", "--csv", "--png", "--show", "--quiet"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const Outcome version = Lab({"--version"});

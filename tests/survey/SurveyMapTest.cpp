@@ -45,8 +45,8 @@ const Survey& Finished(const MapCase& c) {
     auto& survey = done[c.name];
     if (!survey) {
         SurveySettings settings;
-        settings.Rates = AxisValues(c.rates);
-        settings.Momenta = AxisValues(c.momenta);
+        settings.Y.Values = AxisValues(c.rates);
+        settings.X.Values = AxisValues(c.momenta);
         settings.SeedCount = c.seeds;
         survey = std::make_unique<Survey>(settings, 0);
         survey->Start();

@@ -65,14 +65,14 @@ TEST(RunOutcome, EachRunIsJudgedAsTheTrainerJudgesItsReports) {
 
 TEST(CellSummary, CountsEachFinishedRunOnceUnderItsOutcome) {
     SurveySettings settings;
-    settings.Rates = {0.01f, 0.05f, 0.5f, 1e30f};
-    settings.Momenta = {0.0f, 0.5f};
+    settings.Y.Values = {0.01f, 0.05f, 0.5f, 1e30f};
+    settings.X.Values = {0.0f, 0.5f};
     settings.SeedCount = 3;
     Survey survey(settings, 4);
     survey.Start();
     survey.Wait();
-    for (std::size_t r = 0; r < settings.Rates.size(); ++r) {
-        for (std::size_t m = 0; m < settings.Momenta.size(); ++m) {
+    for (std::size_t r = 0; r < settings.Y.Values.size(); ++r) {
+        for (std::size_t m = 0; m < settings.X.Values.size(); ++m) {
             const CellSummary cell = SummarizeCell(survey, r, m);
             std::size_t expected[4] = {};
             for (std::size_t s = 0; s < settings.SeedCount; ++s) {
@@ -81,7 +81,7 @@ TEST(CellSummary, CountsEachFinishedRunOnceUnderItsOutcome) {
             for (const RunOutcome outcome :
                  {RunOutcome::Converged, RunOutcome::Falling, RunOutcome::Flat, RunOutcome::Stopped}) {
                 EXPECT_EQ(cell.Count(outcome), expected[static_cast<int>(outcome)])
-                    << "rate " << settings.Rates[r] << ", momentum " << settings.Momenta[m] << ", "
+                    << "rate " << settings.Y.Values[r] << ", momentum " << settings.X.Values[m] << ", "
                     << OutcomeWord(outcome);
             }
             EXPECT_EQ(cell.Converged + cell.Falling + cell.Flat + cell.Raised, cell.Runs);

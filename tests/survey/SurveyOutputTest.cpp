@@ -23,7 +23,9 @@ namespace {
 
 TEST(SurveyCsv, HeaderNamesTheColumnsInOrder) {
     EXPECT_EQ(SurveyCsvHeader(),
-              "learning_rate,momentum,seed,patterns,status,final_error_sum,converged_at,"
+              "learning_rate,momentum,seed,patterns,start,trainings,outcome,"
+              "start_Weight1,start_Weight2,start_Weight3,start_Weight4,start_Weight5,start_Weight6,"
+              "start_BiasWeight3,start_BiasWeight4,start_BiasWeight5,status,final_error_sum,converged_at,"
               "Weight1,Weight2,Weight3,Weight4,Weight5,Weight6,BiasWeight3,BiasWeight4,BiasWeight5\n");
 }
 
@@ -34,24 +36,31 @@ TEST(SurveyCsv, RowsOfAFinishedAndARaisedRun) {
     ok.Seed = 4294967295u;
     ok.FinalErrorSum = 0.025710652f;
     ok.ConvergedAt = 3231;
+    ok.Outcome = RunOutcome::Converged;
+    ok.StartWeights = {0.25f, -0.5f, 1.0f, 0.0f, -1.25f, 2.0f, 0.125f, -3.0f, 0.75f};
     ok.Weights = {1.5f, -2.0f, 3.25f, 0.1f, -0.2f, 1e-7f, 7.0f, 8.0f, -9.5f};
-    EXPECT_EQ(SurveyCsvRow(ok), "0.5,0.9,4294967295,xor,ok,0.025710652,3231,1.5,-2,3.25,0.1,-0.2,1e-07,7,8,-9.5\n");
+    EXPECT_EQ(SurveyCsvRow(ok), "0.5,0.9,4294967295,xor,values,1,converged,0.25,-0.5,1,0,-1.25,2,0.125,-3,0.75,"
+                                "ok,0.025710652,3231,1.5,-2,3.25,0.1,-0.2,1e-07,7,8,-9.5\n");
 
     ok.ConvergedAt.reset();
-    EXPECT_EQ(SurveyCsvRow(ok, "custom"),
-              "0.5,0.9,4294967295,custom,ok,0.025710652,,1.5,-2,3.25,0.1,-0.2,1e-07,7,8,-9.5\n");
+    ok.Outcome = RunOutcome::Falling;
+    EXPECT_EQ(SurveyCsvRow(ok, {"custom", SurveyStart::Random, 3}),
+              "0.5,0.9,4294967295,custom,random,3,falling,0.25,-0.5,1,0,-1.25,2,0.125,-3,0.75,"
+              "ok,0.025710652,,1.5,-2,3.25,0.1,-0.2,1e-07,7,8,-9.5\n");
 
     RunResult raised = ok;
     raised.Error = "Invalid floating point operation";
     raised.FinalErrorSum.reset();
-    EXPECT_EQ(SurveyCsvRow(raised),
-              "0.5,0.9,4294967295,xor,Invalid floating point operation,,,1.5,-2,3.25,0.1,-0.2,1e-07,7,8,-9.5\n");
+    raised.Outcome = RunOutcome::Stopped;
+    EXPECT_EQ(SurveyCsvRow(raised, {"xor", SurveyStart::File, 1}),
+              "0.5,0.9,4294967295,xor,file,1,error,0.25,-0.5,1,0,-1.25,2,0.125,-3,0.75,"
+              "Invalid floating point operation,,,1.5,-2,3.25,0.1,-0.2,1e-07,7,8,-9.5\n");
 }
 
 SurveySettings TinyGrid() {
     SurveySettings settings;
-    settings.Rates = {0.5f, 1e30f};
-    settings.Momenta = {0.0f, 0.9f};
+    settings.Y.Values = {0.5f, 1e30f};
+    settings.X.Values = {0.0f, 0.9f};
     settings.SeedCount = 2;
     return settings;
 }
@@ -96,8 +105,8 @@ TEST(SurveyCsv, RowsAreWrittenAsTheRunsBeforeThemAreDone) {
     const QString throughFd = QStringLiteral("/dev/fd/%1").arg(fd);
 
     SurveySettings settings;
-    settings.Rates.assign(600, 0.5f);  // rows enough to fill a piece of the output many times
-    settings.Momenta = {0.9f};
+    settings.Y.Values.assign(600, 0.5f);  // rows enough to fill a piece of the output many times
+    settings.X.Values = {0.9f};
     Survey notStarted(settings, 1);
     Survey survey(settings, 4);
     survey.Start();
@@ -180,19 +189,19 @@ TEST(SurveyMap, CellsNotRunYetAreGrey) {
 // its map would be an image of gigabytes: it is refused before any is made.
 TEST(SurveyMap, AnAxisTooLongToDrawIsRefusedAndTheLongestIsDrawn) {
     SurveySettings settings;
-    settings.Momenta = {0.0f};
-    settings.Rates.assign(kMostMapCells + 1, 1.0f);
+    settings.X.Values = {0.0f};
+    settings.Y.Values.assign(kMostMapCells + 1, 1.0f);
     const Survey tooLong(settings, 1);  // never started
     try {
         RenderSurveyMap(tooLong);
-        ADD_FAILURE() << "drew a map of " << settings.Rates.size() << " rates";
+        ADD_FAILURE() << "drew a map of " << settings.Y.Values.size() << " rates";
     } catch (const Error& error) {
         EXPECT_STREQ(error.what(), "a map draws at most 4,000 learning rates and 4,000 momenta, not 4,001 and 1");
     }
-    std::swap(settings.Rates, settings.Momenta);
+    std::swap(settings.Y.Values, settings.X.Values);
     EXPECT_THROW(RenderSurveyMap(Survey(settings, 1)), Error);
 
-    settings.Momenta.pop_back();
+    settings.X.Values.pop_back();
     const QImage longest = RenderSurveyMap(Survey(settings, 1));
     EXPECT_FALSE(longest.isNull());
     EXPECT_EQ(longest.size(), SurveyMapLayout(1, kMostMapCells).ImageSize());

@@ -91,8 +91,8 @@ void PrintTo(const GridCase& c, std::ostream* out) { *out << c.name; }
 SurveySettings SettingsOf(const GridCase& c) {
     SurveySettings settings;
     settings.Start = c.start;
-    settings.Rates = c.rates;
-    settings.Momenta = c.momenta;
+    settings.Y.Values = c.rates;
+    settings.X.Values = c.momenta;
     settings.FirstSeed = c.firstSeed;
     settings.SeedCount = c.seeds;
     settings.ConvergedBelow = c.convergedBelow;
@@ -150,8 +150,8 @@ TEST(Survey, UsesTheWholeStartRecordIncludingThePreviousChanges) {
 
 TEST(Survey, ARunThatRaisesIsARowAndLeavesItsNeighboursAlone) {
     SurveySettings settings;
-    settings.Rates = {0.5f, 1e30f, 0.7f};
-    settings.Momenta = {0.3f};
+    settings.Y.Values = {0.5f, 1e30f, 0.7f};
+    settings.X.Values = {0.3f};
     settings.SeedCount = 2;
     Survey survey(settings, 4);
     Finished(survey);
@@ -161,12 +161,13 @@ TEST(Survey, ARunThatRaisesIsARowAndLeavesItsNeighboursAlone) {
         EXPECT_FALSE(raised.FinalErrorSum);
         EXPECT_FALSE(raised.ConvergedAt);
         const std::string row = SurveyCsvRow(raised);
-        EXPECT_TRUE(row.starts_with("1e+30,0.3," + std::to_string(s + 1) + ",xor,Floating point overflow,,,")) << row;
+        EXPECT_TRUE(row.starts_with("1e+30,0.3," + std::to_string(s + 1) + ",xor,values,1,error,")) << row;
+        EXPECT_NE(row.find(",0.132,Floating point overflow,,,"), std::string::npos) << row;
     }
     // Each neighbour is the run it would be in a survey of its own.
     for (const std::size_t r : {0u, 2u}) {
         SurveySettings alone = settings;
-        alone.Rates = {settings.Rates[r]};
+        alone.Y.Values = {settings.Y.Values[r]};
         Survey own(alone, 1);
         Finished(own);
         for (std::size_t s = 0; s < 2; ++s) {
@@ -181,8 +182,8 @@ TEST(Survey, ARunThatRaisesIsARowAndLeavesItsNeighboursAlone) {
 TEST(Survey, TrainsOnItsRowsAndNamesThemInEachRow) {
     const TruthTable& nand = *FindTruthTable("nand");
     SurveySettings settings;
-    settings.Rates = {0.1f, 0.9f};
-    settings.Momenta = {0.5f};
+    settings.Y.Values = {0.1f, 0.9f};
+    settings.X.Values = {0.5f};
     settings.SeedCount = 2;
     settings.Rows.assign(nand.rows.begin(), nand.rows.end());
     settings.PatternsName = "nand";
@@ -203,7 +204,7 @@ TEST(Survey, TrainsOnItsRowsAndNamesThemInEachRow) {
     }
     // RunOne's rows default to XOR's, which leave other weights.
     EXPECT_NE(survey.Result(0).Weights, RunOne(settings.Start, 0.1f, 0.5f, 1, 1.0).Weights);
-    EXPECT_TRUE(SurveyCsv(survey).find("\n0.1,0.5,1,nand,ok,") != std::string::npos) << SurveyCsv(survey);
+    EXPECT_TRUE(SurveyCsv(survey).find("\n0.1,0.5,1,nand,values,1,converged,") != std::string::npos) << SurveyCsv(survey);
 
     // A set the run cannot train on is every run's error, not the survey's.
     settings.Rows.clear();
@@ -214,8 +215,8 @@ TEST(Survey, TrainsOnItsRowsAndNamesThemInEachRow) {
 
 TEST(Survey, CancelStopsAfterTheRunsUnderWayAndKeepsWhatFinished) {
     SurveySettings settings;
-    settings.Rates = AxisValues({0.1, 1.0, 30});
-    settings.Momenta = AxisValues({0.0, 0.9, 10});
+    settings.Y.Values = AxisValues({0.1, 1.0, 30});
+    settings.X.Values = AxisValues({0.0, 0.9, 10});
     settings.SeedCount = 10;
     constexpr int kThreads = 2;
     Survey survey(settings, kThreads);
@@ -227,8 +228,9 @@ TEST(Survey, CancelStopsAfterTheRunsUnderWayAndKeepsWhatFinished) {
     const std::size_t doneAtCancel = survey.RunsDone();
     survey.Wait();
     const std::size_t done = survey.RunsDone();
-    // Only the runs already under way may finish after the cancel: one a thread.
-    EXPECT_LE(done - doneAtCancel, static_cast<std::size_t>(kThreads));
+    // Only the runs already under way may finish after the cancel: one batch
+    // of lanes a thread.
+    EXPECT_LE(done - doneAtCancel, kThreads * LaneBatch());
     ASSERT_LT(done, survey.RunCount());
 
     std::string expected = SurveyCsvHeader();
@@ -245,8 +247,8 @@ TEST(Survey, CancelStopsAfterTheRunsUnderWayAndKeepsWhatFinished) {
 
 TEST(Survey, SignalsTheEndOnceWithEveryRunDone) {
     SurveySettings settings;
-    settings.Rates = {0.3f, 0.6f};
-    settings.Momenta = {0.0f, 0.5f, 0.9f};
+    settings.Y.Values = {0.3f, 0.6f};
+    settings.X.Values = {0.0f, 0.5f, 0.9f};
     settings.SeedCount = 2;
     Survey survey(settings, 3);
     QSignalSpy finished(&survey, &Survey::Finished);
@@ -263,26 +265,26 @@ TEST(Survey, SignalsTheEndOnceWithEveryRunDone) {
 
 TEST(CellSummary, MedianRunIsTheLowerMedianByFinalErrorSumWithRaisedRunsLast) {
     SurveySettings settings;
-    settings.Rates = {0.4f, 1e30f};
-    settings.Momenta = {0.9f};
+    settings.Y.Values = {0.4f, 1e30f};
+    settings.X.Values = {0.9f};
     settings.FirstSeed = 10;
     settings.SeedCount = 4;  // even: the lower of the two middle runs
     settings.ConvergedBelow = 0.3;
     Survey survey(settings, 4);
     Finished(survey);
 
-    std::vector<const RunResult*> runs;
-    for (std::size_t s = 0; s < 4; ++s) runs.push_back(&survey.Result(settings.IndexOf(0, 0, s)));
+    std::vector<RunResult> runs;
+    for (std::size_t s = 0; s < 4; ++s) runs.push_back(survey.Result(settings.IndexOf(0, 0, s)));
     std::sort(runs.begin(), runs.end(),
-              [](const RunResult* a, const RunResult* b) { return *a->FinalErrorSum < *b->FinalErrorSum; });
+              [](const RunResult& a, const RunResult& b) { return *a.FinalErrorSum < *b.FinalErrorSum; });
     const CellSummary cell = SummarizeCell(survey, 0, 0);
     EXPECT_EQ(cell.Runs, 4u);
     EXPECT_EQ(cell.Raised, 0u);
-    EXPECT_EQ(cell.MedianSeed, runs[1]->Seed);
-    EXPECT_EQ(cell.MedianFinalErrorSum, runs[1]->FinalErrorSum);
+    EXPECT_EQ(cell.MedianSeed, runs[1].Seed);
+    EXPECT_EQ(cell.MedianFinalErrorSum, runs[1].FinalErrorSum);
     std::vector<std::int32_t> convergedAt;
-    for (const RunResult* run : runs) {
-        if (run->ConvergedAt) convergedAt.push_back(*run->ConvergedAt);
+    for (const RunResult& run : runs) {
+        if (run.ConvergedAt) convergedAt.push_back(*run.ConvergedAt);
     }
     std::sort(convergedAt.begin(), convergedAt.end());
     EXPECT_EQ(cell.Converged, convergedAt.size());
@@ -301,25 +303,38 @@ TEST(CellSummary, MedianRunIsTheLowerMedianByFinalErrorSumWithRaisedRunsLast) {
 
 TEST(CellSummary, DescribesACellInOneLine) {
     CellSummary cell;
-    cell.LearningRate = 0.5f;
-    cell.Momentum = 0.9f;
+    cell.YValue = 0.5f;
+    cell.XValue = 0.9f;
     EXPECT_EQ(DescribeCell(cell), "rate 0.5, momentum 0.9: not run yet");
-    cell.Runs = 5;
-    cell.Converged = 4;
+    cell.Runs = 20;
+    cell.Converged = 14;
+    cell.Falling = 2;
+    cell.Flat = 4;
     cell.MedianSeed = 3;
     cell.MedianFinalErrorSum = 0.4137f;
-    cell.MedianConvergedAt = 6160;
+    cell.MedianConvergedAt = 3028;  // 0-based: people read sample 3,029
+    EXPECT_EQ(DescribeCell(cell), "rate 0.5, momentum 0.9: 14 converged (median at 3,029), 2 still falling, 4 flat");
+    cell.Flat = 3;
+    cell.Raised = 1;
     EXPECT_EQ(DescribeCell(cell),
-              "rate 0.5, momentum 0.9: 4 of 5 converged, median final error sum 0.41, median converged at 6,160");
-    cell.LearningRate = 1e30f;
-    cell.Converged = 0;
+              "rate 0.5, momentum 0.9: 14 converged (median at 3,029), 2 still falling, 3 flat, 1 error");
+
+    // None converged: the count is still said, and no median.
+    cell.YValue = 1e30f;
+    cell.Runs = 5;
+    cell.Converged = cell.Falling = cell.Flat = 0;
     cell.Raised = 5;
-    cell.MedianFinalErrorSum.reset();
     cell.MedianConvergedAt.reset();
-    EXPECT_EQ(DescribeCell(cell), "rate 1e+30, momentum 0.9: 0 of 5 converged, 5 raised");
+    EXPECT_EQ(DescribeCell(cell), "rate 1e+30, momentum 0.9: 0 converged, 5 errors");
+
+    // Weight axes go by the weights' own names.
+    cell.YVariable = SurveyVariable::Weight5;
+    cell.XVariable = SurveyVariable::Weight6;
+    cell.YValue = 0.4f;
+    cell.XValue = -1.2f;
     cell.Raised = 0;
-    cell.MedianFinalErrorSum = 24.62f;
-    EXPECT_EQ(DescribeCell(cell), "rate 1e+30, momentum 0.9: 0 of 5 converged, median final error sum 25");
+    cell.Flat = 5;
+    EXPECT_EQ(DescribeCell(cell), "Weight5 0.4, Weight6 -1.2: 0 converged, 5 flat");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <bit>
@@ -174,6 +175,35 @@ TEST_F(ExerciseWindow, AWrongValueShowsTheFormulaWithItsValuesAndAWordIsNoMistak
     Answer(sum5, QString::fromStdString(FormatFieldNumber(entry.value)));
     EXPECT_EQ(MarkOf(sum5), "✓ right");
     EXPECT_FALSE(working->HintOf(sum5)->isVisibleTo(working));
+}
+
+// The textbook's formulas are wider than the window as it opens; the blanks
+// and their marks must still be in sight, without scrolling sideways, and a
+// blank shows the whole of a long value once its mark is beside it.
+TEST_F(ExerciseWindow, EveryBlankAndItsMarkAreInSightAtTheOpeningSizeInEitherNotation) {
+    auto* area = working->findChild<QScrollArea*>(QStringLiteral("ExerciseForm"));
+    ASSERT_NE(area, nullptr);
+    const std::size_t sum3 = IndexOf("sum", "Node 3");
+    const QString longValue = QStringLiteral("-0.001144288");
+    for (const TraceNotation notation : {TraceNotation::Listing, TraceNotation::Textbook}) {
+        SCOPED_TRACE(notation == TraceNotation::Textbook ? "textbook" : "listing");
+        working->SetNotation(notation);
+        Answer(sum3, longValue);
+        ASSERT_EQ(MarkOf(sum3).substr(0, 3), "✗");
+        QApplication::processEvents();
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+        const int seen = area->viewport()->width();
+        const Trace& trace = form->LastTraced().trace;
+        for (std::size_t i = 0; i < trace.Entries().size(); ++i) {
+            QLineEdit* blank = working->BlankOf(i);
+            if (blank == nullptr) continue;
+            EXPECT_LE(blank->mapTo(area->viewport(), QPoint(blank->width(), 0)).x(), seen)
+                << trace.Entries()[i].step->name;
+        }
+        QLabel* mark = working->MarkLabelOf(sum3);
+        EXPECT_LE(mark->mapTo(area->viewport(), QPoint(mark->sizeHint().width(), 0)).x(), seen);
+        EXPECT_GE(working->BlankOf(sum3)->width(), working->BlankOf(sum3)->fontMetrics().horizontalAdvance(longValue));
+    }
 }
 
 TEST_F(ExerciseWindow, ADecimalCommaIsReadWhereTheFieldsUseOne) {

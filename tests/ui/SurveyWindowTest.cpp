@@ -2,6 +2,9 @@
 // text says what its runs did, and Try in trainer makes the trainer's next
 // training run the very run of the CSV row.
 #include <QAction>
+#include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -31,6 +34,10 @@
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
 #include "survey/SurveyMap.h"
+#include "survey/SurveyMapLayout.h"
+#include "survey/SurveyRequest.h"
+#include "survey/SurveySettings.h"
+#include "engine/NetworkFields.h"
 #include "engine/TruthTables.h"
 #include "tests/survey/DirectRun.h"
 #include "tests/ui/WindowDriver.h"
@@ -74,12 +81,12 @@ protected:
     void TearDown() override { form.reset(); }
 
     void SetGrid(const Grid& grid) {
-        window->RateFrom->setText(grid.rateFrom);
-        window->RateTo->setText(grid.rateTo);
-        window->RateCount->setText(grid.rateCount);
-        window->MomentumFrom->setText(grid.momentumFrom);
-        window->MomentumTo->setText(grid.momentumTo);
-        window->MomentumCount->setText(grid.momentumCount);
+        window->YFrom->setText(grid.rateFrom);
+        window->YTo->setText(grid.rateTo);
+        window->YCount->setText(grid.rateCount);
+        window->XFrom->setText(grid.momentumFrom);
+        window->XTo->setText(grid.momentumTo);
+        window->XCount->setText(grid.momentumCount);
         window->SeedCount->setText(grid.seeds);
         window->FirstSeed->setText(grid.firstSeed);
         window->ConvergedBelow->setText(grid.convergedBelow);
@@ -96,10 +103,11 @@ protected:
 
     const Survey& Current() const { return *window->CurrentSurvey(); }
 
+    // The map's own picture, under the trainer's ring and the choice's frame.
     QColor MapColourAt(std::size_t rate, std::size_t momentum) const {
-        const QRect cell = window->Map->CellRect({rate, momentum});
-        // Off the centre, where a raised run's cross would be, and inside the choice's frame.
-        return window->Map->grab().toImage().pixelColor(cell.center() + QPoint(cell.width() / 4, 0));
+        const QRect cell = SurveyMapLayout(window->Map->Data()).CellRect(rate, momentum);
+        // Off the centre, where a raised run's cross would be.
+        return window->Map->Picture().pixelColor(cell.center() + QPoint(cell.width() / 4, 0));
     }
 
     testing::ErrorCapture capture;
@@ -129,6 +137,7 @@ TEST_F(SurveyWindowTest, ATinyGridFillsTheMapAndTryInTrainerRepeatsItsMedianRun)
     const NetworkState before = Network;
     form->TrainingSetItems[1]->trigger();  // AND: the survey trains on the trainer's set
     const std::span<const XorPattern> andRows = FindTruthTable("and")->rows;
+    window->StartTrainer->setChecked(true);
     SetGrid({});
     RunSurvey();
 
@@ -219,9 +228,9 @@ TEST_F(SurveyWindowTest, InvalidInputIsRefusedWithTheFieldsName) {
         const char* message;
     };
     const Case cases[] = {
-        {"count 0", {.rateCount = "0"}, "Learning rate: the count in '0.5:2:0' must be at least 1."},
+        {"count 0", {.rateCount = "0"}, "LearningRate: the count in '0.5:2:0' must be at least 1."},
         {"no number", {.momentumTo = "x"}, "Momentum: 'x' is not a number."},
-        {"a colon", {.rateFrom = "1:2"}, "Learning rate: '1:2' is not a number."},
+        {"a colon", {.rateFrom = "1:2"}, "LearningRate: '1:2' is not a number."},
         {"no seeds", {.seeds = "0"}, "Seeds per cell needs a whole number from 1 to 4294967295, not '0'"},
         {"last seed", {.firstSeed = "4294967295"}, "The last seed would be beyond 4294967295."},
         {"threshold", {.convergedBelow = "1,5"}, "Converged below: '1,5' is not a number."},
@@ -342,6 +351,248 @@ TEST_F(SurveyWindowTest, ExportWritesTheCsvAndTheMapBesideIt) {
     ASSERT_EQ(capture.errors.size(), 1u);
     EXPECT_TRUE(capture.errors.front().text.startsWith("Cannot save survey to '" + nowhere + "': "))
         << capture.errors.front().text.toStdString();
+}
+
+// The window opens with the survey's shared defaults, as korvel-lab survey
+// runs with no option: random starts, 40 rates by 20 momenta, 10 seeds.
+TEST_F(SurveyWindowTest, ItOpensWithTheSharedDefaultsAndRandomStarts) {
+    const SurveyRequest defaults;
+    const SurveySettings settings = DefaultSurveySettings();
+    EXPECT_TRUE(window->StartRandom->isChecked());
+    EXPECT_EQ(settings.StartChoice, SurveyStart::Random);
+    EXPECT_EQ(window->YAxis->currentText().toStdString(), defaults.YName);
+    EXPECT_EQ(window->XAxis->currentText().toStdString(), defaults.XName);
+    const auto axis = [](const QLineEdit* from, const QLineEdit* to, const QLineEdit* count) {
+        return Text(from) + ":" + Text(to) + ":" + Text(count);
+    };
+    EXPECT_EQ(axis(window->YFrom, window->YTo, window->YCount), defaults.Y);
+    EXPECT_EQ(axis(window->XFrom, window->XTo, window->XCount), defaults.X);
+    EXPECT_EQ(Text(window->SeedCount), defaults.Seeds);
+    EXPECT_EQ(Text(window->Trainings), defaults.Trainings);
+    EXPECT_EQ(Text(window->RateField), defaults.LearningRate);
+    EXPECT_EQ(Text(window->MomentumField), defaults.Momentum);
+    // Both are axes: the fixed values are not read, and say so.
+    EXPECT_FALSE(window->RateField->isEnabled());
+    EXPECT_FALSE(window->MomentumField->isEnabled());
+    EXPECT_EQ(window->MapKindChoice->currentData().toInt(), static_cast<int>(MapKind::Converged));
+
+    SetGrid({});
+    RunSurvey();
+    EXPECT_EQ(Current().Settings().StartChoice, SurveyStart::Random);
+    const std::string title = window->Map->Data().Title;
+    EXPECT_EQ(title.rfind("XOR, random start weights, 3 seeds a cell: share that converged", 0), 0u) << title;
+    // After a stuck training run the trainer's record is no longer the
+    // start: the map is not all purple, and when it is chosen the title says so.
+    window->StartTrainer->setChecked(true);
+    RunSurvey();
+    EXPECT_NE(window->Map->Data().Title.find("all runs from the trainer's record"), std::string::npos);
+}
+
+TEST_F(SurveyWindowTest, TheAxisChoosersNeverHoldOneVariableTwice) {
+    struct Step {
+        const char* name;
+        bool up;  // which chooser is set
+        const char* variable;
+        const char* y;  // then: up the map, and its FROM:TO:COUNT
+        const char* yRange;
+        const char* x;
+        const char* xRange;
+        bool rateField;  // enabled
+        bool momentumField;
+    };
+    const Step steps[] = {
+        {"the other axis' variable swaps the axes", true, "Momentum", "Momentum", "0:0.95:20", "LearningRate",
+         "0.05:2:40", false, false},
+        {"a weight gets a weight's range", false, "Weight5", "Momentum", "0:0.95:20", "Weight5", "-4:4:41", true,
+         false},
+        {"a swap again, with the weight", true, "Weight5", "Weight5", "-4:4:41", "Momentum", "0:0.95:20", true, false},
+        {"two weights free both fields", false, "Weight6", "Weight5", "-4:4:41", "Weight6", "-4:4:41", true, true},
+    };
+    const auto range = [](const QLineEdit* from, const QLineEdit* to, const QLineEdit* count) {
+        return Text(from) + ":" + Text(to) + ":" + Text(count);
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        QComboBox* chooser = step.up ? window->YAxis : window->XAxis;
+        chooser->setCurrentIndex(chooser->findText(step.variable));
+        EXPECT_EQ(window->YAxis->currentText().toStdString(), step.y);
+        EXPECT_EQ(window->XAxis->currentText().toStdString(), step.x);
+        EXPECT_EQ(range(window->YFrom, window->YTo, window->YCount), step.yRange);
+        EXPECT_EQ(range(window->XFrom, window->XTo, window->XCount), step.xRange);
+        EXPECT_EQ(window->RateField->isEnabled(), step.rateField);
+        EXPECT_EQ(window->MomentumField->isEnabled(), step.momentumField);
+    }
+
+    // What Run makes of it: Weight5 up, Weight6 across, the fixed rate and momentum.
+    window->YFrom->setText("-1");
+    window->YTo->setText("1");
+    window->YCount->setText("2");
+    window->XFrom->setText("0");
+    window->XTo->setText("2");
+    window->XCount->setText("3");
+    window->SeedCount->setText("1");
+    window->RateField->setText("0.5");
+    RunSurvey();
+    const SurveySettings& settings = Current().Settings();
+    EXPECT_EQ(settings.Y.Variable, SurveyVariable::Weight5);
+    EXPECT_EQ(settings.X.Variable, SurveyVariable::Weight6);
+    EXPECT_EQ(settings.X.Values, (std::vector<float>{0.0f, 1.0f, 2.0f}));
+    EXPECT_EQ(settings.LearningRate, 0.5f);
+    EXPECT_EQ(settings.Momentum, 0.3f);
+    EXPECT_EQ(window->Map->Data().Up.Caption, "start Weight5");
+}
+
+TEST_F(SurveyWindowTest, TheTrainersSettingIsRingedWhereItFallsInsideTheGrid) {
+    SetGrid({.seeds = "1"});  // rates 0.5 and 2 up, momenta 0 and 0.9 across
+    RunSurvey();
+    const auto trainerAt = [&](float rate, float momentum) {
+        NetworkState record = form->Record();
+        record.LearningRate = rate;
+        record.Momentum = momentum;
+        form->ApplySurveyCell(record, form->Generator(), form->CurrentTrainingSet());
+    };
+    // Halfway between the four cells' centres: the middle of the plot.
+    trainerAt(1.25f, 0.45f);
+    ASSERT_TRUE(window->Map->MarkCentre());
+    const QRect plot = window->Map->CellRect({1, 0}).united(window->Map->CellRect({0, 1}));
+    EXPECT_LE((*window->Map->MarkCentre() - plot.center()).manhattanLength(), 2);
+    // On a cell's centre.
+    trainerAt(2.0f, 0.0f);
+    ASSERT_TRUE(window->Map->MarkCentre());
+    EXPECT_LE((*window->Map->MarkCentre() - window->Map->CellRect({1, 0}).center()).manhattanLength(), 2);
+    // Outside the grid: no ring, and the legend no longer names it.
+    trainerAt(5.0f, 0.45f);
+    EXPECT_FALSE(window->Map->MarkCentre());
+    EXPECT_FALSE(SurveyMapLayout(window->Map->Data()).Mark());
+    trainerAt(0.5f, 0.0f);
+    EXPECT_TRUE(window->Map->MarkCentre());
+}
+
+// The map is drawn a few cells at a time as the runs come in; what it shows
+// then is the map drawn whole from the same runs.
+TEST_F(SurveyWindowTest, TheMapDrawnCellByCellIsTheMapDrawnWhole) {
+    window->SetThreads(2);
+    SetGrid({.rateCount = "40", .momentumCount = "20", .seeds = "2"});
+    QSignalSpy ended(window, &SurveyWindow::SurveyEnded);
+    Click(window->Run);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentSurvey()->RunsDone() >= 60; }));
+    Click(window->Cancel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 5000));
+    SurveyMapData whole = MapDataOf(Current(), MapKind::Converged);
+    whole.Mark = window->Map->Data().Mark;
+    ASSERT_GT(SummarizeCell(Current(), 1, 0).Runs, 0u);
+    EXPECT_TRUE(window->Map->Picture() == RenderSurveyMapUnmarked(whole, SurveyMapLayout(whole)));
+    // Another kind is the same survey drawn again.
+    window->MapKindChoice->setCurrentIndex(window->MapKindChoice->findData(static_cast<int>(MapKind::Outcomes)));
+    whole.Kind = MapKind::Outcomes;
+    whole.Title = SurveyMapTitle(Current().Settings(), MapKind::Outcomes);
+    EXPECT_EQ(window->Map->Data().Title, whole.Title);
+    EXPECT_TRUE(window->Map->Picture() == RenderSurveyMapUnmarked(whole, SurveyMapLayout(whole)));
+}
+
+TEST_F(SurveyWindowTest, TryInTrainerRepeatsARandomStartRunExactly) {
+    ASSERT_TRUE(window->StartRandom->isChecked());
+    SetGrid({});
+    RunSurvey();
+    window->Map->setFocus();
+    testing::PressKey(window, Qt::Key_Up);
+    testing::PressKey(window, Qt::Key_Right);
+    const CellSummary cell = SummarizeCell(Current(), 1, 1);
+    ASSERT_TRUE(cell.MedianSeed);
+    const std::string csv = SurveyCsv(Current());
+    const std::vector<std::string> row = CsvRow(csv, 2.0f, 0.9f, *cell.MedianSeed);
+    ASSERT_EQ(row.size(), 28u);
+    EXPECT_EQ(row[4], "random");
+    Click(window->TryInTrainer);
+    ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().text.toStdString();
+    // The drawn weights are in the record, the rest is the start values.
+    const NetworkState& tried = form->Record();
+    const std::size_t firstStart = 7;
+    for (std::size_t i = 0; i < kTrainableWeights.size(); ++i) {
+        EXPECT_EQ(row[firstStart + i], ShortestNumber(tried.*kTrainableWeights[i].weight.field))
+            << "start weight " << i;
+    }
+    EXPECT_EQ(tried.LearningRate, 2.0f);
+    EXPECT_EQ(tried.Momentum, 0.9f);
+    EXPECT_EQ(tried.OldDelta3, NetworkState{}.OldDelta3);
+
+    testing::ShowAndActivate(form.get());
+    Click(form->DoIt);
+    ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().text.toStdString();
+    const std::size_t firstWeight = row.size() - 9;
+    for (std::size_t i = 0; i < kTrainableWeights.size(); ++i) {
+        EXPECT_EQ(row[firstWeight + i], ShortestNumber(Network.*kTrainableWeights[i].weight.field)) << "weight " << i;
+    }
+}
+
+TEST_F(SurveyWindowTest, TheStatusLineCountsEveryOutcome) {
+    SetGrid({.rateFrom = "0.05",
+             .rateTo = "1",
+             .rateCount = "2",
+             .momentumFrom = "0.9",
+             .momentumCount = "1",
+             .seeds = "20",
+             .firstSeed = "1"});
+    RunSurvey();
+    // Random starts at seeds 1 to 20: the slow rate is still learning, or
+    // sits on its plateau, and two converged late; the fast one has mostly learnt.
+    const char* const expected[] = {
+        "rate 0.05, momentum 0.9: 2 converged (median at 23,533), 7 still falling, 11 flat",
+        "rate 1, momentum 0.9: 13 converged (median at 1,616), 7 flat",
+    };
+    window->Map->setFocus();
+    for (std::size_t rate = 0; rate < 2; ++rate) {
+        SCOPED_TRACE(rate);
+        if (rate > 0) testing::PressKey(window, Qt::Key_Up);
+        ASSERT_EQ(window->Map->Selected(), (SurveyMapView::Cell{rate, 0}));
+        EXPECT_EQ(window->CellStatus->text().toStdString(), expected[rate]);
+        EXPECT_EQ(window->Map->accessibleDescription().toStdString(), expected[rate]);
+    }
+}
+
+// On a 1024 x 768 screen the map shrinks and its legend stays in view; on a
+// large one it is drawn at its own size.
+TEST_F(SurveyWindowTest, TheWindowFitsA1024By768Screen) {
+    const QSize room = window->screen()->availableGeometry().size();
+    EXPECT_LE(window->sizeHint().width(), room.width());
+    EXPECT_LE(window->sizeHint().height(), room.height());
+    EXPECT_LE(window->minimumSizeHint().width(), 1024);
+    EXPECT_LE(window->minimumSizeHint().height(), 768 - 40);  // room for a title bar and a panel
+
+    SetGrid({.rateCount = "40", .momentumCount = "20", .seeds = "1"});  // the default grid's map
+    const struct {
+        QSize size;
+        bool shrunk;
+    } screens[] = {{{1024, 768 - 40}, true}, {{1600, 1200 - 40}, false}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.size.width());
+        window->resize(screen.size);
+        // The map and its legend are laid out as the survey starts; the runs
+        // need not finish, and are cancelled below.
+        QSignalSpy ended(window, &SurveyWindow::SurveyEnded);
+        Click(window->Run);
+        ASSERT_TRUE(window->Map->HasMap());
+        QCoreApplication::processEvents();
+        auto* outer = window->findChild<QScrollArea*>("WindowScroller");
+        auto* inner = window->findChild<QScrollArea*>("MapScroller");
+        ASSERT_NE(outer, nullptr);
+        ASSERT_NE(inner, nullptr);
+        EXPECT_FALSE(outer->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(outer->verticalScrollBar()->isVisible());
+        EXPECT_FALSE(inner->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(inner->verticalScrollBar()->isVisible());
+        const double scale = window->Map->Scale();
+        EXPECT_EQ(scale < 1.0, screen.shrunk) << scale;
+        EXPECT_GE(scale, SurveyMapView::kLeastScale);
+        const QRect legend(window->Map->mapTo(window, window->Map->LegendRect().topLeft()),
+                           window->Map->LegendRect().size());
+        const QRect seen(inner->viewport()->mapTo(window, QPoint(0, 0)), inner->viewport()->size());
+        EXPECT_TRUE(seen.contains(legend))
+            << "legend " << legend.x() << "," << legend.y() << " " << legend.width() << "x" << legend.height();
+        EXPECT_TRUE(window->rect().contains(legend));
+        Click(window->Cancel);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 10000));
+    }
 }
 
 }  // namespace
