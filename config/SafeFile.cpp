@@ -316,7 +316,26 @@ SafeFileWriter::SafeFileWriter(const std::filesystem::path& path, Devices device
     }
 }
 
-SafeFileWriter::SafeFileWriter(int fd) : mode_(Mode::Through), fd_(fd) {}
+namespace {
+
+// Whether writing through `fd` can work at all, asked before anything is
+// written: a descriptor open only for reading, or not open, fails every write.
+// And whether it is a stream the program was given: one it opened itself (a
+// save's temporary file, the toolkit's event descriptors) is closed on exec,
+// which no descriptor that came through the exec can be, and writing into it
+// would corrupt that file.
+void CheckWritable(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) Fail(errno);
+    if ((flags & O_ACCMODE) == O_RDONLY) Fail(EBADF);
+    const int descriptorFlags = ::fcntl(fd, F_GETFD);
+    if (descriptorFlags < 0) Fail(errno);
+    if ((descriptorFlags & FD_CLOEXEC) != 0) Fail(EBADF);
+}
+
+}  // namespace
+
+SafeFileWriter::SafeFileWriter(int fd) : mode_(Mode::Through), fd_(fd) { CheckWritable(fd); }
 
 SafeFileWriter::~SafeFileWriter() { Discard(); }
 
@@ -327,6 +346,7 @@ SafeFileWriter::~SafeFileWriter() { Discard(); }
 // swapped for a file.
 void SafeFileWriter::Open(const std::filesystem::path& path, Devices devices) {
     if (const int fd = DescriptorNamedBy(path); fd >= 0) {
+        CheckWritable(fd);
         mode_ = Mode::Through;
         fd_ = fd;
         return;
@@ -500,7 +520,9 @@ void InstallTemporaryFileCleanup() {
     struct sigaction action {};
     action.sa_handler = RemoveTemporariesAndEnd;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM}) {
+    // A closed terminal (SIGHUP) and a reader gone from a pipe (SIGPIPE, as
+    // in `survey --csv - --png map.png | head`) end a program as often.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
         // A signal the caller's parent chose to ignore stays ignored.
         struct sigaction old {};
         if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;

@@ -38,8 +38,9 @@ int DescriptorNamedBy(const std::filesystem::path& path);
 // target is always the old file or the whole new one.
 // - It is refused when it is made, before anything is written, wherever
 //   opening the file for writing would be refused, for a directory, for a
-//   path that exists but cannot be resolved, and for a device or a pipe
-//   unless `devices` is WriteInto.
+//   path that exists but cannot be resolved, for a device or a pipe
+//   unless `devices` is WriteInto, and for a descriptor of the process that
+//   is not open for writing.
 // - A device or a pipe, so allowed, is written into; a path that names a
 //   descriptor of the process is written through that descriptor, at its
 //   place and appending where it appends, whatever it is.
@@ -48,14 +49,16 @@ int DescriptorNamedBy(const std::filesystem::path& path);
 //   in place at Commit().
 // - A symbolic link is followed and stays a link.
 // The temporary file is removed when the writer is destroyed uncommitted,
-// and on SIGINT or SIGTERM once InstallTemporaryFileCleanup() has run.
+// and on the signals that end a program once InstallTemporaryFileCleanup()
+// has run.
 // Throws FileError.
 class SafeFileWriter {
 public:
     enum class Devices { Refuse, WriteInto };
 
     SafeFileWriter(const std::filesystem::path& path, Devices devices);
-    // Writes through `fd`, which stays open: a standard stream.
+    // Writes through `fd`, which stays open: a standard stream. Refused when
+    // `fd` is not open for writing.
     explicit SafeFileWriter(int fd);
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
@@ -85,9 +88,10 @@ private:
 // SafeFileWriter that refuses devices. Throws FileError.
 void WriteWholeFileSafely(const std::filesystem::path& path, std::string_view content);
 
-// Makes SIGINT and SIGTERM remove the temporary files of saves under way
-// before the program ends as the signal would have ended it. The command
-// line installs it; the window leaves the signals to the toolkit.
+// Makes SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGQUIT remove the temporary
+// files of saves under way before the program ends as the signal would have
+// ended it. The command line installs it; the window leaves the signals to
+// the toolkit.
 void InstallTemporaryFileCleanup();
 
 // Opens the regular file at `path` without waiting on a pipe, refuses it when

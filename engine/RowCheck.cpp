@@ -1,6 +1,7 @@
 #include "engine/RowCheck.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/Checked.h"
 #include "engine/Errors.h"
@@ -28,12 +29,20 @@ std::vector<RowCheck> CheckRows(const NetworkState& net, std::span<const XorPatt
         // check's: the row is wrong, and says why.
         try {
             FeedForward(copy);
-            check.output = copy.Output5;
-            check.got = Thresholded(copy.Output5);
-            const long double difference = (long double)copy.ExpectedOutput - copy.Output5;
-            check.squaredError = StoreSingle(difference * difference);
         } catch (const Error& error) {
             check.error = error.what();
+            checks.push_back(check);
+            continue;
+        }
+        check.output = copy.Output5;
+        check.got = Thresholded(copy.Output5);
+        // An expected output of 1e20 has a square beyond a single; the
+        // output was made all the same, and is read as any other.
+        const long double difference = (long double)copy.ExpectedOutput - copy.Output5;
+        try {
+            check.squaredError = StoreSingle(difference * difference);
+        } catch (const Error&) {
+            check.squaredError = std::numeric_limits<float>::infinity();
         }
         checks.push_back(check);
     }

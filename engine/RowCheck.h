@@ -23,7 +23,7 @@ Threshold Thresholded(float value);
 struct RowCheck {
     XorPattern row;
     float output = 0.0f;        // Output5 after FeedForward on a copy of the record with the row's inputs
-    float squaredError = 0.0f;  // (ExpectedOutput - Output5)², as a training sample adds it
+    float squaredError = 0.0f;  // (ExpectedOutput - Output5)², as a training sample adds it; +∞ beyond a single
     Threshold got = Threshold::Zero;
     Threshold wanted = Threshold::Zero;  // the expected output read the same way
     std::string error;                   // the forward pass raised: no output, and the row counts as wrong

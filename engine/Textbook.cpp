@@ -138,7 +138,8 @@ std::optional<float> ValueAt(const TextbookBackPropValues& values, int position)
 
 // The textbook's values of one BackProp's entries, from `begin`; returns the
 // end of the BackProp's entries.
-std::size_t BackPropValues(const Entries& entries, std::size_t begin, std::vector<std::optional<float>>& values) {
+std::size_t BackPropValues(const Entries& entries, std::size_t begin, std::vector<std::optional<float>>& values,
+                           std::vector<std::string>& raised) {
     std::size_t end = begin + 1;
     while (end < entries.size() && end - begin < kBackPropEntries && IsBackPropKind(entries[end].step->kind) &&
            !StartsBackProp(*entries[end].step)) {
@@ -161,15 +162,23 @@ std::size_t BackPropValues(const Entries& entries, std::size_t begin, std::vecto
         if (const NetworkField* stored = FindNetworkField(entries[i].step->name)) known[index(stored)] = true;
     }
     const TextbookBackPropValues textbook = TextbookBackProp(before);
-    for (std::size_t i = begin; i < end; ++i) values[i] = ValueAt(textbook, TextbookPosition(*entries[i].step));
+    for (std::size_t i = begin; i < end; ++i) {
+        const int position = TextbookPosition(*entries[i].step);
+        values[i] = ValueAt(textbook, position);
+        // The store that raised is the one after those made.
+        if (!textbook.error.empty() && position == textbook.stores && entries[i].error.empty()) {
+            raised[i] = textbook.error;
+        }
+    }
     return end;
 }
 
 template <class Function>
-std::optional<float> Unless(Function f) {
+std::optional<float> Unless(Function f, std::string& raised) {
     try {
         return f();
-    } catch (const Error&) {
+    } catch (const Error& error) {
+        raised = error.what();
         return std::nullopt;
     }
 }
@@ -178,24 +187,28 @@ float Operand(const TraceEntry& e, std::size_t i) { return static_cast<float>(e.
 
 }  // namespace
 
-std::vector<std::optional<float>> TextbookValues(const Trace& trace) {
+std::vector<std::optional<float>> TextbookValues(const Trace& trace, std::vector<std::string>* raised) {
     const Entries& entries = trace.Entries();
     std::vector<std::optional<float>> values(entries.size());
+    std::vector<std::string> errors(entries.size());
     std::size_t i = 0;
     while (i < entries.size()) {
         const TraceEntry& e = entries[i];
         const TraceStep& step = *e.step;
         if (StartsBackProp(step)) {
-            i = BackPropValues(entries, i, values);
+            i = BackPropValues(entries, i, values, errors);
             continue;
         }
+        std::string error;
         if (step.kind == TraceKind::ErrorPoint && step.name == "SquaredError" && e.operands.size() == 2) {
-            values[i] = Unless([&] { return TextbookError(Operand(e, 0), Operand(e, 1)); });
+            values[i] = Unless([&] { return TextbookError(Operand(e, 0), Operand(e, 1)); }, error);
         } else if (step.kind == TraceKind::Sample && step.name == "ErrorSum" && e.operands.size() == 3) {
-            values[i] = Unless([&] { return TextbookErrorSum(Operand(e, 0), Operand(e, 1), Operand(e, 2)); });
+            values[i] = Unless([&] { return TextbookErrorSum(Operand(e, 0), Operand(e, 1), Operand(e, 2)); }, error);
         }
+        if (e.error.empty()) errors[i] = std::move(error);
         ++i;
     }
+    if (raised != nullptr) *raised = std::move(errors);
     return values;
 }
 

@@ -60,6 +60,11 @@ float TextbookErrorSum(float expected, float output, float korvelSumSoFar);
 // before a BackProp is read back from its entries' operands, so a trace on
 // its own is enough: a Cycle's, a training run's last sample, or a BackProp
 // cut short by an error.
-std::vector<std::optional<float>> TextbookValues(const Trace& trace);
+// The textbook's own store may raise where Korvel's did not (its whole Δw,
+// kept for momentum, can overflow where η·δ·x alone does not). Such an entry
+// has no value either, yet the rules do not agree there: when `raised` is
+// given, it gets one message for each entry, the textbook's error at the
+// entry whose textbook store raised while Korvel's was made, empty elsewhere.
+std::vector<std::optional<float>> TextbookValues(const Trace& trace, std::vector<std::string>* raised = nullptr);
 
 }  // namespace korvel

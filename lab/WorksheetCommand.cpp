@@ -109,10 +109,13 @@ Options ReadOptions(const Arguments& arguments) {
     if (!format) throw UsageError("--format '" + formatName + "' is not pdf, html or md");
     options.format = *format;
     if (!arguments.IsSet("output")) throw UsageError("--output is missing: the file the sheets are written to");
-    options.output = arguments.Value("output");
+    // "-" is standard output, as it is for the survey's CSV, so a sheet can go
+    // down a pipe; the writer writes through the stream's own descriptor.
+    const auto fileOrStdout = [](std::string name) { return name == "-" ? std::string("/dev/stdout") : name; };
+    options.output = fileOrStdout(arguments.Value("output"));
     if (options.output.empty()) throw UsageError("--output names no file");
     if (arguments.IsSet("answers")) {
-        options.answers = arguments.Value("answers");
+        options.answers = fileOrStdout(arguments.Value("answers"));
         if (options.answers.empty()) throw UsageError("--answers names no file");
         if (SameFile(options.output, options.answers)) {
             throw UsageError("--output and --answers name the same file: the key would be printed with the sheets");
@@ -219,7 +222,7 @@ const Command& WorksheetCommandLine() {
             {"count", "N", "Make N sheets (1 to 500), one a page; needs --random-start."},
             {"format", "FORMAT",
              "Write pdf, html (one file, the drawing inlined) or md (Markdown, blanks of underscores, no drawing)."},
-            {"output", "FILE", "Write the sheets to FILE."},
+            {"output", "FILE", "Write the sheets to FILE (- for standard output)."},
             {"answers", "FILE", "Write the key to FILE, which must not be the sheets' file."},
         }};
     return command;

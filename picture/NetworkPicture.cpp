@@ -87,8 +87,8 @@ QString LinkLabel(std::size_t link, const NetworkState& net) {
     return Text(l.shortName) + u' ' + Number(net.*l.weight);
 }
 
-// Label boxes are as wide as the widest weight text needs, so a box does
-// not jump as the weight changes during a run.
+// Label boxes keep one width, so a box does not jump as the weight changes
+// during a run; a text too wide for it is set smaller (DrawLabel).
 QRectF LabelBox(std::size_t link) {
     const QPointF at = LinkLine(link).pointAt(kLabelAt[link]);
     return QRectF(at.x() - 44, at.y() - 9, 88, 18);
@@ -123,8 +123,16 @@ void DrawLabel(QPainter& painter, std::size_t link, const NetworkState& net, con
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(box, 4, 4);
     painter.setPen(kInk);
-    painter.setFont(PictureFont(11, hovered));
-    painter.drawText(box, Qt::AlignCenter, LinkLabel(link, net));
+    // The box holds "W1 -0.1234568" at the usual size; the longest texts
+    // ("BW5 -1.234568E-38") are set smaller until they fit, as one cut at
+    // the box's edges would misread ("5 -1.234568E-3").
+    const QString text = LinkLabel(link, net);
+    QFont font = PictureFont(11, hovered);
+    for (int pixels = 10; pixels >= 6 && QFontMetricsF(font).horizontalAdvance(text) > box.width() - 8; --pixels) {
+        font = PictureFont(pixels, hovered);
+    }
+    painter.setFont(font);
+    painter.drawText(box, Qt::AlignCenter, text);
     if (extras.focus == item) DrawFocus(painter, box);
 }
 

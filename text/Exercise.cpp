@@ -106,7 +106,13 @@ Mark CheckAnswer(const std::string& typed, float stored, Tolerance tolerance) {
         return {MarkKind::NotANumber, "not a number"};
     }
     const long double difference = std::fabs(static_cast<long double>(value) - static_cast<long double>(stored));
-    if (difference <= Allowance(stored, tolerance)) return {MarkKind::Right, "✓ right"};
+    // The typed text is read into a double, whose rounding (at most 2^-53 of
+    // the value: some 1e-9 of half a unit of the 7th digit) must not push a
+    // value that lies on the edge past it. The field's own text of a single
+    // that is a tie does: 112106.75 shows as 112106.8, which reads as a
+    // little more than 112106.8.
+    const long double allowance = Allowance(stored, tolerance);
+    if (difference <= allowance + allowance * 1e-8L) return {MarkKind::Right, "✓ right"};
     return {MarkKind::Wrong, "✗ " + typed + " expected " + FormatFieldNumber(stored)};
 }
 

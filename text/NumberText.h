@@ -10,7 +10,8 @@ namespace korvel {
 // labels.
 std::string ShortestNumber(float value);
 
-// Whole numbers in thousands, as the messages and the hover text show them: "6,160".
-std::string GroupedNumber(std::int64_t value);
+// Whole numbers in thousands, as the messages and the hover text show them:
+// "6,160"; with another mark between the groups, "6.160".
+std::string GroupedNumber(std::int64_t value, char group = ',');
 
 }  // namespace korvel

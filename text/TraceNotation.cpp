@@ -215,11 +215,12 @@ std::vector<TraceWording> TraceWordings(const Trace& trace, TraceNotation notati
             const TraceStep& s = *e.step;
             wordings.push_back(TraceWording{s.kind == TraceKind::NetInput ? "net input" : std::string(s.name), "",
                                             std::string(s.formula), std::string(s.formula), std::string(s.note),
-                                            std::nullopt});
+                                            std::nullopt, ""});
         }
         return wordings;
     }
-    const std::vector<std::optional<float>> textbook = TextbookValues(trace);
+    std::vector<std::string> raised;
+    const std::vector<std::optional<float>> textbook = TextbookValues(trace, &raised);
     std::set<std::string> introduced;
     // A symbol the first time, beside the listing's name; alone after.
     const auto introduce = [&](const std::string& symbol, std::string_view name) {
@@ -239,6 +240,12 @@ std::vector<TraceWording> TraceWordings(const Trace& trace, TraceNotation notati
         const bool differs = textbook[i] && (!e.error.empty() || !Same(*textbook[i], e.value));
         if (differs) w.textbookValue = textbook[i];
         w.note = TextbookNote(e, textbook[i], differs, s.kind == TraceKind::OldDelta && !keptYet, separator);
+        if (!raised[i].empty()) {
+            // No value is no agreement here: the textbook's step stopped.
+            w.textbookError = raised[i];
+            w.note += std::string(w.note.empty() ? "" : "; ") + "the textbook's rule raises here (" + raised[i] +
+                      "), so it gives no value from here on";
+        }
         keptYet = keptYet || s.kind == TraceKind::OldDelta;
         wordings.push_back(std::move(w));
     }

@@ -38,6 +38,9 @@ struct TraceWording {
     // What the textbook's rule would have stored here from the same state,
     // when that is not what Korvel stored; never in the listing's notation.
     std::optional<float> textbookValue;
+    // The textbook's rule raised at this store, where Korvel's did not: its
+    // message. The textbook's step ends here, so it has no value here or after.
+    std::string textbookError;
 };
 
 // The wording of every entry of one command's trace. The textbook's puts

@@ -344,6 +344,8 @@ void WriteJsonObject(std::ostream& out, const Row& row, TraceNotation notation) 
     });
     // Why the value is null: the text form's "not stored" line, for a program.
     if (!row.Stored()) out << ", \"error\": " << JsonString(row.entry.error);
+    // Why textbook_value is null where the rules do not agree.
+    if (!row.wording.textbookError.empty()) out << ", \"textbook_error\": " << JsonString(row.wording.textbookError);
     out << "}";
 }
 

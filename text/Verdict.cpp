@@ -40,7 +40,10 @@ std::string OneDecimal(double value, char32_t separator) {
 std::string RunVerdictText(const RunVerdict& verdict, char32_t separator) {
     switch (verdict.Outcome) {
     case RunOutcome::Converged:
-        return "Converged at sample " + GroupedNumber(verdict.ConvergedAt.value_or(0) + 1) + ".";
+        // With the comma as the decimal separator, a comma between thousands
+        // would read as a fraction ("3,131"): the point groups them there.
+        return "Converged at sample " +
+               GroupedNumber(verdict.ConvergedAt.value_or(0) + 1, separator == U',' ? '.' : ',') + ".";
     case RunOutcome::Falling:
         return "Still falling: more training may get there.";
     case RunOutcome::Flat:

@@ -349,7 +349,7 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
             return row.Right() ? shown : shown + QStringLiteral("  ✗ wrong");
         }
         case kSquaredError:
-            return failed ? QStringLiteral("--") : Number(row.squaredError);
+            return failed || !std::isfinite(row.squaredError) ? QStringLiteral("--") : Number(row.squaredError);
         default:
             return {};
     }

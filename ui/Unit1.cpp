@@ -669,7 +669,7 @@ void TForm1::DoItClick() {
 void TForm1::EndRun(const QString* error) {
     if (error != nullptr) {
         runClassifier_.Stop(error->toStdString());
-        lastRun_ = FinishedRun{runClassifier_.Verdict(), Network};
+        lastRun_ = FinishedRun{runClassifier_.Verdict(), Network, trainingSet_};
         // A run that fails leaves the fields as they were, as every command
         // does; the verdict is told as the end of a command. A traced run is
         // told so by RunTraced.
@@ -679,7 +679,7 @@ void TForm1::EndRun(const QString* error) {
         }
         return;
     }
-    lastRun_ = FinishedRun{runClassifier_.Verdict(), Network};
+    lastRun_ = FinishedRun{runClassifier_.Verdict(), Network, trainingSet_};
     // The last report comes 53 samples before the end; without this the
     // fields and the decision lines would go on showing weights the network
     // no longer has. The error graph and the error-level bar keep the last
@@ -689,6 +689,8 @@ void TForm1::EndRun(const QString* error) {
 
 std::optional<RunVerdict> TForm1::LastRunVerdict() const {
     if (!lastRun_) return std::nullopt;
+    // What the run did says nothing of the rows of another set.
+    if (!(lastRun_->set == trainingSet_)) return std::nullopt;
     const NetworkState& left = lastRun_->record;
     // Bits, not values: a weight edited to the same number keeps the verdict, any other change ends it.
     const auto same = [&](float NetworkState::*value) {

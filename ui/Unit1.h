@@ -171,8 +171,8 @@ public:
 
     // What the last training run did, judged from its reports; nothing
     // during a run, before the first, and once any weight or the bias input
-    // is no longer what the run left. Set before the run's last
-    // RecordChanged().
+    // is no longer what the run left, or another training set is chosen. Set
+    // before the run's last RecordChanged().
     std::optional<RunVerdict> LastRunVerdict() const;
 
     // Puts the focus in the field that shows this value of the record; a
@@ -363,6 +363,7 @@ private:
     struct FinishedRun {
         RunVerdict verdict;
         NetworkState record;  // as the run left it
+        TrainingSet set;      // what it trained on
     };
     std::optional<FinishedRun> lastRun_;
 };

@@ -98,5 +98,23 @@ TEST(CheckRows, ARowWhoseOutputCannotBeMadeIsWrongAndSaysWhy) {
     EXPECT_EQ(JudgeRows(net, rows).Wrong, 1u + (checks[1].Right() ? 0u : 1u));
 }
 
+// An expected output of 1e20 (a set of one's own takes it) has a square
+// beyond a single. The forward pass made its output all the same: the row
+// shows it and is judged by it, with no squared error to add.
+TEST(CheckRows, ASquareBeyondASingleKeepsTheRowsOutput) {
+    NetworkState net;
+    net.BiasWeight5 = 5.0f;  // an output above 0.8: a 1 as the expected 1e20 is
+    const std::vector<XorPattern> rows = {{0, 0, 1e20f}};
+    const std::vector<RowCheck> checks = CheckRows(net, rows);
+    NetworkState forward = net;
+    FeedForward(forward);
+    EXPECT_EQ(checks[0].error, "");
+    EXPECT_EQ(checks[0].output, forward.Output5);
+    EXPECT_EQ(checks[0].got, Threshold::One);
+    EXPECT_TRUE(checks[0].Right());
+    EXPECT_TRUE(std::isinf(checks[0].squaredError));
+    EXPECT_EQ(JudgeRows(net, rows).Wrong, 0u);
+}
+
 }  // namespace
 }  // namespace korvel

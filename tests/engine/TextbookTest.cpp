@@ -408,6 +408,44 @@ TEST(Textbook, ATrainingRunsLastSampleAndABackPropCutShort) {
     EXPECT_TRUE(values[1].has_value());
     EXPECT_TRUE(values[2].has_value());
     EXPECT_FALSE(values[3].has_value());  // the textbook's sum raises there as well
+    std::vector<std::string> raised;
+    values = TextbookValues(cut, &raised);
+    ASSERT_EQ(raised.size(), 4u);
+    EXPECT_EQ(raised[3], "");  // Korvel's raised too: there the two rules agree
+}
+
+// The textbook keeps the whole Δw for momentum, which can overflow where
+// Korvel's η·δ·x alone cannot. Korvel's step is whole; the textbook's ends
+// at Δw₅₃, and that entry, with no textbook value, is no place of agreement.
+TEST(Textbook, ATextbookStoreThatRaisesWhereKorvelsDoesNotIsSaid) {
+    NetworkState net;
+    net.Output3 = 1.0f;  // h₃ = 1 and w₅₃ = −3.4e38: σ′(net₅) is 0, o(1 − o) is not
+    net.Output4 = 0.0f;
+    net.Output5 = 0.5f;
+    net.ExpectedOutput = 1.0f;
+    net.Weight5 = -3.4e38f;
+    net.OldDelta5 = 3.4e38f;
+    net.Momentum = 1.0f;
+    net.LearningRate = 1e38f;
+    Trace trace;
+    BackProp(net, trace);  // Korvel's δ₅ is 0: every store is made
+    ASSERT_EQ(trace.Entries().size(), 33u);
+    ASSERT_EQ(trace.Entries()[4].step->name, "OldDelta5");
+    std::vector<std::string> raised;
+    const std::vector<std::optional<float>> values = TextbookValues(trace, &raised);
+    ASSERT_EQ(raised.size(), trace.Entries().size());
+    ASSERT_TRUE(values[3].has_value());
+    EXPECT_EQ(*values[3], 1.25e37f);  // w₅₃ + Δw: −3.4e38 + 3.4e38 + 0.125e38
+    EXPECT_FALSE(values[4].has_value());
+    EXPECT_EQ(raised[4], "Floating point overflow");  // Δw₅₃ = 1.25e37 + 3.4e38
+    for (std::size_t i = 0; i < raised.size(); ++i) {
+        if (i != 4) {
+            EXPECT_EQ(raised[i], "") << i;
+        }
+        if (i > 4) {
+            EXPECT_FALSE(values[i].has_value()) << i;
+        }
+    }
 }
 
 }  // namespace

@@ -189,12 +189,20 @@ TEST(TraceCommand, MessagesQuoteWhatTheyShowOfTheArguments) {
         {{"--command", "train", "--patterns", Scratch() + "/" + escape},
          "Cannot open training set '" + Scratch() + "/\\x1B]0;owned\\x07'"},
         {{"--\x1b[2J"}, "Unknown option '\\x1B[2J'."},
+        // Bytes that are no UTF-8: a lone 0x9B is the 8-bit CSI of a terminal
+        // that does not read UTF-8, and a cut character or an overlong form
+        // is no text either. Well-formed characters stay as they are.
+        {{"--set", std::string("Weight1=\x9b") + "2J\xff\xe2\x82"},
+         "--set Weight1: '\\x9B2J\\xFF\\xE2\\x82' is not a valid"},
+        {{"--format", "\xc0\xbb\xed\xa0\x80"}, "--format '\\xC0\\xBB\\xED\\xA0\\x80' is not text"},
+        {{"--format", "δé€😀"}, "--format 'δé€😀' is not text"},
     };
     for (const auto& c : cases) {
         const Result r = RunTrace(c.args);
         EXPECT_EQ(r.status, 2) << c.message;
         EXPECT_TRUE(r.err.starts_with("korvel-lab trace: " + c.message)) << r.err;
         EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\x9b'), std::string::npos) << r.err;
     }
 }
 

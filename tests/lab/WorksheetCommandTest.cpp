@@ -149,6 +149,17 @@ TEST(WorksheetCommand, AnExistingSheetIsReplacedWhole) {
     EXPECT_EQ(ReadWholeFile(sheet).find("an old sheet"), std::string::npos);
 }
 
+TEST(WorksheetCommand, ADashIsStandardOutputAsForTheSurveysCsv) {
+    const LabResult run = RunWorksheet({"--command", "forward", "--format", "md", "--output", "-"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("# Korvel worksheet: Forward\n", 0), 0u);
+    // Not a file of that name in the folder it ran in.
+    EXPECT_FALSE(std::filesystem::exists(In("-")));
+    const LabResult both = RunWorksheet({"--format", "md", "--output", "-", "--answers", "-"});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.out, "");
+}
+
 struct Mistake {
     const char* name;
     std::vector<std::string> args;

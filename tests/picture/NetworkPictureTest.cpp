@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Network.h"
@@ -156,6 +157,33 @@ TEST(NetworkPicture, ScalesWithTheAreaAndFindsWhatIsPointedAt) {
                                                         NetworkPicture(QRectF(0, 0, 720, 460)).NodeBounds(0).height());
     EXPECT_GT(wide.left(), 600);
     EXPECT_FALSE(NetworkPicture(QRectF(0, 0, 720, 460)).ItemAt(QPointF(710, 5)));
+}
+
+// The widest weight text ("BW5 -1.234568E-38") fits its label: cut at the
+// box's edges it read "5 -1.234568E-3", a thousandth where the weight is
+// 10^-38. The text's ink keeps off the box's left and right edges.
+TEST(NetworkPicture, TheWidestWeightTextFitsItsLabel) {
+    NetworkState widest;
+    for (const NetworkLink& link : NetworkLinks()) widest.*link.weight = -1.234568e-38f;
+    const QSize size(1440, 920);
+    const QImage image = Draw(widest, size);
+    const NetworkPicture picture(QRectF(QPointF(0, 0), QSizeF(size)));
+    const auto isInk = [](const QColor& c) {  // the text's near-black grey, not a border's blue or orange
+        const int high = std::max({c.red(), c.green(), c.blue()});
+        const int low = std::min({c.red(), c.green(), c.blue()});
+        return high < 150 && high - low < 40;
+    };
+    for (std::size_t i = 0; i < kLinkCount; ++i) {
+        const QRect box = picture.LinkLabelBounds(i).toAlignedRect();
+        int inkAtEdges = 0;
+        for (int y = box.top() + box.height() / 4; y <= box.bottom() - box.height() / 4; ++y) {
+            for (const int x :
+                 {box.left() + 3, box.left() + 4, box.left() + 5, box.right() - 3, box.right() - 4, box.right() - 5}) {
+                if (isInk(image.pixelColor(x, y))) ++inkAtEdges;
+            }
+        }
+        EXPECT_EQ(inkAtEdges, 0) << NetworkLinks()[i].name;
+    }
 }
 
 TEST(NetworkPicture, DrawsIntoAnImageOfAnySizeWithoutADisplay) {

@@ -47,6 +47,11 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"FourDigitsAtOnePercent", "0.697", kOutput3, Tolerance::OnePercent, MarkKind::Right},
         AnswerCase{"FourDigitsAsFieldText", "0.6972", kOutput3, Tolerance::FieldText, MarkKind::Wrong},
         AnswerCase{"FieldTextAsFieldText", "0.6971578", kOutput3, Tolerance::FieldText, MarkKind::Right},
+        // A single that is a tie at the 7th digit: its field text is exactly
+        // half a unit away, and read into a double a hair further.
+        AnswerCase{"FieldTextOfATie", "112106.8", 112106.75f, Tolerance::FieldText, MarkKind::Right},
+        AnswerCase{"FieldTextOfANegativeTie", "-28260.88", -28260.875f, Tolerance::FieldText, MarkKind::Right},
+        AnswerCase{"JustPastHalfAUnit", "0.50000006", 0.5f, Tolerance::FieldText, MarkKind::Wrong},
         // 0.1 % of 0.5 is 0.0005: just inside and just outside, either side.
         AnswerCase{"JustInsideAbove", "0.50049", 0.5f, Tolerance::TenthPercent, MarkKind::Right},
         AnswerCase{"JustOutsideAbove", "0.50051", 0.5f, Tolerance::TenthPercent, MarkKind::Wrong},

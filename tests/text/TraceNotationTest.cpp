@@ -244,5 +244,37 @@ TEST(TraceNotation, ATextbookValueExactlyWhereTheTextbooksRuleStoresSomethingEls
     }
 }
 
+// The textbook's whole Δw₅₃ overflows where Korvel's η·δ·x does not (δ₅ is 0
+// for Korvel, whose σ′ is taken at a net input of −3.4e38). An empty
+// textbook value there would read as "the rules agree"; the view says that
+// the textbook's step stopped instead, and the JSON says why it has no value.
+TEST(TraceNotation, WhereOnlyTheTextbooksRuleRaisesTheViewSaysSo) {
+    NetworkState net;
+    net.Output3 = 1.0f;
+    net.Output4 = 0.0f;
+    net.Output5 = 0.5f;
+    net.ExpectedOutput = 1.0f;
+    net.Weight5 = -3.4e38f;
+    net.OldDelta5 = 3.4e38f;
+    net.Momentum = 1.0f;
+    net.LearningRate = 1e38f;
+    Trace trace;
+    BackProp(net, trace);
+    ASSERT_EQ(trace.Entries()[4].step->name, "OldDelta5");
+    const std::vector<TraceWording> words = TraceWordings(trace, TraceNotation::Textbook, U'.');
+    EXPECT_EQ(words[4].textbookError, "Floating point overflow");
+    EXPECT_FALSE(words[4].textbookValue.has_value());
+    EXPECT_NE(words[4].note.find("the textbook's rule raises here (Floating point overflow)"), std::string::npos)
+        << words[4].note;
+    EXPECT_EQ(Count(TraceText({{"backprop", 0, &trace, "XOR", TraceNotation::Textbook}}), "raises here"), 1u);
+
+    const std::string json = TraceJson({{"backprop", 0, &trace, "XOR", TraceNotation::Textbook}});
+    EXPECT_EQ(Count(json, "\"textbook_error\": \"Floating point overflow\""), 1u) << json;
+    const std::size_t row = json.find("\"name\": \"OldDelta5\"");
+    ASSERT_NE(row, std::string::npos);
+    const std::string line = json.substr(row, json.find('\n', row) - row);
+    EXPECT_NE(line.find("\"textbook_value\": null, \"textbook_error\""), std::string::npos) << line;
+}
+
 }  // namespace
 }  // namespace korvel

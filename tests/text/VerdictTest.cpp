@@ -29,6 +29,9 @@ TEST(RunVerdictText, SaysWhatTheRunDid) {
         {"converged: the sample a person counts, in thousands", Verdict(RunOutcome::Converged, 3130), U'.',
          "Converged at sample 3,131."},
         {"converged at the first report", Verdict(RunOutcome::Converged, 100), U'.', "Converged at sample 101."},
+        // Where the comma is the decimal separator, "3,131" reads as a little
+        // more than three: thousands are grouped with a point there.
+        {"converged, the fields' comma", Verdict(RunOutcome::Converged, 19189), U',', "Converged at sample 19.190."},
         {"converged over repeats: counted over every training", Verdict(RunOutcome::Converged, 1234566), U'.',
          "Converged at sample 1,234,567."},
         {"falling", Verdict(RunOutcome::Falling, {}, 3.0), U'.', "Still falling: more training may get there."},

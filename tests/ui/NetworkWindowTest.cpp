@@ -209,6 +209,24 @@ TEST_F(NetworkWindowTest, AfterARunTheVerdictSaysWhatTheRunDid) {
     EXPECT_EQ(capture.errors.size(), 1u);
 }
 
+// The run's verdict is of the set it trained on: with another set chosen
+// since, the window judges the rows of that set alone, rather than add
+// "Converged at sample ..." of a run that never saw them (under "Not
+// learned"); the set chosen back brings the verdict back.
+TEST_F(NetworkWindowTest, TheRunsVerdictIsOnlyOfTheSetItTrainedOn) {
+    RandomGenerator.Seed(1);
+    Click(form->DoIt);
+    ASSERT_TRUE(form->LastRunVerdict());
+    ASSERT_EQ(form->LastRunVerdict()->Outcome, RunOutcome::Converged);
+    const QString afterRun = window->VerdictText();
+    form->TrainingSetItems[1]->trigger();  // AND
+    EXPECT_FALSE(form->LastRunVerdict());
+    EXPECT_EQ(window->VerdictText().toStdString(),
+              RowsVerdictText(JudgeRows(form->Record(), form->CurrentTrainingSet().rows)));
+    form->TrainingSetItems[0]->trigger();  // XOR again
+    EXPECT_EQ(window->VerdictText(), afterRun);
+}
+
 // Opening, resizing and closing the window during a run leaves every bit of
 // the run's result as it is without the window.
 TEST(NetworkWindowDuringARun, ChangesNoBitOfTheRun) {
