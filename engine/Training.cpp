@@ -153,6 +153,20 @@ void TrainRowsSteps(NetworkState& net, Random& random, TrainingListener& listene
 
 }  // namespace
 
+// The training loop's sample, written out again rather than shared with the
+// loop: a shared step costs the loop an instruction a sample. The lanes'
+// survey tests compare whole runs made with this against TrainRows, byte for
+// byte, so the two cannot drift apart unseen.
+void TrainSample(NetworkState& net, float& errorSum, const XorPattern& row) {
+    net.Input1 = row.Input1;
+    net.Input2 = row.Input2;
+    net.ExpectedOutput = row.ExpectedOutput;
+    FeedForward(net);
+    const long double difference = (long double)net.ExpectedOutput - net.Output5;
+    errorSum = StoreSingle(difference * difference + errorSum);
+    BackProp(net);
+}
+
 int CycleErrorPoint(const NetworkState& net) {
     NoTrace none;
     return CycleErrorPointSteps(net, none);

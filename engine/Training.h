@@ -65,6 +65,11 @@ constexpr std::size_t kMaxTrainingRows = 16;
 void TrainRows(NetworkState& net, Random& random, TrainingListener& listener, std::span<const XorPattern> rows);
 void TrainRows(NetworkState& net, Random& random, TrainingListener& listener, std::span<const XorPattern> rows,
                Trace& trace);
+// One sample of a training run whose row is already drawn, exactly as the
+// run makes it: for code that trains runs its own way (the survey's lanes
+// redo a sample with it) and must stay bit for bit the engine's.
+void TrainSample(NetworkState& net, float& errorSum, const XorPattern& row);
+
 void RandomizeWeights(NetworkState& net, Random& random, std::time_t now);
 
 }  // namespace korvel

@@ -551,24 +551,13 @@ void Clear(Group& group, std::size_t lane) {
     for (auto& row : group.value) row[lane] = 0.0;
 }
 
-// The body of the engine's training loop for one sample whose row is drawn.
-void EngineSample(NetworkState& net, float& errorSum, const XorPattern& row) {
-    net.Input1 = row.Input1;
-    net.Input2 = row.Input2;
-    net.ExpectedOutput = row.ExpectedOutput;
-    FeedForward(net);
-    const long double difference = (long double)net.ExpectedOutput - net.Output5;
-    errorSum = StoreSingle(difference * difference + errorSum);
-    BackProp(net);
-}
-
 // The engine makes the lane's sample from the state the group kept; true if
 // it raised, with the message and the state it left.
 bool Redo(Group& group, std::size_t lane, const XorPattern& row, NetworkState& left, std::string& error) {
     NetworkState net = Get(group, lane);
     float errorSum = Narrow(group.value[kErrorSum][lane]);
     try {
-        EngineSample(net, errorSum, row);
+        TrainSample(net, errorSum, row);
     } catch (const Error& raised) {
         left = net;
         error = raised.what();

@@ -210,8 +210,7 @@ std::string SurveyMapTitle(const SurveySettings& settings, MapKind kind) {
                           settings.ConvergedBelow);
 }
 
-SurveyMapData MapDataOf(const Survey& survey, MapKind kind) {
-    const SurveySettings& settings = survey.Settings();
+SurveyMapData EmptyMapDataOf(const SurveySettings& settings, MapKind kind) {
     SurveyMapData data;
     const auto axis = [](const SurveyAxis& axis) {
         return MapAxis{std::string(VariableName(axis.Variable)), std::string(VariableCaption(axis.Variable)),
@@ -219,14 +218,31 @@ SurveyMapData MapDataOf(const Survey& survey, MapKind kind) {
     };
     data.Up = axis(settings.Y);
     data.Across = axis(settings.X);
-    data.Cells.reserve(settings.Y.size() * settings.X.size());
+    data.Cells.resize(settings.Y.size() * settings.X.size());
     for (std::size_t y = 0; y < settings.Y.size(); ++y) {
-        for (std::size_t x = 0; x < settings.X.size(); ++x) data.Cells.push_back(SummarizeCell(survey, y, x));
+        for (std::size_t x = 0; x < settings.X.size(); ++x) {
+            CellSummary& cell = data.Cells[y * settings.X.size() + x];
+            cell.YVariable = settings.Y.Variable;
+            cell.XVariable = settings.X.Variable;
+            cell.YValue = settings.Y.Values[y];
+            cell.XValue = settings.X.Values[x];
+        }
     }
     data.SeedsPerCell = settings.SeedCount;
     data.Kind = kind;
     data.SamplesPerRun = std::int64_t{kSamplesPerRun} * settings.Trainings;
     data.Title = SurveyMapTitle(settings, kind);
+    return data;
+}
+
+SurveyMapData MapDataOf(const Survey& survey, MapKind kind) {
+    const SurveySettings& settings = survey.Settings();
+    SurveyMapData data = EmptyMapDataOf(settings, kind);
+    for (std::size_t y = 0; y < settings.Y.size(); ++y) {
+        for (std::size_t x = 0; x < settings.X.size(); ++x) {
+            data.Cells[y * settings.X.size() + x] = SummarizeCell(survey, y, x);
+        }
+    }
     return data;
 }
 

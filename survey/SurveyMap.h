@@ -30,6 +30,8 @@ void CheckMapSize(std::size_t rates, std::size_t momenta);
 // finished runs so far, and the title for the kind (the speed scale runs to
 // the last sample of all the run's trainings).
 SurveyMapData MapDataOf(const Survey& survey, MapKind kind = MapKind::Converged);
+// The same before any run has finished: every cell knows its place and no run.
+SurveyMapData EmptyMapDataOf(const SurveySettings& settings, MapKind kind);
 
 // What the title says was run, in plain words: "random start weights",
 // "all runs from the start values", "all runs from the trainer's record",

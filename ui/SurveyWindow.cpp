@@ -740,31 +740,7 @@ MapKind SurveyWindow::ChosenKind() const { return static_cast<MapKind>(MapKindCh
 std::string SurveyWindow::MapTitle(MapKind kind) const { return SurveyMapTitle(survey_->Settings(), kind); }
 
 // Every cell not run yet: the runs fill them in as they finish.
-SurveyMapData SurveyWindow::EmptyMapData() const {
-    const SurveySettings& settings = survey_->Settings();
-    SurveyMapData data;
-    const auto axis = [](const SurveyAxis& axis) {
-        return MapAxis{std::string(VariableName(axis.Variable)), std::string(VariableCaption(axis.Variable)),
-                       axis.Values};
-    };
-    data.Up = axis(settings.Y);
-    data.Across = axis(settings.X);
-    data.Cells.resize(settings.Y.size() * settings.X.size());
-    for (std::size_t y = 0; y < settings.Y.size(); ++y) {
-        for (std::size_t x = 0; x < settings.X.size(); ++x) {
-            CellSummary& cell = data.Cells[y * settings.X.size() + x];
-            cell.YVariable = settings.Y.Variable;
-            cell.XVariable = settings.X.Variable;
-            cell.YValue = settings.Y.Values[y];
-            cell.XValue = settings.X.Values[x];
-        }
-    }
-    data.SeedsPerCell = settings.SeedCount;
-    data.Kind = ChosenKind();
-    data.SamplesPerRun = std::int64_t{25000} * settings.Trainings;
-    data.Title = MapTitle(data.Kind);
-    return data;
-}
+SurveyMapData SurveyWindow::EmptyMapData() const { return EmptyMapDataOf(survey_->Settings(), ChosenKind()); }
 
 void SurveyWindow::ShowMark() {
     if (!Map->HasMap()) return;

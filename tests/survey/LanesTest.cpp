@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/Checked.h"
 #include "engine/Errors.h"
 #include "engine/Network.h"
 #include "engine/Training.h"
@@ -31,13 +30,7 @@ using reference::FirstMismatch;
 // The engine's own sample: the body of its training loop, row already drawn.
 LaneSample EngineSample(LaneSample s) {
     try {
-        s.Net.Input1 = s.Row.Input1;
-        s.Net.Input2 = s.Row.Input2;
-        s.Net.ExpectedOutput = s.Row.ExpectedOutput;
-        FeedForward(s.Net);
-        const long double difference = (long double)s.Net.ExpectedOutput - s.Net.Output5;
-        s.ErrorSum = StoreSingle(difference * difference + s.ErrorSum);
-        BackProp(s.Net);
+        TrainSample(s.Net, s.ErrorSum, s.Row);
     } catch (const Error& error) {
         s.Error = error.what();
     }
