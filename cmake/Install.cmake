@@ -80,7 +80,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What dpkg-shlibdeps cannot see: Qt loads its platform plugin at run time and
 # its own packages only recommend it, yet without it the window cannot open;
-# and the window's layout is measured in Liberation Sans, found by name.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2")
+# the window's layout is measured in Liberation Sans, found by name; and the
+# marks it draws (✓, ✗, δ, σ, subscripts, arrows) are in DejaVu, the one font
+# Qt falls back to for them. Liberation alone satisfies fontconfig, so nothing
+# else would pull DejaVu in.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2, fonts-dejavu-core")
 
 include(CPack)

@@ -5,7 +5,10 @@ korvel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # What building and running the program needs (help2man writes korvel-lab's
 # manual page during the build; Highway carries the survey's SIMD lanes).
-korvel_run_packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2 help2man libhwy-dev)
+# Liberation Sans is the face the trainer's layout is measured in; DejaVu has
+# the marks the windows draw (✓, ✗, δ, σ, subscripts), which Liberation lacks.
+# Liberation alone satisfies fontconfig, so DejaVu must be asked for by name.
+korvel_run_packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2 fonts-dejavu-core help2man libhwy-dev)
 # What the tests need on top of that (pdftotext and pdfinfo read the
 # worksheets back). libclang-rt-dev is the runtime (libFuzzer, the
 # sanitizers) of whichever clang Debian installs as clang.
