@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Wide.h"
+
 namespace korvel {
 
 class Trace;
@@ -38,7 +40,7 @@ struct NetworkState {
 };
 
 float sigmoid(float x);
-long double DrvSigmoid(float x);  // not rounded: the caller uses the wide value
+Wide DrvSigmoid(float x);  // not rounded: the caller uses the wide value
 void FeedForward(NetworkState& net);
 void BackProp(NetworkState& net);
 // The same routines, appending every value they store to the trace; on an

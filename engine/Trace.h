@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Wide.h"
+
 namespace korvel {
 
 // What kind of value a step stores; a reader lays each kind out its own way.
@@ -35,7 +37,7 @@ struct TraceStep {
 
 struct TraceOperand {
     std::string_view name;
-    long double value;  // a stored single, or a wide intermediate such as DrvSigmoid(net)
+    Wide value;  // a stored single, or a wide intermediate such as DrvSigmoid(net)
 };
 
 struct TraceEntry {

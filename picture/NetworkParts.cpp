@@ -43,8 +43,8 @@ constexpr std::array<ErrorTermName, 3> kErrorTerms{{
 
 // The sum of one node's three inputs, in FeedForward's order and precision.
 std::optional<float> Sum(float a, float wa, float b, float wb, float c, float wc) {
-    const long double wide = (long double)a * wa + (long double)b * wb + (long double)c * wc;
-    const float stored = static_cast<float>(wide);
+    const Wide wide = (Wide)a * wa + (Wide)b * wb + (Wide)c * wc;
+    const float stored = ToSingle(wide);
     if (!std::isfinite(stored)) return std::nullopt;
     return stored;
 }

@@ -841,7 +841,7 @@ void TForm1::Report(const TrainingReport& report) {
     PerformanceGraph1->Update();
 
     // The bar shows a level above its maximum as full.
-    const std::int64_t level = TruncToInt64(static_cast<long double>(5) * report.ErrorSum);
+    const std::int64_t level = TruncToInt64(Wide(5) * report.ErrorSum);
     ProgressBar2->SetPosition(static_cast<int>(std::clamp<std::int64_t>(level, 0, 100)));
 
     UpdateDisplay();
