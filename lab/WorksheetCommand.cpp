@@ -14,13 +14,12 @@
 #include <system_error>
 #include <vector>
 
-#include <QGuiApplication>
-
 #include "config/Configuration.h"
 #include "config/SafeFile.h"
 #include "engine/Errors.h"
 #include "engine/Network.h"
 #include "lab/CommandLine.h"
+#include "lab/OffscreenApplication.h"
 #include "lab/Subcommands.h"
 #include "sheet/WorksheetFile.h"
 #include "text/Exercise.h"
@@ -71,16 +70,6 @@ std::set<BlankGroup> ReadGroups(const std::string& text) {
     return groups;
 }
 
-// Two names of one file: the same path once links and dots are resolved, or
-// the same file on disk (a hard link).
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::error_code error;
-    const std::filesystem::path x = std::filesystem::weakly_canonical(std::filesystem::absolute(a), error);
-    const std::filesystem::path y = std::filesystem::weakly_canonical(std::filesystem::absolute(b), error);
-    if (x == y) return true;
-    return std::filesystem::equivalent(a, b, error) && !error;
-}
-
 struct Options {
     NetworkState start;
     std::optional<std::uint32_t> seed;
@@ -117,9 +106,6 @@ Options ReadOptions(const Arguments& arguments) {
     if (arguments.IsSet("answers")) {
         options.answers = fileOrStdout(arguments.Value("answers"));
         if (options.answers.empty()) throw UsageError("--answers names no file");
-        if (SameFile(options.output, options.answers)) {
-            throw UsageError("--output and --answers name the same file: the key would be printed with the sheets");
-        }
     }
     if (arguments.IsSet("random-start")) options.seed = ReadSeed(arguments.Value("random-start"));
     if (arguments.IsSet("count")) {
@@ -137,6 +123,11 @@ Options ReadOptions(const Arguments& arguments) {
         }
     }
     for (const std::string& assignment : arguments.Values("set")) ApplyNetworkSet(assignment, options.start);
+    std::vector<NamedFile> files;
+    if (arguments.IsSet("config")) files.push_back({"config", arguments.Value("config"), false});
+    files.push_back({"output", options.output, true});
+    if (!options.answers.empty()) files.push_back({"answers", options.answers, true});
+    CheckNamedFiles(files);
     return options;
 }
 
@@ -157,8 +148,6 @@ void Finish(SafeFileWriter& out, const std::string& name, const std::string& byt
         throw Error("Cannot save worksheet to '" + name + "': " + error.what());
     }
 }
-
-void DropStartupMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 int WorksheetWith(const Arguments& arguments) {
     const Options options = ReadOptions(arguments);
@@ -229,11 +218,7 @@ const Command& WorksheetCommandLine() {
 }
 
 int RunWorksheet(int argc, char** argv) {
-    // The sheets are printed to a file, never shown: no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QtMessageHandler previous = qInstallMessageHandler(DropStartupMessages);
-    QGuiApplication app(argc, argv);
-    qInstallMessageHandler(previous);
+    const auto app = MakeOffscreenApplication();
     return RunCommand(WorksheetCommandLine(), argc, argv, WorksheetWith);
 }
 

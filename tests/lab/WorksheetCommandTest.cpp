@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "new-weights with commas between"},
         Mistake{"SameFile",
                 {"--format", "pdf", "--output", "@never.pdf", "--answers", "@./never.pdf"},
-                "--output and --answers name the same file: the key would be printed with the sheets"},
+                "--output and --answers name the same file: one output would write over the other"},
         Mistake{"CountWithoutSeed",
                 {"--count", "3", "--format", "pdf", "--output", "@never.pdf"},
                 "--count needs --random-start: a class set has a start state a sheet"},
