@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "config/SafeFile.h"
+#include "files/SafeFile.h"
 #include "engine/QuotedText.h"
 
 namespace korvel::lab {

@@ -14,7 +14,7 @@
 
 #include "config/Configuration.h"
 #include "config/PatternsFile.h"
-#include "config/SafeFile.h"
+#include "files/SafeFile.h"
 #include "engine/Errors.h"
 #include "lab/CommandLine.h"
 #include "lab/OffscreenApplication.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "config/Configuration.h"
-#include "config/SafeFile.h"
+#include "files/SafeFile.h"
 #include "engine/Errors.h"
 #include "engine/Network.h"
 #include "lab/CommandLine.h"

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "config/SafeFile.h"
+#include "files/SafeFile.h"
 #include "engine/Errors.h"
 #include "engine/NetworkFields.h"
-#include "survey/OutputFile.h"
+#include "files/OutputFile.h"
 #include "text/NumberText.h"
 #include "survey/SurveyMap.h"
 

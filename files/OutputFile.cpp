@@ -1,6 +1,6 @@
-#include "survey/OutputFile.h"
+#include "files/OutputFile.h"
 
-#include "config/SafeFile.h"
+#include "files/SafeFile.h"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "config/SafeFile.h"
+#include "files/SafeFile.h"
 
 #include <fcntl.h>
 #include <limits.h>
