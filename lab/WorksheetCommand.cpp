@@ -140,9 +140,19 @@ std::unique_ptr<SafeFileWriter> OpenOutput(const std::string& name) {
     }
 }
 
-void Finish(SafeFileWriter& out, const std::string& name, const std::string& bytes) {
+// Everything that can fail (a full disk, a file size limit) fails here,
+// while both targets are as they were.
+void Prepare(SafeFileWriter& out, const std::string& name, const std::string& bytes) {
     try {
         out.Write(bytes);
+        out.Prepare();
+    } catch (const FileError& error) {
+        throw Error("Cannot save worksheet to '" + name + "': " + error.what());
+    }
+}
+
+void Commit(SafeFileWriter& out, const std::string& name) {
+    try {
         out.Commit();
     } catch (const FileError& error) {
         throw Error("Cannot save worksheet to '" + name + "': " + error.what());
@@ -168,11 +178,15 @@ int WorksheetWith(const Arguments& arguments) {
     }
     WorksheetChoices choices = options.choices;
     choices.key = false;
-    Finish(*sheets, options.output, WorksheetBytes(pages, choices, options.format));
+    // The sheets and their key are saved together, both or neither: new
+    // sheets beside an old key would not match it.
+    Prepare(*sheets, options.output, WorksheetBytes(pages, choices, options.format));
     if (key) {
         choices.key = true;
-        Finish(*key, options.answers, WorksheetBytes(pages, choices, options.format));
+        Prepare(*key, options.answers, WorksheetBytes(pages, choices, options.format));
     }
+    Commit(*sheets, options.output);
+    if (key) Commit(*key, options.answers);
     // A sheet whose command raised stops at the failing store and says so; as
     // for trace, that is no command that ran.
     return failed ? kExitFailed : kExitDone;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,9 @@ struct LabRunOptions {
     // Changes to the environment: "NAME=VALUE" sets, "NAME" alone unsets.
     std::vector<std::string> environment;
     std::string workingDirectory;  // the test's own when empty
+    // When above 0, no file may grow past this many bytes, and SIGXFSZ is
+    // ignored: a write past it fails as on a full disk.
+    long fileSizeLimit = 0;
 };
 
 inline std::string ReadWholeFile(const std::string& path) {
@@ -101,6 +105,11 @@ inline LabProcess StartLab(const std::vector<std::string>& args, const LabRunOpt
         // As a shell starts a program in the foreground, whatever the test runner does.
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGTERM, SIG_DFL);
+        if (options.fileSizeLimit > 0) {
+            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+            ::signal(SIGXFSZ, SIG_IGN);
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(123);
+        }
         if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) ::_exit(124);
         for (const std::string& change : options.environment) {
             const std::size_t equals = change.find('=');
