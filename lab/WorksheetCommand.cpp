@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/Configuration.h"
+#include "files/OutputFile.h"
 #include "files/SafeFile.h"
 #include "engine/Errors.h"
 #include "engine/Network.h"
@@ -134,7 +135,7 @@ Options ReadOptions(const Arguments& arguments) {
 // Made before any sheet is, so that an output that cannot be made is known at once.
 std::unique_ptr<SafeFileWriter> OpenOutput(const std::string& name) {
     try {
-        return std::make_unique<SafeFileWriter>(name, SafeFileWriter::Devices::WriteInto);
+        return OpenOutputFile(name);
     } catch (const FileError& error) {
         throw Error("Cannot save worksheet to '" + name + "': " + error.what());
     }

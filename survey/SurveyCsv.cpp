@@ -92,9 +92,7 @@ namespace {
 constexpr std::size_t kPiece = 1 << 16;
 
 std::unique_ptr<SafeFileWriter> OpenOutput(const QString& file) {
-    if (file == QLatin1String("-")) return std::make_unique<SafeFileWriter>(STDOUT_FILENO);
-    return std::make_unique<SafeFileWriter>(QFile::encodeName(file).toStdString(),
-                                            SafeFileWriter::Devices::WriteInto);
+    return OpenOutputFile(QFile::encodeName(file).toStdString());
 }
 
 }  // namespace
