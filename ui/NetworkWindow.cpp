@@ -25,7 +25,7 @@
 #include "text/FieldNumber.h"
 #include "text/Verdict.h"
 #include "ui/Frame.h"
-#include "ui/Unit1.h"
+#include "ui/TrainerFace.h"
 
 namespace korvel {
 
@@ -355,7 +355,7 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-NetworkWindow::NetworkWindow(TForm1& trainer)
+NetworkWindow::NetworkWindow(TrainerFace& trainer)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       trainer_(trainer) {
     setObjectName(QStringLiteral("NetworkWindow"));
@@ -401,12 +401,12 @@ NetworkWindow::NetworkWindow(TForm1& trainer)
     });
     // Direct connections: the trainer says so during a training run too,
     // when no event loop runs.
-    connect(&trainer_, &TForm1::RecordChanged, this, [this] {
+    connect(&trainer_, &TrainerFace::RecordChanged, this, [this] {
         errorsCurrent_ = false;
         Refresh();
     });
-    connect(&trainer_, &TForm1::TrainingSetChanged, this, &NetworkWindow::Refresh);
-    connect(&trainer_, &TForm1::CommandTraced, this, &NetworkWindow::TraceChanged);
+    connect(&trainer_, &TrainerFace::TrainingSetChanged, this, &NetworkWindow::Refresh);
+    connect(&trainer_, &TrainerFace::CommandTraced, this, &NetworkWindow::TraceChanged);
     auto* escape = new QShortcut(QKeySequence::Cancel, this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
@@ -488,8 +488,8 @@ void NetworkWindow::PlaceBesideTrainer() {
     // First shown beside the trainer, so both are read together; where the
     // screen has no room, at its right edge, and no taller than it. Afterwards
     // it keeps the place it was given.
-    const QRect beside = trainer_.frameGeometry();
-    const QScreen* screen = trainer_.screen();
+    const QRect beside = trainer_.Window().frameGeometry();
+    const QScreen* screen = trainer_.Window().screen();
     const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
     if (available.isValid()) {
         resize(std::min(width(), available.width()), std::min(height(), available.height() - 40));

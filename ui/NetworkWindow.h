@@ -18,7 +18,7 @@ class QTableView;
 
 namespace korvel {
 
-class TForm1;
+class TrainerFace;
 
 // One link or node of the drawing as a control of its own: it stands over
 // its label or node, takes the keyboard focus in the Tab order, and tells
@@ -118,7 +118,7 @@ class NetworkWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit NetworkWindow(TForm1& trainer);
+    explicit NetworkWindow(TrainerFace& trainer);
 
     // Shows the window and gives it the focus; the first time beside the
     // trainer, afterwards where it was left.
@@ -146,7 +146,7 @@ private:
     void FitRows();
     void PlaceBesideTrainer();
 
-    TForm1& trainer_;
+    TrainerFace& trainer_;
     // The last BackProp's error terms and each link's last change, read when
     // a command was traced; error terms go at the next change of the record
     // that no trace explains.

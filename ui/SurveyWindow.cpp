@@ -46,7 +46,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/Frame.h"
 #include "ui/Placement.h"
-#include "ui/Unit1.h"
+#include "ui/TrainerFace.h"
 
 namespace korvel {
 
@@ -433,7 +433,7 @@ void SurveyMapView::keyPressEvent(QKeyEvent* event) {
 
 // --- the window --------------------------------------------------------------
 
-SurveyWindow::SurveyWindow(TForm1& trainer)
+SurveyWindow::SurveyWindow(TrainerFace& trainer)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       trainer_(trainer),
       chooser_(AskForSurveyFile) {
@@ -692,8 +692,8 @@ void SurveyWindow::ConnectHandlers() {
             QToolTip::hideText();
         }
     });
-    connect(&trainer_, &TForm1::TrainingSetChanged, this, &SurveyWindow::ShowTrainingSet);
-    connect(&trainer_, &TForm1::RecordChanged, this, &SurveyWindow::ShowMark);
+    connect(&trainer_, &TrainerFace::TrainingSetChanged, this, &SurveyWindow::ShowTrainingSet);
+    connect(&trainer_, &TrainerFace::RecordChanged, this, &SurveyWindow::ShowMark);
     yVariable_ = YAxis->currentData().toInt();
     xVariable_ = XAxis->currentData().toInt();
     connect(YAxis, &QComboBox::currentIndexChanged, this, [this] { AxisChosen(true); });
@@ -890,8 +890,7 @@ void SurveyWindow::TryInTrainerClick() {
     // The rows the survey trained on, whatever the trainer has chosen since.
     trainer_.ApplySurveyCell(run.Net, run.Generator, surveyedSet_);
     // The training button is the next thing to press.
-    trainer_.raise();
-    trainer_.activateWindow();
+    trainer_.Activate();
 }
 
 void SurveyWindow::ExportClick() {
@@ -926,7 +925,7 @@ void SurveyWindow::showEvent(QShowEvent* event) {
         // after that it keeps the place and the size it was given.
         placed_ = true;
         resize(sizeHint());
-        PlaceBesideTrainer(*this, trainer_, 8);
+        PlaceBesideTrainer(*this, trainer_.Window(), 8);
     }
     activateWindow();
 }

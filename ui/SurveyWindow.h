@@ -36,7 +36,7 @@ class QVBoxLayout;
 namespace korvel {
 
 class Survey;
-class TForm1;
+class TrainerFace;
 
 // The map of a survey as a control: the picture the survey library draws,
 // shrunk to the room it has (down to a least scale, below which the window
@@ -132,7 +132,7 @@ class SurveyWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SurveyWindow(TForm1& trainer);
+    explicit SurveyWindow(TrainerFace& trainer);
     ~SurveyWindow() override;  // cancels a running survey and waits for it
 
     void RunClick();
@@ -218,7 +218,7 @@ private:
     void ShowCellText();
     void UpdateButtons();
 
-    TForm1& trainer_;
+    TrainerFace& trainer_;
     QScrollArea* outer_ = nullptr;  // the whole window, below its least size
     QWidget* content_ = nullptr;
     QScrollArea* scroller_ = nullptr;  // around the map, below the map's least scale

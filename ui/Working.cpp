@@ -34,7 +34,7 @@
 #include "text/FieldNumber.h"
 #include "text/TraceText.h"
 #include "text/Worksheet.h"
-#include "ui/Unit1.h"
+#include "ui/TrainerFace.h"
 
 namespace korvel {
 
@@ -169,8 +169,8 @@ std::string WorkingFile(const LastCommand& last, bool csv, TraceNotation notatio
     return content;
 }
 
-TWorkingForm::TWorkingForm(TForm1& trainer)
-    : QWidget(&trainer, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+TWorkingForm::TWorkingForm(TrainerFace& trainer)
+    : QWidget(&trainer.Window(), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       trainer_(trainer),
       chooser_(AskForWorkingFile),
       worksheetChooser_(AskForWorksheetFile) {
@@ -257,7 +257,7 @@ TWorkingForm::TWorkingForm(TForm1& trainer)
 
     resize(kStartWidth, kStartHeight);
     // A closed window is brought up to date when it is shown again.
-    connect(&trainer, &TForm1::CommandTraced, this, [this] {
+    connect(&trainer, &TrainerFace::CommandTraced, this, [this] {
         if (isVisible()) Refresh();
     });
     Refresh();

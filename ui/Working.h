@@ -28,7 +28,7 @@ class QScrollArea;
 
 namespace korvel {
 
-class TForm1;
+class TrainerFace;
 
 // Asks for the file a trace is saved to; an empty name means cancelled. A
 // name ending in ".csv" gets the CSV, any other the Markdown.
@@ -58,7 +58,7 @@ public:
     // The exercise's groups and tolerance are kept for the program's run, shared
     // by every Working window; tests start each case from the first ones.
     static void ForgetExerciseChoices();
-    explicit TWorkingForm(TForm1& trainer);
+    explicit TWorkingForm(TrainerFace& trainer);
     ~TWorkingForm() override;
 
     // Shows the window and gives it the focus; the first time beside the
@@ -144,7 +144,7 @@ private:
         QLabel* hint;
     };
 
-    const TForm1& trainer_;
+    const TrainerFace& trainer_;
     Hook<WorkingFileChooser> chooser_;
     Hook<WorkingFileChooser> worksheetChooser_;
     QString text_;

@@ -83,7 +83,7 @@ TEST_F(NetworkWindowTest, FollowsEveryChangeOfTheRecordAtOnce) {
     int stale = 0;
     int unpainted = 0;
     int paintsBefore = 0;
-    QObject::connect(form.get(), &TForm1::RecordChanged, form.get(), [&] {
+    QObject::connect(&form->Face(), &TrainerFace::RecordChanged, form.get(), [&] {
         ++heard;
         const NetworkState& net = form->Record();
         const std::vector<RowCheck> check = CheckRows(net, form->CurrentTrainingSet().rows);
@@ -246,7 +246,7 @@ TEST(NetworkWindowDuringARun, ChangesNoBitOfTheRun) {
     TForm1 form;
     testing::ShowAndActivate(&form);
     int reports = 0;
-    QObject::connect(&form, &TForm1::RecordChanged, &form, [&] {
+    QObject::connect(&form.Face(), &TrainerFace::RecordChanged, &form, [&] {
         ++reports;
         if (reports == 50) form.Network1Click();
         if (reports == 100) form.NetworkWindow1->resize(900, 300);
