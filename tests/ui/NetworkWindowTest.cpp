@@ -29,6 +29,8 @@
 #include "text/FieldNumber.h"
 #include "text/Verdict.h"
 #include "ui/FieldEdit.h"
+#include "ui/NetworkView.h"
+#include "ui/RowsModel.h"
 #include "ui/Unit1.h"
 
 namespace korvel {
