@@ -15,22 +15,7 @@
 #include <cstdint>
 #include <limits>
 
-#if defined(__EMSCRIPTEN__)
-#include <cstring>
-#endif
-
 namespace korvel {
-
-// emscripten's standard library predates std::bit_cast.
-template <class To, class From>
-constexpr To BitCast(const From& from) noexcept {
-    static_assert(sizeof(To) == sizeof(From));
-#if defined(__EMSCRIPTEN__)
-    return __builtin_bit_cast(To, from);
-#else
-    return std::bit_cast<To>(from);
-#endif
-}
 
 namespace wide_detail {
 
@@ -102,8 +87,8 @@ class PortableWide {
 public:
     constexpr PortableWide() = default;
     // Every single, double and 64-bit integer is exact in the format.
-    constexpr PortableWide(float x) : PortableWide(FromBits(BitCast<std::uint32_t>(x), 23, 8)) {}
-    constexpr PortableWide(double x) : PortableWide(FromBits(BitCast<std::uint64_t>(x), 52, 11)) {}
+    constexpr PortableWide(float x) : PortableWide(FromBits(std::bit_cast<std::uint32_t>(x), 23, 8)) {}
+    constexpr PortableWide(double x) : PortableWide(FromBits(std::bit_cast<std::uint64_t>(x), 52, 11)) {}
     constexpr PortableWide(int x) : PortableWide(x < 0, Magnitude(x)) {}
     constexpr PortableWide(long x) : PortableWide(x < 0, Magnitude(x)) {}
     constexpr PortableWide(long long x) : PortableWide(x < 0, Magnitude(x)) {}
@@ -164,9 +149,9 @@ public:
     constexpr bool SignBit() const { return negative_; }
 
     constexpr float ToSingle() const {
-        return BitCast<float>(static_cast<std::uint32_t>(Narrowed(wide_detail::kSingle, 23, 8)));
+        return std::bit_cast<float>(static_cast<std::uint32_t>(Narrowed(wide_detail::kSingle, 23, 8)));
     }
-    constexpr double ToDouble() const { return BitCast<double>(Narrowed(wide_detail::kDouble, 52, 11)); }
+    constexpr double ToDouble() const { return std::bit_cast<double>(Narrowed(wide_detail::kDouble, 52, 11)); }
     explicit constexpr operator float() const { return ToSingle(); }
     explicit constexpr operator double() const { return ToDouble(); }
     // Toward zero; a value outside the 64-bit range, or a not-a-number, gives
