@@ -228,7 +228,10 @@ TEST_F(SurveyWindowTest, InvalidInputIsRefusedWithTheFieldsName) {
         const char* message;
     };
     const Case cases[] = {
-        {"count 0", {.rateCount = "0"}, "LearningRate: the count in '0.5:2:0' must be at least 1."},
+        {"count 0", {.rateCount = "0"}, "LearningRate: the count must be at least 1, not 0."},
+        {"one single",
+         {.rateFrom = "2", .rateCount = "3"},
+         "LearningRate: two of its values round to the same single, 2: give fewer values or a wider range."},
         {"no number", {.momentumTo = "x"}, "Momentum: 'x' is not a number."},
         {"a colon", {.rateFrom = "1:2"}, "LearningRate: '1:2' is not a number."},
         {"no seeds", {.seeds = "0"}, "Seeds per cell needs a whole number from 1 to 4294967295, not '0'"},
