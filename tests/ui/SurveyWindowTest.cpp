@@ -240,6 +240,10 @@ TEST_F(SurveyWindowTest, InvalidInputIsRefusedWithTheFieldsName) {
         {"too many",
          {.rateCount = "10000", .momentumCount = "10000"},
          "The grid has 300000000 runs, more than 10,000,000."},
+        {"too many cells for the window",
+         {.rateCount = "1001", .momentumCount = "1000", .seeds = "1"},
+         "The window maps at most 1,000,000 cells, not 1,001 by 1,000; korvel-lab survey takes grids of up to "
+         "10,000,000 runs."},
         {"map too large",
          {.momentumCount = "4001", .seeds = "1"},
          "A map draws at most 4,000 learning rates and 4,000 momenta, not 2 and 4,001."},
