@@ -672,6 +672,12 @@ void SurveyWindow::ExportClick() {
     SaveSurveyMap(stem + QStringLiteral(".png"), *survey_);
 }
 
+void SurveyWindow::Open() {
+    show();
+    raise();
+    activateWindow();
+}
+
 void SurveyWindow::closeEvent(QCloseEvent* event) {
     if (IsRunning()) survey_->Cancel();
     QWidget::closeEvent(event);

@@ -58,6 +58,10 @@ public:
     explicit SurveyWindow(TrainerFace& trainer);
     ~SurveyWindow() override;  // cancels a running survey and waits for it
 
+    // Shows the window and gives it the focus; the first time beside the
+    // trainer, afterwards where it was left.
+    void Open();
+
     void RunClick();
     void CancelClick();
     void ChooseFileClick();
