@@ -25,7 +25,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "config/SafeFile.h"
+#include "files/SafeFile.h"
 #include "engine/Errors.h"
 #include "ui/ExercisePanel.h"
 #include "ui/FileDialogs.h"

@@ -320,14 +320,14 @@ TEST_F(NetworkWindowTest, ClickingALinkFocusesItsFieldAndHoverTellsItsLastChange
     EXPECT_TRUE(text.contains(QStringLiteral("old value 0.6038"))) << text.toStdString();
     const PictureItem hidden3{PictureItem::Kind::Node, 3};
     const PictureItem output5{PictureItem::Kind::Node, 5};
-    EXPECT_TRUE(window->View->HoverText(hidden3).contains(QStringLiteral("δ3 (ErrorTop)")));
+    EXPECT_TRUE(window->View->HoverText(hidden3).contains(QStringLiteral("δ₃ (ErrorTop)")));
     EXPECT_TRUE(window->View->HoverText(output5).contains(
-        QStringLiteral("δ5 (OutError) = ") + QString::fromStdString(FormatFieldNumber(form->Record().OutError))));
+        QStringLiteral("δ₅ (OutError) = ") + QString::fromStdString(FormatFieldNumber(form->Record().OutError))));
     (void)before;
 
     // A Forward stores no error terms: they go, and the change stays the weight's last.
     Click(form->Forward);
-    EXPECT_FALSE(window->View->HoverText(hidden3).contains(QStringLiteral("δ3")));
+    EXPECT_FALSE(window->View->HoverText(hidden3).contains(QStringLiteral("δ₃")));
     // So does a changed weight: its last change is no longer the one shown.
     TypeInto(form->W13, QStringLiteral("2"));
     PressKey(form.get(), Qt::Key_Tab);
