@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "engine/Topology.h"
 #include "engine/Training.h"
 #include "ui/FieldEdit.h"
 #include "ui/ProgressBar.h"
@@ -28,32 +29,49 @@ const QColor clInactiveBorder(212, 208, 200);
 
 using N = NetworkState;
 
+// How a screen reader names a node: "input 1", "bias input", "hidden node 3".
+QString NodeWords(const TopologyNode& node) {
+    switch (node.id) {
+        case Node::Bias:
+            return QStringLiteral("bias input");
+        case Node::Input1:
+        case Node::Input2:
+            return QStringLiteral("input %1").arg(node.number);
+        case Node::Hidden3:
+        case Node::Hidden4:
+            return QStringLiteral("hidden node %1").arg(node.number);
+        case Node::Output5:
+            return QStringLiteral("output node %1").arg(node.number);
+    }
+    return QString();
+}
+
+QString Words(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
 // In the order UpdateDisplay writes them; a repaint at once ends each group.
 constexpr TrainerField kFields[] = {
-    {&TrainerUi::W13, "W13", &N::Weight1, false, true, 224, 72, 73, "0", "Weight on link from Input 1",
-     "Weight W1 (input 1 to hidden node 3)", false},
-    {&TrainerUi::W23, "W23", &N::Weight2, false, true, 224, 96, 73, "0", "Weight on link from Input 2",
-     "Weight W2 (input 2 to hidden node 3)", false},
-    {&TrainerUi::W14, "W14", &N::Weight3, false, true, 208, 320, 81, "0", "Weight on link from Input 1",
-     "Weight W3 (input 1 to hidden node 4)", false},
-    {&TrainerUi::W24, "W24", &N::Weight4, false, true, 208, 344, 81, "0", "Weight on link from Input 2",
-     "Weight W4 (input 2 to hidden node 4)", false},
-    {&TrainerUi::W35, "W35", &N::Weight5, false, true, 424, 168, 81, "0", "Weight on link from Hidden Node 3",
-     "Weight W5 (hidden node 3 to output node 5)", false},
-    {&TrainerUi::W45, "W45", &N::Weight6, false, true, 424, 192, 81, "0", "Weight on link from Hidden Node 4",
-     "Weight W6 (hidden node 4 to output node 5)", false},
-    {&TrainerUi::IN1, "IN1", &N::Input1, false, true, 96, 96, 65, "0", nullptr, "Input 1", false},
-    {&TrainerUi::IN2, "IN2", &N::Input2, false, true, 104, 344, 65, "0", nullptr, "Input 2", false},
-    {&TrainerUi::OUT3, "OUT3", &N::Output3, false, false, 392, 104, 73, "0", nullptr, "Output of hidden node 3", false},
-    {&TrainerUi::OUT4, "OUT4", &N::Output4, false, false, 384, 344, 73, "0", nullptr, "Output of hidden node 4", false},
+    {&TrainerUi::W13, "W13", &N::Weight1, false, true, 224, 72, 73, "0", "Weight on link from Input 1", nullptr, false},
+    {&TrainerUi::W23, "W23", &N::Weight2, false, true, 224, 96, 73, "0", "Weight on link from Input 2", nullptr, false},
+    {&TrainerUi::W14, "W14", &N::Weight3, false, true, 208, 320, 81, "0", "Weight on link from Input 1", nullptr,
+     false},
+    {&TrainerUi::W24, "W24", &N::Weight4, false, true, 208, 344, 81, "0", "Weight on link from Input 2", nullptr,
+     false},
+    {&TrainerUi::W35, "W35", &N::Weight5, false, true, 424, 168, 81, "0", "Weight on link from Hidden Node 3", nullptr,
+     false},
+    {&TrainerUi::W45, "W45", &N::Weight6, false, true, 424, 192, 81, "0", "Weight on link from Hidden Node 4", nullptr,
+     false},
+    {&TrainerUi::IN1, "IN1", &N::Input1, false, true, 96, 96, 65, "0", nullptr, nullptr, false},
+    {&TrainerUi::IN2, "IN2", &N::Input2, false, true, 104, 344, 65, "0", nullptr, nullptr, false},
+    {&TrainerUi::OUT3, "OUT3", &N::Output3, false, false, 392, 104, 73, "0", nullptr, nullptr, false},
+    {&TrainerUi::OUT4, "OUT4", &N::Output4, false, false, 384, 344, 73, "0", nullptr, nullptr, false},
     {&TrainerUi::OUT5, "OUT5", &N::Output5, false, false, 600, 208, 73, "0",
      "This is the actual output produced by feeding the inputs through the ANN.", "Actual output", true},
     {&TrainerUi::BW3EB, "BW3EB", &N::BiasWeight3, false, true, 224, 128, 73, "0", "Weight on link from Bias Input",
-     "Bias weight BW3 (bias input to hidden node 3)", false},
+     nullptr, false},
     {&TrainerUi::BW4EB, "BW4EB", &N::BiasWeight4, false, true, 208, 376, 81, "0", "Weight on link from Bias Input",
-     "Bias weight BW4 (bias input to hidden node 4)", false},
+     nullptr, false},
     {&TrainerUi::BW5EB, "BW5EB", &N::BiasWeight5, false, true, 424, 232, 81, "0", "Weight on link from Bias Input",
-     "Bias weight BW5 (bias input to output node 5)", true},
+     nullptr, true},
     {&TrainerUi::LearningRateEB, "LearningRateEB", &N::LearningRate, false, true, 344, 4, 33, "0.1",
      "Determines how much the weights are adjusted each cycle, larger values usually mean faster "
      "training times, but if the value is too large problems can result.",
@@ -92,8 +110,8 @@ const LabelPlace kLabels[] = {
     {&TrainerUi::Label1, "Label1", 272, 8, 67, "Learning Rate", false},
     {&TrainerUi::Label2, "Label2", 605, 70, 80, "Expected Output", false},
     {&TrainerUi::Label3, "Label3", 600, 184, 65, "Actual Output", false},
-    {&TrainerUi::Label4, "Label4", 96, 80, 33, "Input 1", false},
-    {&TrainerUi::Label5, "Label5", 104, 328, 33, "Input 2", false},
+    {&TrainerUi::Label4, "Label4", 96, 80, 33, nullptr, false},
+    {&TrainerUi::Label5, "Label5", 104, 328, 33, nullptr, false},
     {&TrainerUi::Label6, "Label6", 43, 93, 24, "Input", true},
     {&TrainerUi::Label7, "Label7", 45, 337, 24, "Input", true},
     {&TrainerUi::HiddenCaption3, "HiddenCaption3", 320, 96, 34, "Hidden", true},
@@ -170,7 +188,7 @@ void BuildFields(TrainerUi& ui, QWidget* client) {
         edit->setGeometry(row.left, row.top, row.width, 21);
         edit->setText(QString::fromUtf8(row.text));
         edit->setCursorPosition(0);
-        edit->setAccessibleName(QString::fromUtf8(row.accessibleName));
+        edit->setAccessibleName(FieldAccessibleName(row));
         if (row.hint != nullptr) {
             SetHint(edit, row.hint);
         }
@@ -254,6 +272,23 @@ void BuildControls(TrainerUi& ui, QWidget* client) {
 }
 
 }  // namespace
+
+QString FieldAccessibleName(const TrainerField& field) {
+    if (field.accessibleName != nullptr) return QString::fromUtf8(field.accessibleName);
+    for (const TopologyLink& link : kLinks) {
+        if (link.weight != field.value) continue;
+        const bool bias = link.from == Node::Bias;
+        return QStringLiteral("%1 %2 (%3 to %4)")
+            .arg(bias ? QStringLiteral("Bias weight") : QStringLiteral("Weight"), Words(link.shortName),
+                 NodeWords(NodeOf(link.from)), NodeWords(NodeOf(link.to)));
+    }
+    for (const TopologyNode& node : kNodes) {
+        if (node.output != field.value) continue;
+        if (node.errorTerm.empty()) return Words(node.name);  // an input
+        return QStringLiteral("Output of %1").arg(NodeWords(node));
+    }
+    return QString();
+}
 
 void SetHint(QWidget* widget, const char* hint) {
     widget->setToolTip(QString::fromUtf8(hint));

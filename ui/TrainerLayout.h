@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 #include "engine/Network.h"
 #include "ui/TrainerUi.h"
@@ -33,7 +34,7 @@ struct TrainerField {
     int left, top, width;
     const char* text;  // before the first display
     const char* hint;  // nullptr: shows no hint
-    const char* accessibleName;
+    const char* accessibleName;  // nullptr: a weight's or a node's, named from the network's table
     // The display repaints the fields written so far at once after this one,
     // since it also runs inside a training run, when no event loop does.
     bool repaintAfter;
@@ -43,6 +44,10 @@ struct TrainerField {
 
 // Every field, in the order the display writes them.
 std::span<const TrainerField> TrainerFields();
+
+// What a screen reader calls the field: a weight and a node by the link or
+// node it shows ("Weight W5 (hidden node 3 to output node 5)").
+QString FieldAccessibleName(const TrainerField& field);
 
 // The face the layout was drawn for, at its size.
 QFont TrainerFont();
