@@ -215,13 +215,9 @@ QString AskForSurveyFile(QWidget* parent, SurveyFileKind kind) {
 }  // namespace
 
 SurveyWindow::SurveyWindow(TrainerFace& trainer)
-    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : ToolWindowBase(trainer, nullptr, QStringLiteral("SurveyWindow"), QStringLiteral("Survey")),
       trainer_(trainer),
       chooser_(AskForSurveyFile) {
-    setObjectName(QStringLiteral("SurveyWindow"));
-    setWindowTitle(QStringLiteral("Survey"));
-    setAttribute(Qt::WA_QuitOnClose, false);
-
     content_ = new QWidget;
     auto* controls = new QVBoxLayout;
     controls->addWidget(BuildGridGroup());
@@ -687,6 +683,8 @@ void SurveyWindow::ExportClick() {
     SaveSurveyMap(stem + QStringLiteral(".png"), *survey_);
 }
 
+QSize SurveyWindow::StartSize() const { return sizeHint() + (frameGeometry().size() - size()); }
+
 void SurveyWindow::closeEvent(QCloseEvent* event) {
     if (IsRunning()) survey_->Cancel();
     QWidget::closeEvent(event);
@@ -702,13 +700,6 @@ void SurveyWindow::ShowTrainingSet() {
 void SurveyWindow::showEvent(QShowEvent* event) {
     ShowTrainingSet();
     QWidget::showEvent(event);
-    if (!placed_) {
-        // First shown beside the trainer, or over it, cut to its screen;
-        // after that it keeps the place and the size it was given.
-        placed_ = true;
-        resize(sizeHint());
-        PlaceBesideTrainer(*this, trainer_.Window(), 8);
-    }
     activateWindow();
 }
 

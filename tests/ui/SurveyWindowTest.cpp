@@ -71,14 +71,18 @@ protected:
         SetDecimalSeparator(U'.');
         Network = NetworkState{};
         form = std::make_unique<TForm1>();
+        tools = std::make_unique<ToolWindows>(*form);
         testing::ShowAndActivate(form.get());
         form->Survey1->trigger();
-        window = form->SurveyWindow1;
+        window = tools->Survey();
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         window->SetThreads(4);
     }
-    void TearDown() override { form.reset(); }
+    void TearDown() override {
+        tools.reset();
+        form.reset();
+    }
 
     void SetGrid(const Grid& grid) {
         window->YFrom->setText(grid.rateFrom);
@@ -112,6 +116,7 @@ protected:
 
     testing::ErrorCapture capture;
     std::unique_ptr<TForm1> form;
+    std::unique_ptr<ToolWindows> tools;
     SurveyWindow* window = nullptr;
 };
 
@@ -332,6 +337,7 @@ TEST_F(SurveyWindowTest, DestroyingTheTrainerWhileASurveyRunsStopsIt) {
     SetGrid({.rateCount = "40", .momentumCount = "20", .seeds = "5"});
     Click(window->Run);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentSurvey()->RunsDone() >= 1; }));
+    tools.reset();
     form.reset();
     EXPECT_EQ(Form1, nullptr);
 }
