@@ -120,7 +120,7 @@ void ForEachBlock(const Trace& trace, BlockFunction block) {
     std::size_t begin = 0;
     while (begin < entries.size()) {
         std::size_t end = begin + 1;
-        while (end < entries.size() && entries[end].step->block == entries[begin].step->block) ++end;
+        while (end < entries.size() && SameBlock(*entries[end].step, *entries[begin].step)) ++end;
         block(entries.data() + begin, entries.data() + end);
         begin = end;
     }

@@ -92,7 +92,7 @@ void ForEachBlock(const std::vector<FormLine>& lines, BlockFunction block) {
     std::size_t begin = 0;
     while (begin < lines.size()) {
         std::size_t end = begin + 1;
-        while (end < lines.size() && lines[end].block == lines[begin].block) ++end;
+        while (end < lines.size() && !lines[end].startsBlock) ++end;
         block(lines.data() + begin, lines.data() + end);
         begin = end;
     }
@@ -144,7 +144,7 @@ void WriteStepsTable(std::ostream& out, const FormLine* begin, const FormLine* e
 std::size_t ColumnBreak(const std::vector<FormLine>& lines) {
     std::size_t best = lines.size();
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        if (lines[i].block == lines[i - 1].block) continue;
+        if (!lines[i].startsBlock) continue;
         const auto distance = [&](std::size_t at) {
             return at > lines.size() / 2 ? at - lines.size() / 2 : lines.size() / 2 - at;
         };

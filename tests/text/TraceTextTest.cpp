@@ -19,16 +19,22 @@ const TraceStep kSum{"sum",
                      TraceKind::NetInput,
                      "Input1 × Weight1 + BiasInput × BiasWeight3",
                      {"Input1", "Weight1", "BiasInput", "BiasWeight3"},
-                     ""};
-const TraceStep kOut{"Output3", "Node 3", "", TraceKind::Output, "sigmoid(sum)", {"sum"}, ""};
+                     "",
+                     StepId::Sum,
+                     3};
+const TraceStep kOut{"Output3", "Node 3", "", TraceKind::Output, "sigmoid(sum)", {"sum"}, "", StepId::Output, 3};
 const TraceStep kWeight{"Weight5",
                         "Node 5",
                         "Weight5",
                         TraceKind::WeightChange,
                         "OldDelta5 × Momentum + delta + Weight5",
                         {"OldDelta5", "Momentum", "delta", "Weight5"},
-                        "a note, with a comma"};
-const TraceStep kOld{"OldDelta5", "Node 5", "Weight5", TraceKind::OldDelta, "delta", {"delta"}, ""};
+                        "a note, with a comma",
+                        StepId::Weight,
+                        5,
+                        LinkNamed("Weight5")};
+const TraceStep kOld{"OldDelta5", "Node 5",         "Weight5", TraceKind::OldDelta, "delta", {"delta"},
+                     "",          StepId::OldDelta, 5,         LinkNamed("Weight5")};
 
 // Node 3 forward, then a weight change whose store fails (no value).
 Trace Fixture(bool failing) {
