@@ -141,9 +141,7 @@ Options ReadOptions(const Arguments& arguments) {
     if (arguments.IsSet("show") && !arguments.IsSet("png")) throw UsageError("--show is for the map: give --png FILE");
     ReadStart(arguments, settings);
     try {
-        PatternSet patterns = ChoosePatterns(arguments.Value("patterns"));
-        settings.PatternsName = std::move(patterns.Name);
-        settings.Rows = std::move(patterns.Rows);
+        settings.Set = ChoosePatterns(arguments.Value("patterns"));
     } catch (const PatternsError& error) {
         throw InputError(error.what());
     }
