@@ -5,6 +5,7 @@
 #include "engine/Checked.h"
 #include "engine/Errors.h"
 #include "engine/NetworkFields.h"
+#include "engine/StateBefore.h"
 #include "engine/Topology.h"
 
 // The textbook's step is written out beside the engine rather than made a
@@ -136,22 +137,7 @@ std::size_t BackPropValues(const Entries& entries, std::size_t begin, std::vecto
            !StartsBackProp(*entries[end].step)) {
         ++end;
     }
-    // Every value BackProp reads is an operand of one of its stores, and each
-    // one's first appearance comes before any store to it: that is its value
-    // before the step.
-    NetworkState before;
-    bool known[kNetworkFields.size()] = {};
-    const auto index = [](const NetworkField* f) { return static_cast<std::size_t>(f - kNetworkFields.data()); };
-    for (std::size_t i = begin; i < end; ++i) {
-        for (const TraceOperand& o : entries[i].operands) {
-            const NetworkField* f = FindNetworkField(o.name);
-            if (f != nullptr && !known[index(f)]) {
-                known[index(f)] = true;
-                before.*f->field = static_cast<float>(o.value);  // a stored single, exactly
-            }
-        }
-        if (const NetworkField* stored = FindNetworkField(entries[i].step->name)) known[index(stored)] = true;
-    }
+    const NetworkState before = StateBeforeOf(std::span(entries).subspan(begin, end - begin)).state;
     const TextbookBackPropValues textbook = TextbookBackProp(before);
     for (std::size_t i = begin; i < end; ++i) {
         const int position = TextbookPosition(*entries[i].step);

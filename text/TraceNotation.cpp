@@ -1,5 +1,6 @@
 #include "text/TraceNotation.h"
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <set>
@@ -7,6 +8,7 @@
 #include "engine/Textbook.h"
 #include "engine/Topology.h"
 #include "text/FieldNumber.h"
+#include "text/FormulaText.h"
 
 namespace korvel {
 
@@ -37,39 +39,18 @@ std::string NodeSubscript(const TraceStep& step) {
     return node != nullptr ? std::string(node->subscript) : "";
 }
 
-bool IsNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// The formula with each operand's name replaced by what `text` makes of it,
-// the longest name winning where one begins another.
+// The formula with each operand's name replaced by what `text` makes of it.
 std::string Substituted(const TraceStep& step, const std::function<std::string(std::string_view)>& text) {
-    const std::string_view formula = step.formula;
-    std::string out;
-    std::size_t i = 0;
-    while (i < formula.size()) {
-        std::string_view found;
-        if (i == 0 || !IsNameChar(formula[i - 1])) {
-            // A sample's row is named in its formula, "Input1 of XOR row r".
-            const std::string_view own = step.kind == TraceKind::Sample ? step.name : std::string_view();
-            for (std::string_view name : {step.operands[0], step.operands[1], step.operands[2], step.operands[3],
-                                          step.operands[4], step.operands[5], own}) {
-                const std::size_t end = i + name.size();
-                if (!name.empty() && formula.substr(i, name.size()) == name &&
-                    (end == formula.size() || !IsNameChar(formula[end]) || !IsNameChar(name.back())) &&
-                    name.size() > found.size()) {
-                    found = name;
-                }
-            }
-        }
-        if (found.empty()) {
-            out.push_back(formula[i++]);
-            continue;
-        }
-        out += text(found);
-        i += found.size();
-    }
-    return out;
+    // A sample's row is named in its formula, "Input1 of XOR row r".
+    const std::string_view own = step.kind == TraceKind::Sample ? step.name : std::string_view();
+    const std::array<std::string_view, 7> names{step.operands[0],
+                                                step.operands[1],
+                                                step.operands[2],
+                                                step.operands[3],
+                                                step.operands[4],
+                                                step.operands[5],
+                                                own};
+    return SubstituteNames(step.formula, names, [&](std::size_t name, std::size_t) { return text(names[name]); });
 }
 
 std::string Number(float value, char32_t separator) { return FormatFieldNumber(value, separator); }
