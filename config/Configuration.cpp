@@ -12,7 +12,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "config/SafeFile.h"
+#include "files/SafeFile.h"
 #include "engine/Errors.h"
 #include "engine/NetworkFields.h"
 

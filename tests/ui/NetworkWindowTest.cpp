@@ -29,6 +29,8 @@
 #include "text/FieldNumber.h"
 #include "text/Verdict.h"
 #include "ui/FieldEdit.h"
+#include "ui/NetworkView.h"
+#include "ui/RowsModel.h"
 #include "ui/Unit1.h"
 
 namespace korvel {
@@ -83,7 +85,7 @@ TEST_F(NetworkWindowTest, FollowsEveryChangeOfTheRecordAtOnce) {
     int stale = 0;
     int unpainted = 0;
     int paintsBefore = 0;
-    QObject::connect(form.get(), &TForm1::RecordChanged, form.get(), [&] {
+    QObject::connect(&form->Face(), &TrainerFace::RecordChanged, form.get(), [&] {
         ++heard;
         const NetworkState& net = form->Record();
         const std::vector<RowCheck> check = CheckRows(net, form->CurrentTrainingSet().rows);
@@ -246,7 +248,7 @@ TEST(NetworkWindowDuringARun, ChangesNoBitOfTheRun) {
     TForm1 form;
     testing::ShowAndActivate(&form);
     int reports = 0;
-    QObject::connect(&form, &TForm1::RecordChanged, &form, [&] {
+    QObject::connect(&form.Face(), &TrainerFace::RecordChanged, &form, [&] {
         ++reports;
         if (reports == 50) form.Network1Click();
         if (reports == 100) form.NetworkWindow1->resize(900, 300);
