@@ -174,7 +174,7 @@ Options ReadOptions(const Arguments& arguments) {
     if (settings.StartChoice == SurveyStart::File) {
         files.push_back({arguments.IsSet("config") ? "config" : "start", settings.StartFile, false});
     }
-    if (settings.PatternsName == "custom") files.push_back({"patterns", arguments.Value("patterns"), false});
+    if (settings.Set.name == kCustomSetName) files.push_back({"patterns", arguments.Value("patterns"), false});
     if (arguments.IsSet("csv")) files.push_back({"csv", arguments.Value("csv"), true});
     if (arguments.IsSet("png")) files.push_back({"png", arguments.Value("png"), true});
     CheckNamedFiles(files);
