@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "text/FieldNumber.h"
+#include "text/FormulaText.h"
+#include "text/Markdown.h"
 #include "text/NumberText.h"
 
 namespace korvel {
@@ -35,40 +37,20 @@ std::string Number(long double value, char32_t separator) {
     return FormatFieldNumber(static_cast<float>(value), separator);
 }
 
-bool IsNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 // The formula with each operand's name replaced by its value; a negative
 // value inside the formula gets parentheses so its sign does not read as an
 // operator.
 std::string WithValues(const TraceEntry& e, char32_t separator) {
     const std::string_view formula = e.step->formula;
-    std::string out;
-    std::size_t i = 0;
-    while (i < formula.size()) {
-        const TraceOperand* found = nullptr;
-        if (i == 0 || !IsNameChar(formula[i - 1])) {
-            for (const TraceOperand& o : e.operands) {
-                const std::size_t end = i + o.name.size();
-                if (formula.substr(i, o.name.size()) == o.name &&
-                    (end == formula.size() || !IsNameChar(formula[end]) || !IsNameChar(o.name.back())) &&
-                    (found == nullptr || o.name.size() > found->name.size())) {
-                    found = &o;
-                }
-            }
-        }
-        if (found == nullptr) {
-            out.push_back(formula[i++]);
-            continue;
-        }
-        const std::string text = Number(found->value, separator);
+    std::vector<std::string_view> names;
+    names.reserve(e.operands.size());
+    for (const TraceOperand& o : e.operands) names.push_back(o.name);
+    return SubstituteNames(formula, names, [&](std::size_t name, std::size_t at) {
+        const std::string text = Number(e.operands[name].value, separator);
         // Already inside brackets of its own, as in sigmoid(sum), it needs none.
-        const bool bracketed = i > 0 && formula[i - 1] == '(';
-        out += text.front() == '-' && i > 0 && !bracketed ? "(" + text + ")" : text;
-        i += found->name.size();
-    }
-    return out;
+        const bool bracketed = at > 0 && formula[at - 1] == '(';
+        return text.front() == '-' && at > 0 && !bracketed ? "(" + text + ")" : text;
+    });
 }
 
 std::string StoredText(const TraceEntry& e, char32_t separator) {
@@ -120,7 +102,7 @@ void ForEachBlock(const Trace& trace, BlockFunction block) {
     std::size_t begin = 0;
     while (begin < entries.size()) {
         std::size_t end = begin + 1;
-        while (end < entries.size() && entries[end].step->block == entries[begin].step->block) ++end;
+        while (end < entries.size() && SameBlock(*entries[end].step, *entries[begin].step)) ++end;
         block(entries.data() + begin, entries.data() + end);
         begin = end;
     }
@@ -197,15 +179,6 @@ std::string JsonString(std::string_view text) {
         }
     }
     return out + "\"";
-}
-
-std::string MarkdownCell(std::string text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '|') out.push_back('\\');
-        out.push_back(c);
-    }
-    return out;
 }
 
 // A command's heading, its blocks, and the line that names its error; the

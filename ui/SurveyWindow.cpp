@@ -562,8 +562,7 @@ void SurveyWindow::RunClick() {
     if (StartFile->isChecked()) settings.StartFile = StartFileName->text().toStdString();
     // The set the trainer's button trains on, so a cell tried there repeats its runs.
     surveyedSet_ = trainer_.CurrentTrainingSet();
-    settings.Rows = surveyedSet_.rows;
-    settings.PatternsName = surveyedSet_.name;
+    settings.Set = surveyedSet_;
     ShowTrainingSet();
 
     Map->Clear();

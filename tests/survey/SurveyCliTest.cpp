@@ -270,8 +270,7 @@ TEST(SurveyCli, EachNamedTableIsTheLibrarySurveyOnItsRows) {
         settings.Y.Values = {0.5f};
         settings.X.Values = {0.9f};
         settings.SeedCount = 2;
-        settings.Rows.assign(table.rows.begin(), table.rows.end());
-        settings.PatternsName = std::string(table.name);
+        settings.Set = SetOf(table);
         const Outcome outcome = Lab(kOneCell + QStringList{"--patterns", QString::fromUtf8(table.name)});
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(outcome.out, LibraryCsv(settings)) << table.name;
@@ -298,8 +297,7 @@ TEST(SurveyCli, ReadsTheRowsOfACsvAsTheKvlFileReadsItsValues) {
     settings.Y.Values = {0.5f};
     settings.X.Values = {0.9f};
     settings.SeedCount = 2;
-    settings.Rows = {{0.0f, 0.0f, 0.25f}, {1.0f, 0.5f, 1.0f}, {-1.0f, 1.0f, 0.75f}};
-    settings.PatternsName = "custom";
+    settings.Set = CustomSet({{0.0f, 0.0f, 0.25f}, {1.0f, 0.5f, 1.0f}, {-1.0f, 1.0f, 0.75f}});
     const Outcome outcome = Lab(kOneCell + QStringList{"--patterns", QString::fromStdString(path)});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, LibraryCsv(settings));

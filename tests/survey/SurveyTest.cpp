@@ -190,8 +190,7 @@ TEST(Survey, TrainsOnItsRowsAndNamesThemInEachRow) {
     settings.Y.Values = {0.1f, 0.9f};
     settings.X.Values = {0.5f};
     settings.SeedCount = 2;
-    settings.Rows.assign(nand.rows.begin(), nand.rows.end());
-    settings.PatternsName = "nand";
+    settings.Set = SetOf(nand);
     Survey survey(settings, 2);
     Finished(survey);
     for (std::size_t i = 0; i < settings.RunCount(); ++i) {
@@ -212,7 +211,7 @@ TEST(Survey, TrainsOnItsRowsAndNamesThemInEachRow) {
     EXPECT_TRUE(SurveyCsv(survey).find("\n0.1,0.5,1,nand,values,1,converged,") != std::string::npos) << SurveyCsv(survey);
 
     // A set the run cannot train on is every run's error, not the survey's.
-    settings.Rows.clear();
+    settings.Set.rows.clear();
     Survey none(settings, 2);
     Finished(none);
     for (std::size_t i = 0; i < settings.RunCount(); ++i) EXPECT_EQ(none.Result(i).Error, "Range check error");
