@@ -118,7 +118,7 @@ using M = hn::Mask<D>;
 // three divisions, thirty stores), so one vector alone leaves the core
 // waiting on latencies. Each operation below works on kPack vectors side by
 // side, independent runs, whose chains the core overlaps.
-constexpr std::size_t kPack = 2;
+constexpr std::size_t kPack = 3;
 static_assert(HWY_MAX_BYTES / sizeof(double) * kPack <= kMaxWidth, "a group holds every lane of a pack");
 
 constexpr double kBound = 0x1p-49;
@@ -192,12 +192,11 @@ HWY_INLINE P Single(const P& a) {
     KORVEL_EACH(r.v[k] = hn::PromoteTo(D(), hn::DemoteTo(DF(), a.v[k])));
     return r;
 }
-// Half the spacing of singles at each value: 2^(E-24) for 2^E <= |a| < 2^(E+1).
-HWY_INLINE P HalfSpacing(const P& a) {
+// 2^E for 2^E <= |a| < 2^(E+1): the exponent bits alone (0 for 0).
+HWY_INLINE P PowerOfTwoBelow(const P& a) {
     P r;
     const DU du;
-    KORVEL_EACH(r.v[k] = hn::Mul(hn::BitCast(D(), hn::And(hn::BitCast(du, a.v[k]), hn::Set(du, 0x7ff0000000000000u))),
-                                 hn::Set(D(), 0x1p-24)));
+    KORVEL_EACH(r.v[k] = hn::BitCast(D(), hn::And(hn::BitCast(du, a.v[k]), hn::Set(du, 0x7ff0000000000000u))));
     return r;
 }
 // Zero or a power of two: no fraction bits (no value here is subnormal in double).
@@ -247,51 +246,71 @@ HWY_INLINE P SumError(const P& a, const P& b, const P& s) {
 }
 
 // Decides stores, collecting in `ok` the lanes whose every store so far was
-// certain, and in `finite` whether every single kept was finite.
+// certain (and finite: see Round).
 struct Rounder {
     PM ok;
-    // Each kept single times 0, summed: 0 while every one is finite, a
-    // not-a-number from the first infinity on. Cheaper than a comparison a store.
-    P finite = Splat(0.0);
-    // Twice the bound of a product chain, and of a sum, per unit of |D| or M.
-    P product, sum, exp;
+    // The test's limits per unit of 2^E (see the top of the file and Round):
+    // 2^-24 - 4·kBound and 2^-24 - 4·kExpBound, and 2·kBound for a bound's
+    // part that is not relative to the value, each bound times `scale`.
+    P relative, expRelative, twiceBound;
 
     Rounder(bool undecided, double scale)
         : ok(AllLanes(!undecided)),
-          product(Splat(2 * kBound * scale)),
-          sum(Splat(2 * kBound * scale)),
-          exp(Splat(2 * kExpBound * scale)) {}
+          relative(Splat(0x1p-24 - 4 * kBound * scale)),
+          expRelative(Splat(0x1p-24 - 4 * kExpBound * scale)),
+          twiceBound(Splat(2 * kBound * scale)) {}
 
-    // The single the engine stores for an extended value within half of
-    // `twiceBound` of v, and in `good` the lanes where that is certain
-    // (see the top of the file). A value at or beyond the overflow threshold
-    // rounds to an infinity here, which Accept catches; the targets whose
-    // conversion saturates at the largest single instead test the threshold.
-    static HWY_INLINE P Round(const P& v, const P& twiceBound, PM& good) {
-        P s = Single(v);
-        good = Le(Add(Abs(Sub(v, s)), twiceBound), HalfSpacing(v));
-#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
-        // Made an infinity here, so that no exactness found later keeps it.
-        s = IfThenElse(Lt(Abs(v), Splat(kOverflowAt)), s, Splat(HUGE_VAL));
-#endif
+    // The single the engine stores for an extended value within
+    // B = bound·(other + 2^(E+1)) of v, where 2^E <= |v| < 2^(E+1) and
+    // `bound` is the constant of `limit` = 2^-24 - 4·bound, and in `good` the
+    // lanes where that is certain: |v - s| + 2B <= 2^(E-24) (see the top of
+    // the file) is |v - s| + 2·bound·other <= limit·2^E. 2^(E+1) > |v|, so a
+    // bound relative to |v| needs no `other` at all.
+    //
+    // The test fails for every single that is not finite (|v - s| is then an
+    // infinity or a not-a-number), so a store that would raise is left to the
+    // engine; only the exactness found afterwards must check it again.
+    static HWY_INLINE P Round(const P& v, const P& limit, PM& good) {
+        const P s = Finite(v, Single(v));
+        good = Le(Abs(Sub(v, s)), Mul(PowerOfTwoBelow(v), limit));
         return s;
+    }
+    HWY_INLINE P RoundBeside(const P& v, const P& other, PM& good) const {
+        const P s = Finite(v, Single(v));
+        good = Le(MulAdd(other, twiceBound, Abs(Sub(v, s))), Mul(PowerOfTwoBelow(v), relative));
+        return s;
+    }
+    // On the targets whose conversion saturates at the largest single, a
+    // value at or beyond the overflow threshold is made the infinity the
+    // others round it to.
+    static HWY_INLINE P Finite(const P& v, const P& s) {
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
+        return IfThenElse(Lt(Abs(v), Splat(kOverflowAt)), s, Splat(HUGE_VAL));
+#else
+        (void)v;
+        return s;
+#endif
+    }
+    // A store the bound left undecided, decided by exactness after all where
+    // `exact`, unless it overflowed.
+    static HWY_INLINE PM OrExact(const PM& good, const PM& exact, const P& s) {
+        PM r;
+        KORVEL_EACH(r.m[k] = hn::Or(good.m[k], hn::And(exact.m[k], hn::IsFinite(s.v[k]))));
+        return r;
     }
     HWY_INLINE P Accept(const P& kept, const PM& good) {
         ok = And(ok, good);
-        finite = MulAdd(kept, Splat(0.0), finite);
         return kept;
     }
     // The lanes whose every store was certain and finite.
-    HWY_INLINE PM Decided() const { return And(ok, Eq(finite, Splat(0.0))); }
+    HWY_INLINE PM Decided() const { return ok; }
 
-    // A value with a bound relative to itself.
-    HWY_INLINE P KeepRelative(const P& v, const P& perUnit) {
+    // A product chain of at most four roundings a side, bound relative to the value.
+    HWY_INLINE P KeepProduct(const P& v) {
         PM good;
-        const P kept = Round(v, Mul(Abs(v), perUnit), good);
+        const P kept = Round(v, relative, good);
         return Accept(kept, good);
     }
-    // A product chain of at most four roundings a side.
-    HWY_INLINE P KeepProduct(const P& v) { return KeepRelative(v, product); }
 
     // An exact product scaled by `source`: exact too when the source is zero
     // or a power of two (as inputs of 0 and 1 and the bias input are), else
@@ -301,8 +320,8 @@ struct Rounder {
     HWY_INLINE P KeepScaled(const P& exactProduct, const P& source) {
         const P v = Mul(exactProduct, source);
         PM good;
-        const P kept = Round(v, Mul(Abs(v), product), good);
-        if (!AllTrue(good)) good = Or(good, PowerOfTwoOrZero(source));
+        const P kept = Round(v, relative, good);
+        if (!AllTrue(good)) good = OrExact(good, PowerOfTwoOrZero(source), kept);
         return Accept(kept, good);
     }
 
@@ -315,18 +334,20 @@ struct Rounder {
         oldDelta = delta;
     }
 
-    // p1 + p2 + p3 of exact terms, added in that order. Whether the
-    // additions were exact is asked only when the bound leaves a lane
-    // undecided: rarely for a weight change, whose old delta × momentum has
-    // 48 bits, often for a forward sum of weights times inputs of 0 and 1.
+    // p1 + p2 + p3 of exact terms, added in that order: s = p1 + p2 rounds
+    // by at most u·|s|, t = s + p3 by u·|t|, so B = kBound·(|s| + |t|) with
+    // |t| taken as 2^(E+1). Whether the additions were exact is asked only
+    // when the bound leaves a lane undecided: rarely for a weight change,
+    // whose old delta × momentum has 48 bits, often for a forward sum of
+    // weights times inputs of 0 and 1.
     HWY_INLINE P KeepSum(const P& p1, const P& p2, const P& p3) {
         const P s = Add(p1, p2);
         const P t = Add(s, p3);
         PM good;
-        const P kept = Round(t, Mul(Add(Add(Abs(p1), Abs(p2)), Abs(p3)), sum), good);
+        const P kept = RoundBeside(t, Abs(s), good);
         if (!AllTrue(good)) {
             const P zero = Splat(0.0);
-            good = Or(good, And(Eq(SumError(p1, p2, s), zero), Eq(SumError(s, p3, t), zero)));
+            good = OrExact(good, And(Eq(SumError(p1, p2, s), zero), Eq(SumError(s, p3, t), zero)), kept);
         }
         return Accept(kept, good);
     }
@@ -341,13 +362,13 @@ struct Rounder {
         const PM below = Lt(x, Splat(-80.0));
         Rounder inner = *this;
         inner.ok = AllLanes(true);
-        inner.finite = Splat(0.0);
         // Beyond the cut-offs (or a not-a-number, whose store has failed
         // already) the exponential is not used; it is given 0 instead, as
         // some targets' exp converts its argument to an integer first.
         const P e = Exp(Neg(IfThenZeroElse(Or(Or(above, below), Ne(x, x)), x)));
         // one rounding in either exponential's result: the bound of the exponentials' own errors
-        const P f = inner.KeepRelative(e, exp);
+        PM expGood;
+        const P f = inner.Accept(Round(e, expRelative, expGood), expGood);
         // two roundings a side (the sum, the quotient); f is exact in both
         const P s = inner.KeepProduct(Div(one, Add(one, f)));
         ok = And(ok, Or(Or(above, below), inner.Decided()));
@@ -444,12 +465,14 @@ HWY_INLINE void Sample(State& s, const Fixed& c, const P& input1, const P& input
     const P square = Mul(difference, difference);
     const P newSum = Add(square, s.errorSum);
     PM sumGood;
-    const P errorSum = Rounder::Round(newSum, Mul(Add(square, Abs(s.errorSum)), r.sum), sumGood);
+    const P errorSum = r.RoundBeside(newSum, Add(square, Abs(s.errorSum)), sumGood);
     if (!AllTrue(sumGood)) {
         const P zero = Splat(0.0);
-        sumGood = Or(sumGood, And(And(Eq(SumError(expected, Neg(out5), difference), zero),
-                                      Eq(Single(difference), difference)),
-                                  Eq(SumError(square, s.errorSum, newSum), zero)));
+        sumGood = Rounder::OrExact(sumGood,
+                                   And(And(Eq(SumError(expected, Neg(out5), difference), zero),
+                                           Eq(Single(difference), difference)),
+                                       Eq(SumError(square, s.errorSum, newSum), zero)),
+                                   errorSum);
     }
     r.Accept(errorSum, sumGood);
 
