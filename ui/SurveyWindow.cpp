@@ -187,15 +187,14 @@ QString Grouped(std::size_t value) { return QLocale().toString(static_cast<qulon
 
 QString AskForSurveyFile(QWidget* parent, SurveyFileKind kind) {
     const bool load = kind == SurveyFileKind::Configuration;
-    QFileDialog dialog(parent, load ? QStringLiteral("Start every run from") : QStringLiteral("Export the survey"),
-                       QString(),
-                       load ? QStringLiteral("Korvel (*.kvl);;All Files (*)") : QStringLiteral("CSV (*.csv)"));
-    dialog.setAcceptMode(load ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    ReadNoFileContents(dialog);
-    dialog.setFileMode(load ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(load ? QStringLiteral("kvl") : QStringLiteral("csv"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().front();
+    return AskForFile(
+               parent,
+               {.title = load ? QStringLiteral("Start every run from") : QStringLiteral("Export the survey"),
+                .filters = load ? QStringLiteral("Korvel (*.kvl);;All Files (*)") : QStringLiteral("CSV (*.csv)"),
+                .save = !load,
+                .mode = load ? QFileDialog::ExistingFile : QFileDialog::AnyFile,
+                .defaultSuffix = load ? QStringLiteral("kvl") : QStringLiteral("csv")})
+        .name;
 }
 
 }  // namespace
