@@ -664,7 +664,8 @@ void SurveyWindow::ExportClick() {
                              ? csv.left(csv.size() - info.suffix().size() - 1)
                              : csv;
     SaveSurveyCsv(csv, *survey_);
-    SaveSurveyMap(stem + QStringLiteral(".png"), *survey_);
+    // The map the window shows, as "Map shows" chose it.
+    SaveSurveyMap(stem + QStringLiteral(".png"), *survey_, ChosenKind());
 }
 
 QSize SurveyWindow::StartSize() const { return sizeHint() + (frameGeometry().size() - size()); }

@@ -359,6 +359,25 @@ TEST_F(SurveyWindowTest, ExportWritesTheCsvAndTheMapBesideIt) {
         << capture.errors.front().text.toStdString();
 }
 
+// The map written beside the CSV is the one "Map shows" chose, pixel for
+// pixel; every kind of map has the same size, so only the picture tells.
+TEST_F(SurveyWindowTest, ExportWritesTheMapThatMapShowsChose) {
+    SetGrid({});
+    RunSurvey();
+    QTemporaryDir dir;
+    window->SetFileChooser([&](QWidget*, SurveyFileKind) { return dir.filePath("grid.csv"); });
+    for (const MapKind kind : {MapKind::Outcomes, MapKind::Speed, MapKind::Converged}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        window->MapKindChoice->setCurrentIndex(window->MapKindChoice->findData(static_cast<int>(kind)));
+        Click(window->Export);
+        ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().text.toStdString();
+        const QImage png = QImage(dir.filePath("grid.png")).convertToFormat(QImage::Format_ARGB32);
+        const MapKind other = kind == MapKind::Converged ? MapKind::Speed : MapKind::Converged;
+        EXPECT_TRUE(png == RenderSurveyMap(Current(), kind).convertToFormat(QImage::Format_ARGB32));
+        EXPECT_FALSE(png == RenderSurveyMap(Current(), other).convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
 // The window opens with the survey's shared defaults, as korvel-lab survey
 // runs with no option: random starts, 40 rates by 20 momenta, 10 seeds.
 TEST_F(SurveyWindowTest, ItOpensWithTheSharedDefaultsAndRandomStarts) {
