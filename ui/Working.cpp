@@ -96,6 +96,18 @@ std::string WorkingText(const LastCommand& last, TraceNotation notation) {
     return text;
 }
 
+WorksheetFormat WorksheetFormatOfName(const QString& name) {
+    return WorksheetFormatNamed(QFileInfo(name).suffix().toLower().toStdString()).value_or(WorksheetFormat::Markdown);
+}
+
+std::string WorksheetFileOf(const LastCommand& last, const NetworkState& record, const WorksheetChoices& choices,
+                            WorksheetFormat format) {
+    WorksheetPage page = PageOfTrace(last.command, last.trace, record);
+    // The page adds its own period, as korvel-lab's does.
+    if (!last.trace.Failed() && !last.error.isEmpty()) page.error = last.error.toStdString();
+    return WorksheetBytes({page}, choices, format);
+}
+
 std::string WorkingFile(const LastCommand& last, bool csv, TraceNotation notation) {
     if (csv) return TraceCsv(Commands(last, notation));
     std::string content = TraceMarkdown(Commands(last, notation));
@@ -269,13 +281,8 @@ void TWorkingForm::SaveWorksheetClick() {
     if (name.isEmpty()) {
         return;
     }
-    const QString suffix = QFileInfo(name).suffix().toLower();
-    const WorksheetFormat format = suffix == QStringLiteral("pdf")    ? WorksheetFormat::Pdf
-                                   : suffix == QStringLiteral("html") ? WorksheetFormat::Html
-                                                                      : WorksheetFormat::Markdown;
-    WorksheetPage page = PageOfTrace(last.command, last.trace, trainer_.Record());
-    if (!last.trace.Failed() && !last.error.isEmpty()) page.error = ErrorBoxText(last.error).toStdString();
-    const std::string content = WorksheetBytes({page}, WorksheetChoices{Panel->Groups(), false, notation_}, format);
+    const std::string content =
+        WorksheetFileOf(last, trainer_.Record(), {Panel->Groups(), false, notation_}, WorksheetFormatOfName(name));
     try {
         WriteWholeFileSafely(QFile::encodeName(name).toStdString(), content);
     } catch (const FileError& error) {
