@@ -31,6 +31,7 @@
 #include "engine/Training.h"
 #include "survey/CellSummary.h"
 #include "text/NumberText.h"
+#include "text/Verdict.h"
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
 #include "survey/SurveyMap.h"
@@ -212,6 +213,44 @@ TEST_F(SurveyWindowTest, ATinyGridFillsTheMapAndTryInTrainerRepeatsItsMedianRun)
         EXPECT_EQ(row[firstWeight + i], ShortestNumber(weights[i])) << "weight " << i + 1;
     const RunResult direct = test::DirectRun(before, 2.0f, 0.9f, *cell.MedianSeed, 1.0, andRows);
     EXPECT_EQ(std::memcmp(weights, direct.Weights.data(), sizeof weights), 0);
+}
+
+// One run read in three places: the cell's text says the sample at which it
+// converged as the verdict after Try in trainer and Train says it, a count
+// from 1; the CSV keeps the report's sample index, from 0, one less.
+TEST_F(SurveyWindowTest, TheCellTextAndTheTrainersVerdictSayOneNumberForOneRun) {
+    window->StartValues->setChecked(true);
+    SetGrid({.rateCount = "4", .momentumCount = "4", .seeds = "1"});
+    RunSurvey();
+    std::optional<SurveyMapView::Cell> converged;
+    for (std::size_t r = 0; r < 4 && !converged; ++r) {
+        for (std::size_t m = 0; m < 4 && !converged; ++m) {
+            if (SummarizeCell(Current(), r, m).MedianConvergedAt) converged = SurveyMapView::Cell{r, m};
+        }
+    }
+    ASSERT_TRUE(converged) << "no cell of the grid converged";
+    window->Map->Select(converged);
+    const SurveySettings& settings = Current().Settings();
+    const PreparedRun run = PrepareRun(settings, settings.IndexOf(converged->first, converged->second, 0));
+    const std::string csv = SurveyCsv(Current());
+    const std::vector<std::string> row = CsvRow(csv, run.Net.LearningRate, run.Net.Momentum, settings.FirstSeed);
+    const std::string header = csv.substr(0, csv.find('\n'));
+    const auto column =
+        static_cast<std::size_t>(std::count(header.begin(), header.begin() + header.find("converged_at"), ','));
+    ASSERT_LT(column, row.size());
+    const std::int64_t index = std::stoll(row[column]);
+
+    Click(window->TryInTrainer);
+    testing::ShowAndActivate(form.get());
+    Click(form->DoIt);
+    ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().text.toStdString();
+    ASSERT_TRUE(form->LastRunVerdict() && form->LastRunVerdict()->ConvergedAt);
+    EXPECT_EQ(*form->LastRunVerdict()->ConvergedAt, index) << "the CSV's column is the run's own index";
+    const std::string count = GroupedNumber(index + 1);
+    const std::string verdict = RunVerdictText(*form->LastRunVerdict());
+    EXPECT_NE(verdict.find("sample " + count), std::string::npos) << verdict;
+    const std::string shown = window->CellStatus->text().toStdString();
+    EXPECT_NE(shown.find("median at " + count + ")"), std::string::npos) << shown << " / " << verdict;
 }
 
 TEST_F(SurveyWindowTest, ThePointersCellIsDescribedAndAClickChoosesIt) {
