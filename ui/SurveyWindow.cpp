@@ -41,6 +41,7 @@
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
 #include "survey/SurveyMap.h"
+#include "text/NumberText.h"
 #include "survey/SurveyRequest.h"
 #include "text/FieldNumber.h"
 #include "ui/FileDialogs.h"
@@ -130,6 +131,19 @@ std::string AxisDefault(SurveyVariable variable) {
 }
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+// The window keeps a summary of every cell for the map and its hover, about
+// 80 bytes each, beside the survey's 64 bytes a run; a grid of ten million
+// cells held 1.6 GB. Larger grids are the command line's, which keeps no
+// summaries.
+constexpr std::size_t kMostWindowCells = 1'000'000;
+
+void CheckWindowCells(std::size_t ups, std::size_t acrosses) {
+    if (ups * acrosses <= kMostWindowCells) return;
+    const auto grouped = [](std::size_t n) { return GroupedNumber(static_cast<std::int64_t>(n)); };
+    throw Error("the window maps at most " + grouped(kMostWindowCells) + " cells, not " + grouped(ups) + " by " +
+                grouped(acrosses) + "; korvel-lab survey takes grids of up to " + grouped(kMaxSurveyRuns) + " runs");
+}
 
 // The numbers are typed with the trainer's decimal separator and read as the
 // command line reads them, so both refuse the same values with the same words.
@@ -535,6 +549,7 @@ void SurveyWindow::RunClick() {
         ReadSurveyRequest(request, names, settings);
         // The window always draws the map, live.
         CheckMapSize(settings.Y.size(), settings.X.size());
+        CheckWindowCells(settings.Y.size(), settings.X.size());
     } catch (const Error& error) {
         throw SurveyRequestError(Capitalised(error.what()).toStdString());
     }
@@ -546,8 +561,7 @@ void SurveyWindow::RunClick() {
     if (StartFile->isChecked()) settings.StartFile = StartFileName->text().toStdString();
     // The set the trainer's button trains on, so a cell tried there repeats its runs.
     surveyedSet_ = trainer_.CurrentTrainingSet();
-    settings.Rows = surveyedSet_.rows;
-    settings.PatternsName = surveyedSet_.name;
+    settings.Set = surveyedSet_;
     ShowTrainingSet();
 
     Map->Clear();
