@@ -117,7 +117,6 @@ std::string WorkingFile(const LastCommand& last, bool csv, TraceNotation notatio
 
 TWorkingForm::TWorkingForm(TrainerFace& trainer)
     : ToolWindowBase(trainer, &trainer.Window(), QStringLiteral("WorkingForm"), QStringLiteral("Working")),
-      trainer_(trainer),
       chooser_(AskForWorkingFile),
       worksheetChooser_(AskForWorksheetFile) {
     TraceView = new QPlainTextEdit(this);
@@ -207,10 +206,10 @@ TWorkingForm::TWorkingForm(TrainerFace& trainer)
     Refresh();
 }
 
-bool TWorkingForm::HasTrace() const { return trainer_.LastTraced().recorded; }
+bool TWorkingForm::HasTrace() const { return Trainer().LastTraced().recorded; }
 
 void TWorkingForm::Refresh() {
-    const LastCommand& last = trainer_.LastTraced();
+    const LastCommand& last = Trainer().LastTraced();
     const bool shows = HasTrace();
     if (shows) {
         text_ = QString::fromStdString(WorkingText(last, notation_));
@@ -261,7 +260,7 @@ void TWorkingForm::SaveClick() {
     if (name.isEmpty()) {
         return;
     }
-    const std::string content = WorkingFile(trainer_.LastTraced(), IsCsvName(name), notation_);
+    const std::string content = WorkingFile(Trainer().LastTraced(), IsCsvName(name), notation_);
     const std::string path = QFile::encodeName(name).toStdString();
     try {
         WriteWholeFileSafely(path, content);
@@ -273,7 +272,7 @@ void TWorkingForm::SaveClick() {
 void TWorkingForm::SetFileChooser(WorkingFileChooser chooser) { chooser_.Set(std::move(chooser)); }
 
 void TWorkingForm::SaveWorksheetClick() {
-    const LastCommand& last = trainer_.LastTraced();
+    const LastCommand& last = Trainer().LastTraced();
     if (!HasTrace() || last.command == "train") {
         return;
     }
@@ -282,7 +281,7 @@ void TWorkingForm::SaveWorksheetClick() {
         return;
     }
     const std::string content =
-        WorksheetFileOf(last, trainer_.Record(), {Panel->Groups(), false, notation_}, WorksheetFormatOfName(name));
+        WorksheetFileOf(last, Trainer().Record(), {Panel->Groups(), false, notation_}, WorksheetFormatOfName(name));
     try {
         WriteWholeFileSafely(QFile::encodeName(name).toStdString(), content);
     } catch (const FileError& error) {
@@ -309,7 +308,7 @@ void TWorkingForm::SetExercise(bool on) {
 }
 
 void TWorkingForm::RebuildExercise(bool keepAnswers) {
-    Panel->Show(HasTrace() ? trainer_.LastTraced().trace : Trace(), notation_, keepAnswers);
+    Panel->Show(HasTrace() ? Trainer().LastTraced().trace : Trace(), notation_, keepAnswers);
 }
 
 QSize TWorkingForm::StartSize() const {

@@ -116,7 +116,6 @@ private:
     // keepAnswers, what was typed into a blank that is still one stays.
     void RebuildExercise(bool keepAnswers);
 
-    const TrainerFace& trainer_;
     Hook<WorkingFileChooser> chooser_;
     Hook<WorkingFileChooser> worksheetChooser_;
     QString text_;
