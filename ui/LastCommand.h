@@ -11,7 +11,7 @@
 namespace korvel {
 
 // The last command the trainer ran with a trace, as the Working window shows
-// it. The trainer holds the one value (TForm1::LastTraced); a window reads it
+// it. The trainer holds the one value (TrainerFace::LastTraced); a window reads it
 // from there when the trainer says it changed, and keeps no copy.
 struct LastCommand {
     std::string_view command;  // "forward", "backprop", "cycle" or "train"; empty before the first

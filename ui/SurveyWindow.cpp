@@ -201,15 +201,14 @@ QString Grouped(std::size_t value) { return QLocale().toString(static_cast<qulon
 
 QString AskForSurveyFile(QWidget* parent, SurveyFileKind kind) {
     const bool load = kind == SurveyFileKind::Configuration;
-    QFileDialog dialog(parent, load ? QStringLiteral("Start every run from") : QStringLiteral("Export the survey"),
-                       QString(),
-                       load ? QStringLiteral("Korvel (*.kvl);;All Files (*)") : QStringLiteral("CSV (*.csv)"));
-    dialog.setAcceptMode(load ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    ReadNoFileContents(dialog);
-    dialog.setFileMode(load ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(load ? QStringLiteral("kvl") : QStringLiteral("csv"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().front();
+    return AskForFile(
+               parent,
+               {.title = load ? QStringLiteral("Start every run from") : QStringLiteral("Export the survey"),
+                .filters = load ? QStringLiteral("Korvel (*.kvl);;All Files (*)") : QStringLiteral("CSV (*.csv)"),
+                .save = !load,
+                .mode = load ? QFileDialog::ExistingFile : QFileDialog::AnyFile,
+                .defaultSuffix = load ? QStringLiteral("kvl") : QStringLiteral("csv")})
+        .name;
 }
 
 }  // namespace
@@ -679,7 +678,8 @@ void SurveyWindow::ExportClick() {
                              ? csv.left(csv.size() - info.suffix().size() - 1)
                              : csv;
     SaveSurveyCsv(csv, *survey_);
-    SaveSurveyMap(stem + QStringLiteral(".png"), *survey_);
+    // The map the window shows, as "Map shows" chose it.
+    SaveSurveyMap(stem + QStringLiteral(".png"), *survey_, ChosenKind());
 }
 
 QSize SurveyWindow::StartSize() const { return sizeHint() + (frameGeometry().size() - size()); }

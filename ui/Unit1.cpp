@@ -53,20 +53,15 @@ void WriteField(QLineEdit* edit, float value) { WriteText(edit, QString::fromStd
 
 QString AskForConfigurationFile(QWidget* parent, FileDialogKind kind) {
     const bool save = kind == FileDialogKind::Save;
-    QFileDialog dialog(parent, QString(), QString(),
-                       save ? QStringLiteral("Korvel (*.kvl)") : QStringLiteral("Korvel (*.kvl);;All Files (*)"));
-    dialog.setObjectName(save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
-    ReadNoFileContents(dialog);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // A missing file may be named for a load too; reading it then fails.
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("kvl"));
     // Saving replaces the file without asking.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return QString();
-    }
-    return dialog.selectedFiles().front();
+    return AskForFile(parent, {.objectName = save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"),
+                               .filters = save ? QStringLiteral("Korvel (*.kvl)")
+                                               : QStringLiteral("Korvel (*.kvl);;All Files (*)"),
+                               .save = save,
+                               .defaultSuffix = QStringLiteral("kvl"),
+                               .confirmOverwrite = false})
+        .name;
 }
 
 std::optional<std::vector<XorPattern>> EditRows(QWidget* parent, const std::vector<XorPattern>& rows) {

@@ -47,33 +47,28 @@ constexpr int kStartHeight = 560;
 bool IsCsvName(const QString& name) { return name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive); }
 
 QString AskForWorkingFile(QWidget* parent) {
-    QFileDialog dialog(parent, QStringLiteral("Save Working"), QString(), QStringLiteral("Markdown (*.md);;CSV (*.csv)"));
-    dialog.setObjectName(QStringLiteral("SaveWorkingDialog"));
-    ReadNoFileContents(dialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
     // No default suffix: the dialog would add it to every name without one,
     // also to a file that is already there (/dev/full became /dev/full.md).
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return QString();
-    }
-    const bool csv = dialog.selectedNameFilter().contains(QStringLiteral("*.csv"));
-    return WorkingFileName(dialog.selectedFiles().front(), csv ? QStringLiteral("csv") : QStringLiteral("md"));
+    const ChosenFile file = AskForFile(parent, {.title = QStringLiteral("Save Working"),
+                                                .objectName = QStringLiteral("SaveWorkingDialog"),
+                                                .filters = QStringLiteral("Markdown (*.md);;CSV (*.csv)"),
+                                                .save = true});
+    if (file.name.isEmpty()) return QString();
+    const bool csv = file.filter.contains(QStringLiteral("*.csv"));
+    return WorkingFileName(file.name, csv ? QStringLiteral("csv") : QStringLiteral("md"));
 }
 
 QString AskForWorksheetFile(QWidget* parent) {
-    QFileDialog dialog(parent, QStringLiteral("Save Worksheet"), QString(),
-                       QStringLiteral("PDF (*.pdf);;HTML (*.html);;Markdown (*.md)"));
-    dialog.setObjectName(QStringLiteral("SaveWorksheetDialog"));
-    ReadNoFileContents(dialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return QString();
-    }
-    const QString filter = dialog.selectedNameFilter();
-    const QString suffix = filter.contains(QStringLiteral("*.pdf"))    ? QStringLiteral("pdf")
-                           : filter.contains(QStringLiteral("*.html")) ? QStringLiteral("html")
-                                                                       : QStringLiteral("md");
-    return WorkingFileName(dialog.selectedFiles().front(), suffix);
+    const ChosenFile file =
+        AskForFile(parent, {.title = QStringLiteral("Save Worksheet"),
+                            .objectName = QStringLiteral("SaveWorksheetDialog"),
+                            .filters = QStringLiteral("PDF (*.pdf);;HTML (*.html);;Markdown (*.md)"),
+                            .save = true});
+    if (file.name.isEmpty()) return QString();
+    const QString suffix = file.filter.contains(QStringLiteral("*.pdf"))    ? QStringLiteral("pdf")
+                           : file.filter.contains(QStringLiteral("*.html")) ? QStringLiteral("html")
+                                                                            : QStringLiteral("md");
+    return WorkingFileName(file.name, suffix);
 }
 
 std::vector<TracedCommand> Commands(const LastCommand& last, TraceNotation notation) {
@@ -99,6 +94,18 @@ std::string WorkingText(const LastCommand& last, TraceNotation notation) {
     std::string text = TraceText(Commands(last, notation));
     if (const std::string stopped = StoppedLine(last); !stopped.empty()) text += "\n" + stopped + "\n";
     return text;
+}
+
+WorksheetFormat WorksheetFormatOfName(const QString& name) {
+    return WorksheetFormatNamed(QFileInfo(name).suffix().toLower().toStdString()).value_or(WorksheetFormat::Markdown);
+}
+
+std::string WorksheetFileOf(const LastCommand& last, const NetworkState& record, const WorksheetChoices& choices,
+                            WorksheetFormat format) {
+    WorksheetPage page = PageOfTrace(last.command, last.trace, record);
+    // The page adds its own period, as korvel-lab's does.
+    if (!last.trace.Failed() && !last.error.isEmpty()) page.error = last.error.toStdString();
+    return WorksheetBytes({page}, choices, format);
 }
 
 std::string WorkingFile(const LastCommand& last, bool csv, TraceNotation notation) {
@@ -274,13 +281,8 @@ void TWorkingForm::SaveWorksheetClick() {
     if (name.isEmpty()) {
         return;
     }
-    const QString suffix = QFileInfo(name).suffix().toLower();
-    const WorksheetFormat format = suffix == QStringLiteral("pdf")    ? WorksheetFormat::Pdf
-                                   : suffix == QStringLiteral("html") ? WorksheetFormat::Html
-                                                                      : WorksheetFormat::Markdown;
-    WorksheetPage page = PageOfTrace(last.command, last.trace, trainer_.Record());
-    if (!last.trace.Failed() && !last.error.isEmpty()) page.error = ErrorBoxText(last.error).toStdString();
-    const std::string content = WorksheetBytes({page}, WorksheetChoices{Panel->Groups(), false, notation_}, format);
+    const std::string content =
+        WorksheetFileOf(last, trainer_.Record(), {Panel->Groups(), false, notation_}, WorksheetFormatOfName(name));
     try {
         WriteWholeFileSafely(QFile::encodeName(name).toStdString(), content);
     } catch (const FileError& error) {

@@ -281,6 +281,15 @@ TEST_F(ExerciseWindow, SaveWorksheetWritesTheShownCommandsSheetWithTheChosenBlan
     EXPECT_NE(content.find("# Korvel worksheet: Cycle"), std::string::npos);
     EXPECT_TRUE(SameBits(before, form->Record()));
 
+    // HTML for a name ending in .html, whatever its case.
+    const QString html = settingsDir_.filePath(QStringLiteral("sheet.HTML"));
+    working->SetWorksheetChooser([html](QWidget*) { return html; });
+    Click(working->SaveWorksheetButton);
+    QFile page(html);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page.readAll().toStdString(),
+              WorksheetBytes({expected}, {{BlankGroup::Outputs}, false}, WorksheetFormat::Html));
+
     // A PDF as well, through the same code.
     const QString pdf = settingsDir_.filePath(QStringLiteral("sheet.pdf"));
     working->SetWorksheetChooser([pdf](QWidget*) { return pdf; });

@@ -219,6 +219,41 @@ TEST(WorkingText, AddsAnErrorNotOfAStoreAfterTheTraceInTheTextAndTheWorksheet) {
     EXPECT_EQ(WorkingFile(last, true), TraceCsv(commands));
 }
 
+TEST(WorksheetFileOf, TheFormatComesFromTheNamesSuffixInAnyCase) {
+    const struct {
+        const char* name;
+        WorksheetFormat format;
+    } cases[] = {
+        {"sheet.pdf", WorksheetFormat::Pdf},           {"sheet.PDF", WorksheetFormat::Pdf},
+        {"sheet.html", WorksheetFormat::Html},         {"Sheet.Html", WorksheetFormat::Html},
+        {"sheet.md", WorksheetFormat::Markdown},       {"sheet.htm", WorksheetFormat::Markdown},
+        {"sheet", WorksheetFormat::Markdown},          {"html", WorksheetFormat::Markdown},
+        {"dir.html/sheet", WorksheetFormat::Markdown},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WorksheetFormatOfName(QString::fromLatin1(c.name)), c.format) << c.name;
+    }
+}
+
+// An error that ended the command after its stores (here one the graph
+// raised) is the sheet's stop line, said once; one of the trace's own
+// stores is the trace's to say.
+TEST(WorksheetFileOf, AnErrorOutsideTheTraceIsTheSheetsStopLine) {
+    LastCommand last;
+    last.Begin("cycle", "XOR", true);
+    NetworkState net;
+    korvel::Cycle(
+        net, [](int) {}, last.trace);
+    last.error = QStringLiteral("Range check error");
+    const WorksheetChoices choices{{BlankGroup::Outputs}, false};
+    const std::string sheet = WorksheetFileOf(last, NetworkState{}, choices, WorksheetFormat::Markdown);
+    EXPECT_NE(sheet.find("**Cycle stopped: Range check error.**"), std::string::npos) << sheet;
+    EXPECT_EQ(sheet.find("error.."), std::string::npos) << sheet;
+    last.error.clear();
+    EXPECT_EQ(WorksheetFileOf(last, NetworkState{}, choices, WorksheetFormat::Markdown).find("stopped"),
+              std::string::npos);
+}
+
 TEST_F(WorkingWindow, TrainingRunIsTracedOnlyWhileTheWindowIsOpen) {
     // Closed: the bare run, and the window says it has nothing of it.
     Network = NetworkState{};
