@@ -19,6 +19,7 @@
 #include "files/SafeFile.h"
 #include "engine/Errors.h"
 #include "engine/Network.h"
+#include "engine/NetworkCommands.h"
 #include "lab/CommandLine.h"
 #include "lab/OffscreenApplication.h"
 #include "lab/Subcommands.h"
@@ -32,6 +33,7 @@ namespace korvel::lab {
 namespace {
 
 constexpr int kMaxCount = 500;
+constexpr NetworkCommand kDefaultCommand = NetworkCommand::Cycle;
 
 std::uint32_t ReadSeed(const std::string& text) {
     std::uint32_t seed = 0;
@@ -61,9 +63,8 @@ std::set<BlankGroup> ReadGroups(const std::string& text) {
         const std::string word = text.substr(begin, comma - begin);
         const std::optional<BlankGroup> group = GroupFromWord(word);
         if (!group) {
-            throw UsageError("--blank '" + word +
-                             "' is not a group: all, or any of net-inputs, outputs, error-terms, weight-changes, "
-                             "new-weights with commas between");
+            throw UsageError("--blank '" + word + "' is not a group: all, or any of " +
+                             JoinedWords(GroupWords(), ", ") + " with commas between");
         }
         groups.insert(*group);
         begin = comma + 1;
@@ -75,7 +76,7 @@ struct Options {
     NetworkState start;
     std::optional<std::uint32_t> seed;
     int count = 1;
-    std::string command;
+    NetworkCommand command = kDefaultCommand;
     WorksheetChoices choices;
     WorksheetFormat format = WorksheetFormat::Pdf;
     std::string output;
@@ -84,20 +85,11 @@ struct Options {
 
 Options ReadOptions(const Arguments& arguments) {
     Options options;
-    options.command = arguments.Value("command");
-    if (options.command != "forward" && options.command != "backprop" && options.command != "cycle") {
-        throw UsageError("--command '" + options.command + "' is not forward, backprop or cycle");
-    }
+    options.command = WordArgument(arguments, "command", StepCommands());
     options.choices.groups = ReadGroups(arguments.Value("blank"));
-    const std::string notationName = arguments.Value("notation");
-    const std::optional<TraceNotation> notation = FindNotation(notationName);
-    if (!notation) throw UsageError("--notation '" + notationName + "' is not listing or textbook");
-    options.choices.notation = *notation;
-    if (!arguments.IsSet("format")) throw UsageError("--format is missing: pdf, html or md");
-    const std::string formatName = arguments.Value("format");
-    const std::optional<WorksheetFormat> format = WorksheetFormatNamed(formatName);
-    if (!format) throw UsageError("--format '" + formatName + "' is not pdf, html or md");
-    options.format = *format;
+    options.choices.notation = WordArgument(arguments, "notation", NotationWords());
+    if (!arguments.IsSet("format")) throw UsageError("--format is missing: " + JoinedWords(WorksheetFormatWords()));
+    options.format = WordArgument(arguments, "format", WorksheetFormatWords());
     if (!arguments.IsSet("output")) throw UsageError("--output is missing: the file the sheets are written to");
     // "-" is standard output, as it is for the survey's CSV, so a sheet can go
     // down a pipe; the writer writes through the stream's own descriptor.
@@ -214,16 +206,19 @@ const Command& WorksheetCommandLine() {
             {"random-start", "SEED",
              "Draw the nine weights as Randomize Weights does, from a generator seeded with SEED (after --config and "
              "--set)."},
-            {"command", "COMMAND", "The command worked on the sheet: forward, backprop or cycle (default).", "cycle"},
+            {"command", "COMMAND",
+             "The command worked on the sheet: " + JoinedWords(StepCommands(), " or ", std::optional(kDefaultCommand)) +
+                 ".",
+             CommandWord(kDefaultCommand)},
             {"blank", "GROUP,...|all",
-             "What the student fills in: all (default), or any of net-inputs, outputs, error-terms, weight-changes, "
-             "new-weights with commas between.",
+             "What the student fills in: all (default), or any of " + JoinedWords(GroupWords(), ", ") +
+                 " with commas between.",
              "all"},
             {"notation", "NOTATION",
              "How the formulas are written: listing (default), the program's own names, or textbook, a course's "
              "symbols.",
              "listing"},
-            {"count", "N", "Make N sheets (1 to 500), one a page; needs --random-start."},
+            {"count", "N", "Make N sheets (1 to " + std::to_string(kMaxCount) + "), one a page; needs --random-start."},
             {"format", "FORMAT",
              "Write pdf, html (one file, the drawing inlined) or md (Markdown, blanks of underscores, no drawing)."},
             {"output", "FILE", "Write the sheets to FILE (- for standard output)."},

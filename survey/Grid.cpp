@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Errors.h"
+#include "text/NumberText.h"
 
 namespace korvel {
 
@@ -56,7 +57,8 @@ GridAxis ParseGridAxis(const std::string& text) {
     axis.To = ParseGridNumber(text.substr(first + 1, second - first - 1));
     const std::int64_t count = ParseGridInteger(text.substr(second + 1));
     if (count < 1) throw Error("the count in '" + text + "' must be at least 1");
-    if (count > kMaxSurveyRuns) throw Error("the count in '" + text + "' makes more than 10,000,000 runs");
+    if (count > kMaxSurveyRuns)
+        throw Error("the count in '" + text + "' makes more than " + GroupedNumber(kMaxSurveyRuns) + " runs");
     axis.Count = static_cast<int>(count);
     AxisValues(axis);  // refuses a value beyond the single range now, as a usage error
     return axis;

@@ -629,7 +629,7 @@ void TForm1::BiasInputEBExit() { CommitField(&TForm1::BiasInputEB); }
 
 void TForm1::ForwardClick() {
     steps_->Run(QStringLiteral("Forward"), StepRecorder::Kind::Command, [this] {
-        RunTraced("forward", [this](Trace& trace) {
+        RunTraced(NetworkCommand::Forward, [this](Trace& trace) {
             FeedForward(Network, trace);
             UpdateDisplay();
         });
@@ -638,7 +638,7 @@ void TForm1::ForwardClick() {
 
 void TForm1::BackClick() {
     steps_->Run(QStringLiteral("BackProp"), StepRecorder::Kind::Command, [this] {
-        RunTraced("backprop", [this](Trace& trace) {
+        RunTraced(NetworkCommand::BackProp, [this](Trace& trace) {
             BackProp(Network, trace);
             UpdateDisplay();
         });
@@ -647,7 +647,7 @@ void TForm1::BackClick() {
 
 void TForm1::CycleClick() {
     steps_->Run(QStringLiteral("Cycle"), StepRecorder::Kind::Command, [this] {
-        RunTraced("cycle", [this](Trace& trace) {
+        RunTraced(NetworkCommand::Cycle, [this](Trace& trace) {
             korvel::Cycle(
                 Network,
                 [this](int errorPoint) {
@@ -682,11 +682,11 @@ void TForm1::DoItClick() {
             EndRun(nullptr);
         };
         if (working_ != nullptr && working_->isVisible()) {
-            RunTraced("train", [&train](Trace& trace) { train(trace); });
+            RunTraced(NetworkCommand::Train, [&train](Trace& trace) { train(trace); });
             return;
         }
         // Nobody is looking, so nothing is recorded: the run is the bare one.
-        last_.Begin("train", trainingSet_.caption, false);
+        last_.Begin(NetworkCommand::Train, trainingSet_.caption, false);
         emit face_->CommandTraced();
         train();
     });
@@ -729,7 +729,7 @@ std::optional<RunVerdict> TForm1::LastRunVerdict() const {
     return lastRun_->verdict;
 }
 
-void TForm1::RunTraced(std::string_view command, const std::function<void(Trace&)>& run) {
+void TForm1::RunTraced(NetworkCommand command, const std::function<void(Trace&)>& run) {
     last_.Begin(command, trainingSet_.caption, true);
     try {
         run(last_.trace);

@@ -316,7 +316,7 @@ private:
     void FitOuterSize();
     // Runs a command that records its trace, then says that it was traced,
     // also when the command raised.
-    void RunTraced(std::string_view command, const std::function<void(Trace&)>& run);
+    void RunTraced(NetworkCommand command, const std::function<void(Trace&)>& run);
     void PaceSlowTraining();
     // The run is over, run to its end or stopped by an error.
     void EndRun(const QString* error);

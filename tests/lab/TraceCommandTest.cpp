@@ -287,7 +287,7 @@ std::string DirectTrainCsv(std::span<const korvel::XorPattern> rows, std::string
     for (int run = 1; run <= repeats; ++run) {
         korvel::Trace& trace = traces[static_cast<std::size_t>(run - 1)];
         korvel::TrainRows(net, random, unheard, rows, trace);
-        commands.push_back({"train", run, &trace, caption});
+        commands.push_back({korvel::NetworkCommand::Train, run, &trace, caption});
     }
     return korvel::TraceCsv(commands);
 }
@@ -408,7 +408,7 @@ TEST(TraceCommand, SeveralRunsPrintWhatTheRendererMakesOfThemAll) {
             std::vector<korvel::TracedCommand> commands;
             for (int run = 1; run <= 3; ++run) {
                 korvel::Trace& trace = traces[static_cast<std::size_t>(run - 1)];
-                commands.push_back({"cycle", run, &trace, "XOR", notation});
+                commands.push_back({korvel::NetworkCommand::Cycle, run, &trace, "XOR", notation});
                 try {
                     korvel::Cycle(
                         net, [](int) {}, trace);

@@ -160,7 +160,8 @@ TEST(TraceNotation, EachSymbolOnceBesideTheListingsNameAndANoteAtEachPlaceTheRul
 TEST(TraceNotation, TheTextbookViewOfACycleFromTheStartValues) {
     SetDecimalSeparator(U'.');
     const Trace trace = CycleFromStart();
-    const std::string text = TraceText({TracedCommand{"cycle", 0, &trace, "XOR", TraceNotation::Textbook}});
+    const std::string text =
+        TraceText({TracedCommand{NetworkCommand::Cycle, 0, &trace, "XOR", TraceNotation::Textbook}});
     EXPECT_TRUE(text.starts_with("Cycle\n\nIn a textbook's symbols")) << text.substr(0, 200);
     EXPECT_EQ(Count(text, "  Δw = η·δ·x + α·Δw_prev,  w ← w + Δw\n"), 1u);
     for (const char* name : {"(Input1)", "(BiasInput)", "(ExpectedOutput)", "(Output3)", "(Output5)", "(OutError)",
@@ -190,9 +191,9 @@ TEST(TraceNotation, TheTextbookViewOfACycleFromTheStartValues) {
     EXPECT_FALSE(noteAfter("δ₅ (OutError)", "uses w₅₃ as just changed above"));  // that is δ₃'s
     EXPECT_TRUE(noteAfter("(t − o)² (SquaredError)", "the textbook's error is E = ½(t − o)²"));
     // The listing's view is today's, word for word.
-    EXPECT_EQ(TraceText({TracedCommand{"cycle", 0, &trace}}),
-              TraceText({TracedCommand{"cycle", 0, &trace, "XOR", TraceNotation::Listing}}));
-    EXPECT_EQ(TraceText({TracedCommand{"cycle", 0, &trace}}).find("δ"), std::string::npos);
+    EXPECT_EQ(TraceText({TracedCommand{NetworkCommand::Cycle, 0, &trace}}),
+              TraceText({TracedCommand{NetworkCommand::Cycle, 0, &trace, "XOR", TraceNotation::Listing}}));
+    EXPECT_EQ(TraceText({TracedCommand{NetworkCommand::Cycle, 0, &trace}}).find("δ"), std::string::npos);
 }
 
 TEST(TraceNotation, ATextbookValueExactlyWhereTheTextbooksRuleStoresSomethingElse) {
@@ -267,9 +268,10 @@ TEST(TraceNotation, WhereOnlyTheTextbooksRuleRaisesTheViewSaysSo) {
     EXPECT_FALSE(words[4].textbookValue.has_value());
     EXPECT_NE(words[4].note.find("the textbook's rule raises here (Floating point overflow)"), std::string::npos)
         << words[4].note;
-    EXPECT_EQ(Count(TraceText({{"backprop", 0, &trace, "XOR", TraceNotation::Textbook}}), "raises here"), 1u);
+    EXPECT_EQ(Count(TraceText({{NetworkCommand::BackProp, 0, &trace, "XOR", TraceNotation::Textbook}}), "raises here"),
+              1u);
 
-    const std::string json = TraceJson({{"backprop", 0, &trace, "XOR", TraceNotation::Textbook}});
+    const std::string json = TraceJson({{NetworkCommand::BackProp, 0, &trace, "XOR", TraceNotation::Textbook}});
     EXPECT_EQ(Count(json, "\"textbook_error\": \"Floating point overflow\""), 1u) << json;
     const std::size_t row = json.find("\"name\": \"OldDelta5\"");
     ASSERT_NE(row, std::string::npos);
