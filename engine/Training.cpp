@@ -1,5 +1,6 @@
 #include "engine/Training.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -35,6 +36,48 @@ void Random::Seed(std::uint32_t seed) { generator_.seed(seed); }
 std::uint32_t Random::Next15() { return static_cast<std::uint32_t>(generator_()) >> 17; }
 
 std::uint32_t Random::Next31() { return static_cast<std::uint32_t>(generator_()) >> 1; }
+
+namespace {
+
+// The twister's tempering, undone: each step of it is a shift-and-xor whose
+// inverse is the same step repeated until the shifted bits run out.
+std::uint32_t Untemper(std::uint32_t y) {
+    y ^= y >> 18;
+    y ^= (y << 15) & 0xefc60000u;
+    std::uint32_t t = y;
+    for (int i = 0; i < 4; ++i) t = y ^ ((t << 7) & 0x9d2c5680u);
+    y = t;
+    t = y;
+    for (int i = 0; i < 2; ++i) t = y ^ (t >> 11);
+    return t;
+}
+
+// Hands the twister its state words as they are: seeding from a sequence
+// makes its last kWords words the sequence's, so it goes on after them.
+struct GivenWords {
+    using result_type = std::uint32_t;
+    const Random::Words& words;
+    template <class It>
+    void generate(It first, It last) const {
+        std::copy(words.begin(), words.begin() + (last - first), first);
+    }
+};
+
+}  // namespace
+
+// Every draw is a tempered state word, so kWords draws from a copy, untempered,
+// are the words to come.
+Random::Words Random::Upcoming() const {
+    std::mt19937 copy = generator_;
+    Words words{};
+    for (std::uint32_t& w : words) w = Untemper(static_cast<std::uint32_t>(copy()));
+    return words;
+}
+
+void Random::ResumeAfter(const Words& last) {
+    GivenWords given{last};
+    generator_.seed(given);
+}
 
 namespace {
 

@@ -258,6 +258,7 @@ struct Column {
     std::string_view key;
     bool isText;
     std::optional<std::string> (*cell)(const Row&);
+    bool csvOnly = false;  // the JSON says it its own way
 };
 constexpr std::array<Column, 7> kColumns{{
     {"command", true,
@@ -277,14 +278,21 @@ constexpr std::array<Column, 7> kColumns{{
          return FormatFieldNumber(r.entry.value, U'.');
      }},
 }};
-// After those, in the textbook's notation.
-constexpr std::array<Column, 2> kTextbookColumns{{
+// After those, in the textbook's notation. An empty textbook_value is "the
+// same" unless textbook_error says the textbook's rule raised there.
+constexpr std::array<Column, 3> kTextbookColumns{{
     {"symbol", true, [](const Row& r) -> std::optional<std::string> { return r.wording.symbol; }},
     {"textbook_value", false,
      [](const Row& r) -> std::optional<std::string> {
          if (!r.wording.textbookValue) return std::nullopt;
          return ShortestNumber(*r.wording.textbookValue);
      }},
+    {"textbook_error", true,
+     [](const Row& r) -> std::optional<std::string> {
+         if (r.wording.textbookError.empty()) return std::nullopt;
+         return r.wording.textbookError;
+     },
+     true},
 }};
 
 // The columns of a stream: the listing's, and the textbook's after them.
@@ -307,6 +315,7 @@ void WriteCsvRow(std::ostream& out, const Row& row, TraceNotation notation) {
 void WriteJsonObject(std::ostream& out, const Row& row, TraceNotation notation) {
     out << "  {";
     ForEachColumn(notation, [&](const Column& column, bool first) {
+        if (column.csvOnly) return;
         const std::optional<std::string> cell = column.cell(row);
         out << (first ? "" : ", ") << '"' << column.key << "\": "
             << (!cell           ? std::string("null")

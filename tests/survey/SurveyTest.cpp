@@ -39,8 +39,8 @@ TEST(GridAxis, RefusesWhatIsNotFromToCount) {
         const char* text;
         const char* message;
     } cases[] = {
-        {"1:0:0", "the count in '1:0:0' must be at least 1"},
-        {"0:1:-3", "the count in '0:1:-3' must be at least 1"},
+        {"1:0:0", "the count must be at least 1, not 0"},
+        {"0:1:-3", "the count must be at least 1, not -3"},
         {"0:1:2.5", "'2.5' is not a whole number"},
         {"0:1", "'0:1' is not FROM:TO:COUNT"},
         {"0:1:2:3", "'0:1:2:3' is not FROM:TO:COUNT"},
@@ -49,7 +49,12 @@ TEST(GridAxis, RefusesWhatIsNotFromToCount) {
         {"nan:1:2", "'nan' is not a number"},
         {"0:inf:2", "'inf' is not a number"},
         {"0:1e39:2", "the grid value 1e+39 is beyond the range of a single"},
-        {"0:1:10000001", "the count in '0:1:10000001' makes more than 10,000,000 runs"},
+        {"0:1:10000001", "a count of 10000001 makes more than 10,000,000 runs"},
+        {"1e-400:1:2", "'1e-400' is beyond the range of a single"},
+        {"0:1e400:2", "'1e400' is beyond the range of a single"},
+        {"123456.789:123456.79:3",
+         "two of its values round to the same single, 123456.79: give fewer values or a wider range"},
+        {"1:1:2", "two of its values round to the same single, 1: give fewer values or a wider range"},
     };
     for (const auto& c : cases) {
         try {

@@ -277,6 +277,16 @@ TEST(TraceNotation, WhereOnlyTheTextbooksRuleRaisesTheViewSaysSo) {
     ASSERT_NE(row, std::string::npos);
     const std::string line = json.substr(row, json.find('\n', row) - row);
     EXPECT_NE(line.find("\"textbook_value\": null, \"textbook_error\""), std::string::npos) << line;
+
+    // In the CSV the empty textbook_value is told from "the same" by its own column.
+    const std::string csv = TraceCsv({{NetworkCommand::BackProp, 0, &trace, "XOR", TraceNotation::Textbook}});
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "command,repeat,index,name,formula,value,field_text,symbol,textbook_value,textbook_error");
+    const std::size_t csvRow = csv.find(",OldDelta5,");
+    ASSERT_NE(csvRow, std::string::npos) << csv;
+    const std::string csvLine = csv.substr(csvRow, csv.find('\n', csvRow) - csvRow);
+    EXPECT_TRUE(csvLine.ends_with(",,Floating point overflow")) << csvLine;
+    EXPECT_EQ(Count(csv, "Floating point overflow"), 1u) << csv;
 }
 
 // The textbook's reading of a trace goes by what each step is, not by what
