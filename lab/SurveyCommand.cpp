@@ -164,7 +164,7 @@ Options ReadOptions(const Arguments& arguments) {
     }
     if (!options.Png.isEmpty()) {
         try {
-            CheckMapSize(settings.Y.size(), settings.X.size());
+            CheckMapSize(settings.Y, settings.X);
         } catch (const Error& error) {
             throw UsageError(std::string("--png: ") + error.what());
         }

@@ -194,70 +194,111 @@ const Command& TraceCommandLine() {
 
 namespace {
 
-int TraceWith(const Arguments& arguments) {
-    NetworkState net;
-    Training training;
-    const NetworkCommand command = WordArgument(arguments, "command", NetworkCommands());
+// What the arguments ask for, read and checked before anything runs.
+struct TraceOptions {
+    NetworkState start;
+    NetworkCommand command = kDefaultCommand;
+    TraceFormat format = TraceFormat::Text;
+    TraceNotation notation = TraceNotation::Listing;
+    int repeats = 1;
+    TrainingSet set = XorSet();
+    std::uint32_t seed = 1;
+};
+
+int ReadRepeats(const std::string& text) {
+    int repeats = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), repeats);
+    if (error != std::errc() || end != text.data() + text.size() || repeats < 1 || repeats > kMaxRepeat) {
+        throw UsageError("--repeat '" + text + "' is not a whole number from 1 to " + std::to_string(kMaxRepeat));
+    }
+    return repeats;
+}
+
+TraceOptions ReadOptions(const Arguments& arguments) {
+    TraceOptions options;
+    options.command = WordArgument(arguments, "command", NetworkCommands());
     for (const char* trainOnly : {"patterns", "seed"}) {
-        if (command != NetworkCommand::Train && arguments.IsSet(trainOnly)) {
+        if (options.command != NetworkCommand::Train && arguments.IsSet(trainOnly)) {
             throw UsageError("--" + std::string(trainOnly) + " is only for --command train");
         }
     }
-    training.random.Seed(ReadSeed(arguments.Value("seed")));
-    const TraceFormat format = WordArgument(arguments, "format", TraceFormatWords());
-    const TraceNotation notation = WordArgument(arguments, "notation", NotationWords());
-    const std::string repeatText = arguments.Value("repeat");
-    int repeats = 0;
-    const auto [end, error] = std::from_chars(repeatText.data(), repeatText.data() + repeatText.size(), repeats);
-    if (error != std::errc() || end != repeatText.data() + repeatText.size() || repeats < 1 || repeats > kMaxRepeat) {
-        throw UsageError("--repeat '" + repeatText + "' is not a whole number from 1 to " + std::to_string(kMaxRepeat));
-    }
+    options.seed = ReadSeed(arguments.Value("seed"));
+    options.format = WordArgument(arguments, "format", TraceFormatWords());
+    options.notation = WordArgument(arguments, "notation", NotationWords());
+    options.repeats = ReadRepeats(arguments.Value("repeat"));
     if (arguments.IsSet("config")) {
         try {
-            LoadConfigurationFile(arguments.Value("config"), net);
+            LoadConfigurationFile(arguments.Value("config"), options.start);
         } catch (const Error& error) {
             throw InputError(error.what());
         }
     }
-    for (const std::string& assignment : arguments.Values("set")) ApplySet(assignment, net);
-    if (command == NetworkCommand::Train) {
+    for (const std::string& assignment : arguments.Values("set")) ApplySet(assignment, options.start);
+    if (options.command == NetworkCommand::Train) {
         try {
-            training.set = ChoosePatterns(arguments.Value("patterns"));
+            options.set = ChoosePatterns(arguments.Value("patterns"));
         } catch (const PatternsError& error) {
             throw InputError(error.what());
         }
     }
-    // The trace has nowhere to go: say so before any of it is made.
-    CheckStreamOpen(STDOUT_FILENO);
-    const char* const program = "korvel-lab trace";
+    return options;
+}
 
-    TraceWriter writer(format, notation);
-    std::string failure;
-    for (int run = 1; run <= repeats && failure.empty(); ++run) {
+// What the runs did: the error that stopped one, and whether all of the
+// trace went out.
+struct TraceOutcome {
+    std::string failure;  // the message of the error that ended the last run; empty when every run ran to its end
+    bool written = true;
+    int writeError = 0;  // errno of the write that failed, 0 for none known
+};
+
+// Runs the command the times asked, writing each run's trace as it is made
+// and, after a training, its verdict.
+TraceOutcome RunTraces(const TraceOptions& options) {
+    NetworkState net = options.start;
+    Training training;
+    training.set = options.set;
+    training.random.Seed(options.seed);
+    TraceWriter writer(options.format, options.notation);
+    TraceOutcome outcome;
+    for (int run = 1; run <= options.repeats && outcome.failure.empty(); ++run) {
         Trace trace;
         try {
-            RunCommand(command, net, training, trace);
+            RunCommand(options.command, net, training, trace);
         } catch (const Error& error) {
-            failure = error.what();
+            outcome.failure = error.what();
         }
-        writer.Add(TracedCommand{command, run, &trace, training.set.caption, notation});
+        writer.Add(TracedCommand{options.command, run, &trace, training.set.caption, options.notation});
     }
     // A training run ends with its verdict: how the record now reads the
     // rows, and what the run did.
     std::optional<TraceVerdict> verdict;
-    if (command == NetworkCommand::Train) {
+    if (options.command == NetworkCommand::Train) {
         const RunVerdict run = training.classifier.Verdict();
         verdict = TraceVerdict{TrainedVerdictText(JudgeRows(net, training.set.rows), run), run};
     }
-    // A trace cut short (a full disk, a closed pipe) is no run to report as done.
-    const bool written = writer.Finish(verdict ? &*verdict : nullptr);
-    const int writeError = writer.WriteError();
-    if (!failure.empty()) std::fprintf(stderr, "korvel-lab: %s.\n", failure.c_str());
-    if (!written) {
-        std::fprintf(stderr, "%s: cannot write the trace: %s\n", program,
-                     writeError != 0 ? std::strerror(writeError) : "write error");
+    outcome.written = writer.Finish(verdict ? &*verdict : nullptr);
+    outcome.writeError = writer.WriteError();
+    return outcome;
+}
+
+// The messages of the runs, and the exit status: a run that raised, or a
+// trace cut short (a full disk, a closed pipe), is no run to report as done.
+int PrintOutcome(const TraceOutcome& outcome) {
+    const Command& trace = TraceCommandLine();
+    if (!outcome.failure.empty()) PrintMessage(&trace, outcome.failure + ".");
+    if (!outcome.written) {
+        PrintMessage(&trace, std::string("cannot write the trace: ") +
+                                 (outcome.writeError != 0 ? std::strerror(outcome.writeError) : "write error"));
     }
-    return failure.empty() && written ? 0 : 1;
+    return outcome.failure.empty() && outcome.written ? kExitDone : kExitFailed;
+}
+
+int TraceWith(const Arguments& arguments) {
+    const TraceOptions options = ReadOptions(arguments);
+    // The trace has nowhere to go: say so before any of it is made.
+    CheckStreamOpen(STDOUT_FILENO);
+    return PrintOutcome(RunTraces(options));
 }
 
 }  // namespace

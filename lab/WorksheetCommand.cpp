@@ -29,6 +29,7 @@
 #include "sheet/WorksheetFile.h"
 #include "text/Exercise.h"
 #include "text/TraceNotation.h"
+#include "text/TraceText.h"
 #include "text/Worksheet.h"
 
 namespace korvel::lab {
@@ -179,19 +180,10 @@ std::string KeptWeights(const std::vector<std::string>& sets) {
     return kept;
 }
 
-int WorksheetWith(const Arguments& arguments) {
-    const Options options = ReadOptions(arguments);
-    if (options.seed) {
-        if (const std::string kept = KeptWeights(options.sets); !kept.empty()) {
-            PrintMessage(&WorksheetCommandLine(),
-                         "--set " + kept + " is kept on every sheet; --random-start draws the other weights");
-        }
-    }
-    std::unique_ptr<SafeFileWriter> sheets = OpenOutput(options.output);
-    std::unique_ptr<SafeFileWriter> key = options.answers.empty() ? nullptr : OpenOutput(options.answers);
-
+// The sheets the options ask for, each worked from its start; a sheet whose
+// command raised stops at the failing store and keeps its error.
+std::vector<WorksheetPage> MakePages(const Options& options) {
     std::vector<WorksheetPage> pages;
-    bool failed = false;
     for (int i = 0; i < options.count; ++i) {
         const std::optional<std::uint32_t> seed =
             options.seed ? std::optional<std::uint32_t>(*options.seed + static_cast<std::uint32_t>(i)) : std::nullopt;
@@ -201,25 +193,47 @@ int WorksheetWith(const Arguments& arguments) {
             for (const std::string& assignment : options.sets) ApplyNetworkSet(assignment, start);
         }
         pages.push_back(MakeWorksheetPage(start, options.command, seed));
-        if (!pages.back().error.empty()) {
-            failed = true;
-            std::fprintf(stderr, "korvel-lab worksheet: sheet %d stopped: %s.\n", i + 1, pages.back().error.c_str());
-        }
+    }
+    return pages;
+}
+
+// Says which sheets stopped, then writes the sheets and their key; as for
+// trace, a sheet whose command raised is no command that ran.
+int PrintPages(const Options& options, const std::vector<WorksheetPage>& pages, SafeFileWriter& sheets,
+               SafeFileWriter* key) {
+    bool failed = false;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (pages[i].error.empty()) continue;
+        failed = true;
+        PrintMessage(&WorksheetCommandLine(), StoppedText("sheet " + std::to_string(i + 1), pages[i].error));
     }
     WorksheetChoices choices = options.choices;
     choices.key = false;
     // The sheets and their key are saved together, both or neither: new
     // sheets beside an old key would not match it.
-    Prepare(*sheets, options.output, WorksheetBytes(pages, choices, options.format));
-    if (key) {
+    Prepare(sheets, options.output, WorksheetBytes(pages, choices, options.format));
+    if (key != nullptr) {
         choices.key = true;
         Prepare(*key, options.answers, WorksheetBytes(pages, choices, options.format));
     }
-    Commit(*sheets, options.output);
-    if (key) Commit(*key, options.answers);
-    // A sheet whose command raised stops at the failing store and says so; as
-    // for trace, that is no command that ran.
+    Commit(sheets, options.output);
+    if (key != nullptr) Commit(*key, options.answers);
     return failed ? kExitFailed : kExitDone;
+}
+
+int WorksheetWith(const Arguments& arguments) {
+    const Options options = ReadOptions(arguments);
+    if (options.seed) {
+        if (const std::string kept = KeptWeights(options.sets); !kept.empty()) {
+            PrintMessage(&WorksheetCommandLine(),
+                         "--set " + kept + " is kept on every sheet; --random-start draws the other weights");
+        }
+    }
+    // Every output is opened before the first sheet is made, so that one that
+    // cannot be is known at once.
+    std::unique_ptr<SafeFileWriter> sheets = OpenOutput(options.output);
+    std::unique_ptr<SafeFileWriter> key = options.answers.empty() ? nullptr : OpenOutput(options.answers);
+    return PrintPages(options, MakePages(options), *sheets, key.get());
 }
 
 }  // namespace

@@ -138,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TraceCommand, FailingCommandPrintsTheTraceUpToTheStoreThenTheError) {
     const Result r = RunTrace({"--set", "LearningRate=1e30", "--format", "csv"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "korvel-lab: Floating point overflow.\n");
+    // Said by the command, as every message of korvel-lab trace is.
+    EXPECT_EQ(r.err, "korvel-lab trace: Floating point overflow.\n");
     // The last row is the store that raised, without a value.
     const std::string last = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
     EXPECT_EQ(last, "cycle,1,29,delta,LearningRate × ErrorTop × BiasInput,,\n");
