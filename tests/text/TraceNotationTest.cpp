@@ -250,7 +250,7 @@ TEST(TraceNotation, ATextbookValueExactlyWhereTheTextbooksRuleStoresSomethingEls
 // for Korvel, whose σ′ is taken at a net input of −3.4e38). An empty
 // textbook value there would read as "the rules agree"; the view says that
 // the textbook's step stopped instead, and the JSON says why it has no value.
-TEST(TraceNotation, WhereOnlyTheTextbooksRuleRaisesTheViewSaysSo) {
+NetworkState WhereOnlyTheTextbooksRuleRaises() {
     NetworkState net;
     net.Output3 = 1.0f;
     net.Output4 = 0.0f;
@@ -260,6 +260,11 @@ TEST(TraceNotation, WhereOnlyTheTextbooksRuleRaisesTheViewSaysSo) {
     net.OldDelta5 = 3.4e38f;
     net.Momentum = 1.0f;
     net.LearningRate = 1e38f;
+    return net;
+}
+
+TEST(TraceNotation, WhereOnlyTheTextbooksRuleRaisesTheViewSaysSo) {
+    NetworkState net = WhereOnlyTheTextbooksRuleRaises();
     Trace trace;
     BackProp(net, trace);
     ASSERT_EQ(trace.Entries()[4].step->name, "OldDelta5");
@@ -297,14 +302,7 @@ TEST(TraceNotation, TheTextbooksReadingDoesNotHangOnTheStepsWording) {
     second.Input1 = 1.0f;
     second.ExpectedOutput = 1.0f;
     Cycle(second, [](int) {});
-    NetworkState raising;  // the textbook's whole Δw₅₃ overflows; Korvel's step does not
-    raising.Output3 = 1.0f;
-    raising.Output5 = 0.5f;
-    raising.ExpectedOutput = 1.0f;
-    raising.Weight5 = -3.4e38f;
-    raising.OldDelta5 = 3.4e38f;
-    raising.Momentum = 1.0f;
-    raising.LearningRate = 1e38f;
+    NetworkState raising = WhereOnlyTheTextbooksRuleRaises();
     Trace backprop;
     BackProp(raising, backprop);
     Trace training;
