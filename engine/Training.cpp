@@ -87,53 +87,74 @@ constexpr TraceStep kSquaredError{"SquaredError",
                                   TraceKind::ErrorPoint,
                                   "(ExpectedOutput − Output5)²",
                                   {"ExpectedOutput", "Output5"},
-                                  ""};
+                                  "",
+                                  StepId::SquaredError};
 constexpr TraceStep kErrorPoint{"ErrorPoint",         "Error graph",    "", TraceKind::ErrorPoint,
-                                "200 × SquaredError", {"SquaredError"}, ""};
+                                "200 × SquaredError", {"SquaredError"}, "", StepId::ErrorPoint};
 constexpr TraceStep kGraphPoint{"GraphPoint",
                                 "Error graph",
                                 "",
                                 TraceKind::ErrorPoint,
                                 "whole part of ErrorPoint",
                                 {"ErrorPoint"},
-                                "the height the error graph draws, before the weights move"};
+                                "the height the error graph draws, before the weights move",
+                                StepId::GraphPoint};
 // How a sample's row is named: the XOR run's own rows, or a training set's.
 struct RowSteps {
     TraceStep input1, input2, expected;
 };
 constexpr RowSteps kXorRowSteps{
-    {"Input1", "Sample", "", TraceKind::Sample, "Input1 of XOR row r", {"r"}, "r is a 15-bit random number modulo 4"},
-    {"Input2", "Sample", "", TraceKind::Sample, "Input2 of XOR row r", {"r"}, ""},
-    {"ExpectedOutput", "Sample", "", TraceKind::Sample, "ExpectedOutput of XOR row r", {"r"}, ""}};
-constexpr RowSteps kSetRowSteps{{"Input1",
-                                 "Sample",
-                                 "",
-                                 TraceKind::Sample,
-                                 "Input1 of training row r",
-                                 {"r"},
-                                 "r is a 15-bit random number modulo the number of rows"},
-                                {"Input2", "Sample", "", TraceKind::Sample, "Input2 of training row r", {"r"}, ""},
-                                {"ExpectedOutput",
-                                 "Sample",
-                                 "",
-                                 TraceKind::Sample,
-                                 "ExpectedOutput of training row r",
-                                 {"r"},
-                                 ""}};
+    {"Input1",
+     "Sample",
+     "",
+     TraceKind::Sample,
+     "Input1 of XOR row r",
+     {"r"},
+     "r is a 15-bit random number modulo 4",
+     StepId::SampleInput1},
+    {"Input2", "Sample", "", TraceKind::Sample, "Input2 of XOR row r", {"r"}, "", StepId::SampleInput2},
+    {"ExpectedOutput",
+     "Sample",
+     "",
+     TraceKind::Sample,
+     "ExpectedOutput of XOR row r",
+     {"r"},
+     "",
+     StepId::SampleExpected}};
+constexpr RowSteps kSetRowSteps{
+    {"Input1",
+     "Sample",
+     "",
+     TraceKind::Sample,
+     "Input1 of training row r",
+     {"r"},
+     "r is a 15-bit random number modulo the number of rows",
+     StepId::SampleInput1},
+    {"Input2", "Sample", "", TraceKind::Sample, "Input2 of training row r", {"r"}, "", StepId::SampleInput2},
+    {"ExpectedOutput",
+     "Sample",
+     "",
+     TraceKind::Sample,
+     "ExpectedOutput of training row r",
+     {"r"},
+     "",
+     StepId::SampleExpected}};
 constexpr TraceStep kErrorSum{"ErrorSum",
                               "Sample",
                               "",
                               TraceKind::Sample,
                               "(ExpectedOutput − Output5)² + ErrorSum",
                               {"ExpectedOutput", "Output5", "ErrorSum"},
-                              "taken before BackProp moves the weights"};
+                              "taken before BackProp moves the weights",
+                              StepId::ErrorSum};
 constexpr TraceStep kErrorSumReported{"ErrorSum",
                                       "Sample",
                                       "",
                                       TraceKind::Sample,
                                       "0",
                                       {},
-                                      "the sum went to the window; the next sample starts a new one"};
+                                      "the sum went to the window; the next sample starts a new one",
+                                      StepId::ErrorSumReported};
 
 template <class Recorder>
 int CycleErrorPointSteps(const NetworkState& net, Recorder& record) {

@@ -3,6 +3,7 @@
 // --random-start and --count, a class set with a start state each.
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdint>
@@ -14,13 +15,15 @@
 #include <system_error>
 #include <vector>
 
-#include <QGuiApplication>
-
 #include "config/Configuration.h"
-#include "config/SafeFile.h"
+#include "files/OutputFile.h"
+#include "files/SafeFile.h"
 #include "engine/Errors.h"
 #include "engine/Network.h"
+#include "engine/NetworkFields.h"
+#include "engine/Trace.h"
 #include "lab/CommandLine.h"
+#include "lab/OffscreenApplication.h"
 #include "lab/Subcommands.h"
 #include "sheet/WorksheetFile.h"
 #include "text/Exercise.h"
@@ -71,18 +74,9 @@ std::set<BlankGroup> ReadGroups(const std::string& text) {
     return groups;
 }
 
-// Two names of one file: the same path once links and dots are resolved, or
-// the same file on disk (a hard link).
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::error_code error;
-    const std::filesystem::path x = std::filesystem::weakly_canonical(std::filesystem::absolute(a), error);
-    const std::filesystem::path y = std::filesystem::weakly_canonical(std::filesystem::absolute(b), error);
-    if (x == y) return true;
-    return std::filesystem::equivalent(a, b, error) && !error;
-}
-
 struct Options {
     NetworkState start;
+    std::vector<std::string> sets;  // applied again over each drawn start
     std::optional<std::uint32_t> seed;
     int count = 1;
     std::string command;
@@ -117,9 +111,6 @@ Options ReadOptions(const Arguments& arguments) {
     if (arguments.IsSet("answers")) {
         options.answers = fileOrStdout(arguments.Value("answers"));
         if (options.answers.empty()) throw UsageError("--answers names no file");
-        if (SameFile(options.output, options.answers)) {
-            throw UsageError("--output and --answers name the same file: the key would be printed with the sheets");
-        }
     }
     if (arguments.IsSet("random-start")) options.seed = ReadSeed(arguments.Value("random-start"));
     if (arguments.IsSet("count")) {
@@ -136,32 +127,74 @@ Options ReadOptions(const Arguments& arguments) {
             throw InputError(error.what());
         }
     }
-    for (const std::string& assignment : arguments.Values("set")) ApplyNetworkSet(assignment, options.start);
+    options.sets = arguments.Values("set");
+    for (const std::string& assignment : options.sets) ApplyNetworkSet(assignment, options.start);
+    // A sheet with no blank is its own key: a choice of groups that the
+    // command stores nothing of is a mistake, said before anything is made.
+    const WorksheetPage probe = MakeWorksheetPage(NetworkState(), options.command, std::nullopt);
+    const auto& entries = probe.trace.Entries();
+    if (std::none_of(entries.begin(), entries.end(),
+                     [&](const TraceEntry& entry) { return IsBlankEntry(entry, options.choices.groups); })) {
+        throw UsageError("--blank " + arguments.Value("blank") + ": --command " + options.command +
+                         " stores none of it, so the sheet would have no blank");
+    }
+    std::vector<NamedFile> files;
+    if (arguments.IsSet("config")) files.push_back({"config", arguments.Value("config"), false});
+    files.push_back({"output", options.output, true});
+    if (!options.answers.empty()) files.push_back({"answers", options.answers, true});
+    CheckNamedFiles(files);
     return options;
 }
 
 // Made before any sheet is, so that an output that cannot be made is known at once.
 std::unique_ptr<SafeFileWriter> OpenOutput(const std::string& name) {
     try {
-        return std::make_unique<SafeFileWriter>(name, SafeFileWriter::Devices::WriteInto);
+        return OpenOutputFile(name);
     } catch (const FileError& error) {
         throw Error("Cannot save worksheet to '" + name + "': " + error.what());
     }
 }
 
-void Finish(SafeFileWriter& out, const std::string& name, const std::string& bytes) {
+// Everything that can fail (a full disk, a file size limit) fails here,
+// while both targets are as they were.
+void Prepare(SafeFileWriter& out, const std::string& name, const std::string& bytes) {
     try {
         out.Write(bytes);
+        out.Prepare();
+    } catch (const FileError& error) {
+        throw Error("Cannot save worksheet to '" + name + "': " + error.what());
+    }
+}
+
+void Commit(SafeFileWriter& out, const std::string& name) {
+    try {
         out.Commit();
     } catch (const FileError& error) {
         throw Error("Cannot save worksheet to '" + name + "': " + error.what());
     }
 }
 
-void DropStartupMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+// The names of the drawn weights that --set gives, for the note that they are kept.
+std::string KeptWeights(const std::vector<std::string>& sets) {
+    std::string kept;
+    std::set<std::string> named;
+    for (const std::string& assignment : sets) {
+        const std::string name = assignment.substr(0, assignment.find('='));
+        const bool drawn = std::any_of(kTrainableWeights.begin(), kTrainableWeights.end(),
+                                       [&](const TrainableWeight& w) { return w.weight.name == name; });
+        if (drawn && named.insert(name).second) kept += (kept.empty() ? "" : ", ") + name;
+    }
+    return kept;
+}
 
 int WorksheetWith(const Arguments& arguments) {
     const Options options = ReadOptions(arguments);
+    if (options.seed) {
+        if (const std::string kept = KeptWeights(options.sets); !kept.empty()) {
+            PrintMessage(&WorksheetCommandLine(),
+                         "--set " + kept + " is kept on every sheet; --random-start draws the other weights");
+        }
+    }
     std::unique_ptr<SafeFileWriter> sheets = OpenOutput(options.output);
     std::unique_ptr<SafeFileWriter> key = options.answers.empty() ? nullptr : OpenOutput(options.answers);
 
@@ -170,7 +203,11 @@ int WorksheetWith(const Arguments& arguments) {
     for (int i = 0; i < options.count; ++i) {
         const std::optional<std::uint32_t> seed =
             options.seed ? std::optional<std::uint32_t>(*options.seed + static_cast<std::uint32_t>(i)) : std::nullopt;
-        const NetworkState start = seed ? RandomStart(options.start, *seed) : options.start;
+        NetworkState start = seed ? RandomStart(options.start, *seed) : options.start;
+        // A weight given with --set is kept on every sheet; --random-start draws the others.
+        if (seed) {
+            for (const std::string& assignment : options.sets) ApplyNetworkSet(assignment, start);
+        }
         pages.push_back(MakeWorksheetPage(start, options.command, seed));
         if (!pages.back().error.empty()) {
             failed = true;
@@ -179,11 +216,15 @@ int WorksheetWith(const Arguments& arguments) {
     }
     WorksheetChoices choices = options.choices;
     choices.key = false;
-    Finish(*sheets, options.output, WorksheetBytes(pages, choices, options.format));
+    // The sheets and their key are saved together, both or neither: new
+    // sheets beside an old key would not match it.
+    Prepare(*sheets, options.output, WorksheetBytes(pages, choices, options.format));
     if (key) {
         choices.key = true;
-        Finish(*key, options.answers, WorksheetBytes(pages, choices, options.format));
+        Prepare(*key, options.answers, WorksheetBytes(pages, choices, options.format));
     }
+    Commit(*sheets, options.output);
+    if (key) Commit(*key, options.answers);
     // A sheet whose command raised stops at the failing store and says so; as
     // for trace, that is no command that ran.
     return failed ? kExitFailed : kExitDone;
@@ -208,8 +249,8 @@ const Command& WorksheetCommandLine() {
              "Set one value of the network by its name (Input1, Weight3, ExpectedOutput, ...), after --config; VALUE "
              "is read with \".\" as separator. May be given more than once."},
             {"random-start", "SEED",
-             "Draw the nine weights as Randomize Weights does, from a generator seeded with SEED (after --config and "
-             "--set)."},
+             "Draw the nine weights as Randomize Weights does, from a generator seeded with SEED, after --config; a "
+             "weight given with --set is kept, on every sheet, and only the others are drawn."},
             {"command", "COMMAND", "The command worked on the sheet: forward, backprop or cycle (default).", "cycle"},
             {"blank", "GROUP,...|all",
              "What the student fills in: all (default), or any of net-inputs, outputs, error-terms, weight-changes, "
@@ -229,11 +270,7 @@ const Command& WorksheetCommandLine() {
 }
 
 int RunWorksheet(int argc, char** argv) {
-    // The sheets are printed to a file, never shown: no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QtMessageHandler previous = qInstallMessageHandler(DropStartupMessages);
-    QGuiApplication app(argc, argv);
-    qInstallMessageHandler(previous);
+    const auto app = MakeOffscreenApplication();
     return RunCommand(WorksheetCommandLine(), argc, argv, WorksheetWith);
 }
 

@@ -10,17 +10,17 @@
 #include <cstdio>
 #include <vector>
 
-#include "config/SafeFile.h"
+#include "files/SafeFile.h"
 #include "engine/Errors.h"
 #include "engine/NetworkFields.h"
-#include "survey/OutputFile.h"
+#include "files/OutputFile.h"
 #include "text/NumberText.h"
 #include "survey/SurveyMap.h"
 
 namespace korvel {
 
 SurveyCsvShared SurveyCsvSharedOf(const SurveySettings& settings) {
-    return {settings.PatternsName, settings.StartChoice, settings.Trainings};
+    return {settings.Set, settings.StartChoice, settings.Trainings};
 }
 
 std::string SurveyCsvHeader() {
@@ -40,9 +40,8 @@ std::string SurveyCsvHeader() {
 std::string SurveyCsvRow(const RunResult& run, const SurveyCsvShared& shared) {
     // No message or training set's name holds a comma or a quote, so none needs quoting.
     std::string row = ShortestNumber(run.LearningRate) + "," + ShortestNumber(run.Momentum) + "," +
-                      std::to_string(run.Seed) + "," + std::string(shared.Patterns) + "," +
-                      std::string(StartWord(shared.Start)) + "," + std::to_string(shared.Trainings) + "," +
-                      std::string(OutcomeWord(run.Outcome));
+                      std::to_string(run.Seed) + "," + shared.Set.name + "," + std::string(StartWord(shared.Start)) +
+                      "," + std::to_string(shared.Trainings) + "," + std::string(OutcomeWord(run.Outcome));
     for (const float weight : run.StartWeights) {
         row += ',';
         row += ShortestNumber(weight);
@@ -92,9 +91,7 @@ namespace {
 constexpr std::size_t kPiece = 1 << 16;
 
 std::unique_ptr<SafeFileWriter> OpenOutput(const QString& file) {
-    if (file == QLatin1String("-")) return std::make_unique<SafeFileWriter>(STDOUT_FILENO);
-    return std::make_unique<SafeFileWriter>(QFile::encodeName(file).toStdString(),
-                                            SafeFileWriter::Devices::WriteInto);
+    return OpenOutputFile(QFile::encodeName(file).toStdString());
 }
 
 }  // namespace

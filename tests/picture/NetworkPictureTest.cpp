@@ -11,6 +11,7 @@
 #include "engine/Network.h"
 #include "engine/Trace.h"
 #include "picture/NetworkParts.h"
+#include "tests/support/Relabelled.h"
 
 namespace korvel {
 namespace {
@@ -30,25 +31,6 @@ float Stored(const Trace& trace, std::string_view name, std::string_view block) 
     }
     ADD_FAILURE() << "no " << name << " in " << block;
     return 0;
-}
-
-TEST(NetworkParts, NetInputsAreTheSumsFeedForwardStores) {
-    NetworkState odd = Row(0.37f, -1.25f, 1);
-    odd.Weight1 = -2.718f;
-    odd.BiasInput = 0.3f;
-    odd.Weight6 = 7.77f;
-    for (NetworkState net : {Row(0, 0, 0), Row(1, 0, 1), Row(1, 1, 0), odd}) {
-        Trace trace;
-        FeedForward(net, trace);
-        EXPECT_EQ(NetInputOf(net, NodeId::Hidden3), Stored(trace, "sum", "Node 3"));
-        EXPECT_EQ(NetInputOf(net, NodeId::Hidden4), Stored(trace, "sum", "Node 4"));
-        EXPECT_EQ(NetInputOf(net, NodeId::Output5), Stored(trace, "sum", "Node 5"));
-        EXPECT_FALSE(NetInputOf(net, NodeId::Input1));
-        EXPECT_FALSE(NetInputOf(net, NodeId::Bias));
-    }
-    NetworkState beyond = Row(3e38f, 3e38f, 0);
-    beyond.Weight1 = 3e38f;
-    EXPECT_FALSE(NetInputOf(beyond, NodeId::Hidden3));
 }
 
 TEST(NetworkParts, TraceFactsOfABackPropAreItsErrorTermsAndChanges) {
@@ -71,6 +53,15 @@ TEST(NetworkParts, TraceFactsOfABackPropAreItsErrorTermsAndChanges) {
     // Weight1: momentum share 0.25 × 0.3, a fresh change of rate × ErrorTop × Input1.
     EXPECT_FLOAT_EQ(facts.changes[0]->momentumShare, 0.25f * 0.3f);
     EXPECT_FLOAT_EQ(facts.changes[0]->freshChange, 0.1f * *facts.errorTerms[1] * 1.0f);
+
+    // Worded otherwise, the same steps are the same facts.
+    const TraceFacts reworded = TraceFactsOf(test::Relabelled(trace).trace());
+    EXPECT_EQ(reworded.errorTerms, facts.errorTerms);
+    for (std::size_t i = 0; i < kLinkCount; ++i) {
+        ASSERT_TRUE(reworded.changes[i]) << NetworkLinks()[i].name;
+        EXPECT_EQ(reworded.changes[i]->newValue, facts.changes[i]->newValue) << NetworkLinks()[i].name;
+        EXPECT_EQ(reworded.changes[i]->freshChange, facts.changes[i]->freshChange) << NetworkLinks()[i].name;
+    }
 
     // A forward pass has neither.
     Trace forward;
