@@ -628,5 +628,15 @@ TEST_P(LanesOnEveryTarget, AWrongFloatEnvironmentIsSetRightForTheWorkAndPutBack)
 }
 #endif
 
+
+// Highway's library is loaded by name when the lanes first run; were it not
+// found, the lanes would quietly keep to the one instruction set every x86-64
+// has. Every x86-64 since 2006 runs SSSE3.
+#if defined(__x86_64__)
+TEST(Lanes, HighwaysLibraryIsFoundAndChoosesAWiderSet) {
+    EXPECT_GT(LaneTargets().size(), 1u);
+    EXPECT_NE(LaneTargetName(), "SCALAR");
+}
+#endif
 }  // namespace
 }  // namespace korvel
