@@ -216,10 +216,12 @@ void RunAll(Survey& survey, bool showProgress, SurveyCsvWriter* csv) {
     const auto elapsed = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    while (survey.RunsDone() < survey.RunCount()) {
-        if (showProgress) DrawProgress(survey.RunsDone(), survey.RunCount(), elapsed());
+    // Woken as runs finish (the progress at most every 100 ms), so the
+    // command ends as soon as the last run does.
+    for (std::size_t done = survey.RunsDone(); done < survey.RunCount() && !survey.IsCancelled();) {
+        if (showProgress) DrawProgress(done, survey.RunCount(), elapsed());
         if (csv != nullptr) csv->WriteFinished(survey);
-        std::this_thread::sleep_for(std::chrono::milliseconds(showProgress ? 100 : 20));
+        done = survey.WaitForMoreThan(done, std::chrono::milliseconds(100));
     }
     survey.Wait();
     if (showProgress) {
@@ -232,10 +234,16 @@ int SurveyWith(const Arguments& arguments) {
     const Options options = ReadOptions(arguments);
     // Every output is made before the first run, so that one that cannot be
     // is known at once rather than after the work.
+    // Only a map is drawn: a survey without one starts no graphical
+    // application (its platform and fonts take longer than a small survey).
+    std::unique_ptr<QGuiApplication> app;
     std::optional<SurveyCsvWriter> csv;
     std::optional<SurveyMapWriter> png;
     if (!options.Csv.isEmpty()) csv.emplace(options.Csv);
-    if (!options.Png.isEmpty()) png.emplace(options.Png);
+    if (!options.Png.isEmpty()) {
+        app = MakeOffscreenApplication();
+        png.emplace(options.Png);
+    }
     Survey survey(options.Settings, options.Threads);
     RunAll(survey, !options.Quiet && isatty(STDERR_FILENO), csv ? &*csv : nullptr);
     if (csv) csv->Finish(survey);
@@ -309,7 +317,6 @@ const Command& SurveyCommandLine() {
 }
 
 int RunSurvey(int argc, char** argv) {
-    const auto app = MakeOffscreenApplication();
     return RunCommand(SurveyCommandLine(), argc, argv, SurveyWith);
 }
 
