@@ -579,7 +579,7 @@ HWY_INLINE Draw DrawRows(const Group& group, const RowTable& rows, std::size_t p
 std::size_t Train(Group& group, const RowTable& rows, std::size_t count, Knobs knobs, std::uint64_t& failed) {
     const Fixed fixed = LoadFixed(group);
     State state = LoadState(group);
-    const double scale = 1.0 / static_cast<double>(std::uint64_t{1} << knobs.boundShift);
+    const double scale = std::ldexp(1.0, -knobs.boundShift);
     failed = 0;
     for (std::size_t j = 0; j < count; ++j) {
         const Draw row = DrawRows(group, rows, group.position + j);
@@ -608,7 +608,7 @@ std::uint64_t SampleOnce(Group& group, Knobs knobs) {
     const Fixed fixed = LoadFixed(group);
     State state = LoadState(group);
     const State before = state;
-    const double scale = 1.0 / static_cast<double>(std::uint64_t{1} << knobs.boundShift);
+    const double scale = std::ldexp(1.0, -knobs.boundShift);
     Rounder r(knobs.undecided, scale);
     Sample(state, fixed, LoadSlot(group, kInput1), LoadSlot(group, kInput2), LoadSlot(group, kExpectedOutput), r);
     const PM ok = Or(r.Decided(), fixed.dead);

@@ -228,11 +228,10 @@ void ExercisePanel::Show(const Trace& trace, TraceNotation notation, bool keepAn
     grid->setColumnStretch(1, 1);
     int row = 0;
     const std::vector<FormLine> lines = FormLines(trace_, groups, notation_, DecimalSeparator());
-    std::string block;
     for (const FormLine& line : lines) {
-        if (line.block != block) {
-            block = line.block;
-            auto* heading = new QLabel(QStringLiteral("<b>%1</b>").arg(QString::fromStdString(block).toHtmlEscaped()));
+        if (line.startsBlock) {
+            auto* heading =
+                new QLabel(QStringLiteral("<b>%1</b>").arg(QString::fromStdString(line.block).toHtmlEscaped()));
             grid->addWidget(heading, row++, 0, 1, 3);
         }
         const QString formula = QString::fromStdString(line.label + " = " + line.formula);

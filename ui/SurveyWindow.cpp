@@ -547,7 +547,7 @@ void SurveyWindow::RunClick() {
         }
         ReadSurveyRequest(request, names, settings);
         // The window always draws the map, live.
-        CheckMapSize(settings.Y.size(), settings.X.size());
+        CheckMapSize(settings.Y, settings.X);
         CheckWindowCells(settings.Y.size(), settings.X.size());
     } catch (const Error& error) {
         throw SurveyRequestError(Capitalised(error.what()).toStdString());

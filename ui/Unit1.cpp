@@ -275,7 +275,7 @@ void TForm1::BiasInputEBExit() { CommitField(&TrainerUi::BiasInputEB); }
 
 void TForm1::ForwardClick() {
     steps_->Run(QStringLiteral("Forward"), StepRecorder::Kind::Command, [this] {
-        RunTraced("forward", true, [this](Trace& trace) {
+        RunTraced(NetworkCommand::Forward, true, [this](Trace& trace) {
             FeedForward(Network, trace);
             UpdateDisplay();
         });
@@ -284,7 +284,7 @@ void TForm1::ForwardClick() {
 
 void TForm1::BackClick() {
     steps_->Run(QStringLiteral("BackProp"), StepRecorder::Kind::Command, [this] {
-        RunTraced("backprop", true, [this](Trace& trace) {
+        RunTraced(NetworkCommand::BackProp, true, [this](Trace& trace) {
             BackProp(Network, trace);
             UpdateDisplay();
         });
@@ -293,7 +293,7 @@ void TForm1::BackClick() {
 
 void TForm1::CycleClick() {
     steps_->Run(QStringLiteral("Cycle"), StepRecorder::Kind::Command, [this] {
-        RunTraced("cycle", true, [this](Trace& trace) {
+        RunTraced(NetworkCommand::Cycle, true, [this](Trace& trace) {
             korvel::Cycle(
                 Network,
                 [this](int errorPoint) {
@@ -311,7 +311,7 @@ void TForm1::DoItClick() {
     steps_->Run(step, StepRecorder::Kind::Command, [this] {
         // Nobody is looking, so nothing is recorded: the run is the bare one.
         const bool record = tools_ != nullptr && tools_->WorkingShown();
-        RunTraced("train", record, [this, record](Trace& trace) {
+        RunTraced(NetworkCommand::Train, record, [this, record](Trace& trace) {
             run_->Run(Network, RandomGenerator, CurrentTrainingSet(), record ? &trace : nullptr);
         });
     });
@@ -319,7 +319,7 @@ void TForm1::DoItClick() {
 
 std::optional<RunVerdict> TForm1::LastRunVerdict() const { return run_->Verdict(Network, CurrentTrainingSet()); }
 
-void TForm1::RunTraced(std::string_view command, bool record, const std::function<void(Trace&)>& run) {
+void TForm1::RunTraced(NetworkCommand command, bool record, const std::function<void(Trace&)>& run) {
     last_.Begin(command, CurrentTrainingSet().caption, record);
     if (!record) emit face_->CommandTraced();
     try {

@@ -72,7 +72,7 @@ QString AskForWorksheetFile(QWidget* parent) {
 }
 
 std::vector<TracedCommand> Commands(const LastCommand& last, TraceNotation notation) {
-    return {TracedCommand{last.command, 0, &last.trace, last.trainingSet, notation}};
+    return {TracedCommand{last.command.value_or(NetworkCommand::Cycle), 0, &last.trace, last.trainingSet, notation}};
 }
 
 // "Stopped: Range check error." for an error that ended the command outside
@@ -102,7 +102,7 @@ WorksheetFormat WorksheetFormatOfName(const QString& name) {
 
 std::string WorksheetFileOf(const LastCommand& last, const NetworkState& record, const WorksheetChoices& choices,
                             WorksheetFormat format) {
-    WorksheetPage page = PageOfTrace(last.command, last.trace, record);
+    WorksheetPage page = PageOfTrace(*last.command, last.trace, record);
     // The page adds its own period, as korvel-lab's does.
     if (!last.trace.Failed() && !last.error.isEmpty()) page.error = last.error.toStdString();
     return WorksheetBytes({page}, choices, format);
@@ -216,18 +216,19 @@ void TWorkingForm::Refresh() {
         TraceView->setPlainText(text_);
     } else {
         const QString why =
-            last.command.empty()
+            !last.command
                 ? QStringLiteral("Forward, BackProp, Cycle or a training run shows here every value it stores.")
-                : QStringLiteral("The last training run was made while this window was closed, so its working "
-                                 "was not recorded.\nKeep the window open during a run to see the run's last "
-                                 "sample.");
+                : QStringLiteral(
+                      "The last training run was made while this window was closed, so its working "
+                      "was not recorded.\nKeep the window open during a run to see the run's last "
+                      "sample.");
         text_ = why + u'\n';
         TraceView->setPlainText(why);
     }
     CopyButton->setEnabled(shows);
     SaveButton->setEnabled(shows);
     ExerciseToggle->setEnabled(shows);
-    SaveWorksheetButton->setEnabled(shows && last.command != "train");
+    SaveWorksheetButton->setEnabled(shows && last.command != NetworkCommand::Train);
     if (InExercise() && !(shows && Panel->Shows(last.trace))) RebuildExercise(false);
 }
 
@@ -273,7 +274,7 @@ void TWorkingForm::SetFileChooser(WorkingFileChooser chooser) { chooser_.Set(std
 
 void TWorkingForm::SaveWorksheetClick() {
     const LastCommand& last = Trainer().LastTraced();
-    if (!HasTrace() || last.command == "train") {
+    if (!HasTrace() || !last.command || last.command == NetworkCommand::Train) {
         return;
     }
     const QString name = worksheetChooser_(this);
