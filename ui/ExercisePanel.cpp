@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "text/FieldNumber.h"
+#include "text/TraceText.h"
 #include "ui/Frame.h"
 
 namespace korvel {
@@ -273,9 +274,8 @@ void ExercisePanel::Show(const Trace& trace, TraceNotation notation, bool keepAn
         ++row;
     }
     if (trace_.Failed()) {
-        grid->addWidget(
-            new QLabel(QStringLiteral("Stopped: %1.").arg(QString::fromStdString(trace_.Entries().back().error))),
-            row++, 0, 1, 4);
+        grid->addWidget(new QLabel(QString::fromStdString(StoppedText({}, trace_.Entries().back().error))), row++, 0, 1,
+                        4);
     }
     grid->setRowStretch(row, 1);
     formArea_->setWidget(form_);
