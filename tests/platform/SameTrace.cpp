@@ -42,7 +42,7 @@ std::string Output() {
     Trace cycle;
     Cycle(
         net, [&out](int point) { out += "error point " + std::to_string(point) + "\n"; }, cycle);
-    const std::vector<TracedCommand> cycleCommand{TracedCommand{"cycle", 0, &cycle}};
+    const std::vector<TracedCommand> cycleCommand{TracedCommand{NetworkCommand::Cycle, 0, &cycle}};
     out += TraceText(cycleCommand) + TraceCsv(cycleCommand) + TraceJson(cycleCommand) + "\n";
 
     NetworkState run;
@@ -51,7 +51,7 @@ std::string Output() {
     Reports reports;
     Trace last;
     TrainXor(run, random, reports, last);
-    out += reports.lines + TraceText({TracedCommand{"train", 0, &last}});
+    out += reports.lines + TraceText({TracedCommand{NetworkCommand::Train, 0, &last}});
     out += "record";
     for (float v : {run.Weight1, run.Weight2, run.Weight3, run.Weight4, run.Weight5, run.Weight6, run.BiasWeight3,
                     run.BiasWeight4, run.BiasWeight5, run.Output5, run.OutError})
