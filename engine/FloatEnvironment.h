@@ -33,4 +33,14 @@ private:
 // Whether this thread's environment is the exact one now.
 bool FloatEnvironmentIsExact();
 
+// The thread's control registers as they are: MXCSR and the x87 control
+// word (both 0 where there are none), for tests that set them wrong.
+struct FloatControl {
+    unsigned sse = 0;
+    unsigned short x87 = 0;
+    bool operator==(const FloatControl&) const = default;
+};
+FloatControl ReadFloatControl();
+void WriteFloatControl(const FloatControl& control);
+
 }  // namespace korvel

@@ -22,11 +22,8 @@ namespace {
 int RunNumber(const TracedCommand& c) { return c.repeat > 0 ? c.repeat : 1; }
 
 std::string Title(const TracedCommand& c) {
-    std::string title = c.command == "forward"    ? "Forward"
-                        : c.command == "backprop" ? "BackProp"
-                        : c.command == "cycle"    ? "Cycle"
-                        : c.command == "train"    ? "Train " + std::string(c.trainingSet) + ", last sample"
-                                                  : std::string(c.command);
+    std::string title(CommandTitle(c.command));
+    if (c.command == NetworkCommand::Train) title += " " + std::string(c.trainingSet) + ", last sample";
     if (c.repeat > 0) title += ", run " + std::to_string(c.repeat);
     return title;
 }
@@ -262,7 +259,8 @@ struct Column {
     bool csvOnly = false;  // the JSON says it its own way
 };
 constexpr std::array<Column, 7> kColumns{{
-    {"command", true, [](const Row& r) -> std::optional<std::string> { return std::string(r.command.command); }},
+    {"command", true,
+     [](const Row& r) -> std::optional<std::string> { return std::string(CommandWord(r.command.command)); }},
     {"repeat", false, [](const Row& r) -> std::optional<std::string> { return std::to_string(RunNumber(r.command)); }},
     {"index", false, [](const Row& r) -> std::optional<std::string> { return std::to_string(r.index); }},
     {"name", true, [](const Row& r) -> std::optional<std::string> { return std::string(r.entry.step->name); }},
@@ -329,7 +327,7 @@ void WriteJsonObject(std::ostream& out, const Row& row, TraceNotation notation) 
     out << "}";
 }
 
-constexpr std::array<std::pair<TraceFormat, std::string_view>, 4> kFormatNames{{
+constexpr std::array<WordRow<TraceFormat>, 4> kFormatNames{{
     {TraceFormat::Text, "text"},
     {TraceFormat::Markdown, "markdown"},
     {TraceFormat::Csv, "csv"},
@@ -367,12 +365,9 @@ std::string TraceCsv(const std::vector<TracedCommand>& commands) { return Whole(
 
 std::string TraceJson(const std::vector<TracedCommand>& commands) { return Whole(TraceFormat::Json, commands); }
 
-std::optional<TraceFormat> TraceFormatNamed(std::string_view name) {
-    for (const auto& [format, formatName] : kFormatNames) {
-        if (formatName == name) return format;
-    }
-    return std::nullopt;
-}
+WordTable<TraceFormat> TraceFormatWords() { return kFormatNames; }
+
+std::optional<TraceFormat> TraceFormatNamed(std::string_view name) { return FromWord(TraceFormatWords(), name); }
 
 TraceStream::TraceStream(std::ostream& out, TraceFormat format, TraceNotation notation)
     : out_(out), format_(format), notation_(notation) {}

@@ -4,6 +4,7 @@
 #include <QIcon>
 
 #include "data/AppIcon.h"
+#include "engine/FloatEnvironment.h"
 #include "help/about.h"
 #include "ui/Frame.h"
 #include "ui/NetworkWindow.h"
@@ -87,6 +88,9 @@ int RunApplication() {
 
 int StartKorvel(int argc, char** argv, const std::function<void()>& windowsCreated) {
     QApplication application(argc, argv);
+    // The trainer's engine runs in this thread; a platform plugin or driver
+    // loaded above may have changed its floating-point environment.
+    const ExactFloatEnvironment exact;
     // The title only names the error box; Qt's display name would also be
     // appended to every window caption, so it stays unset.
     SetApplicationTitle(ApplicationTitleFrom(QString::fromLocal8Bit(argv[0])));

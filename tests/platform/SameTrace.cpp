@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/Network.h"
+#include "engine/NetworkFields.h"
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "text/FieldNumber.h"
@@ -42,7 +43,7 @@ std::string Output() {
     Trace cycle;
     Cycle(
         net, [&out](int point) { out += "error point " + std::to_string(point) + "\n"; }, cycle);
-    const std::vector<TracedCommand> cycleCommand{TracedCommand{"cycle", 0, &cycle}};
+    const std::vector<TracedCommand> cycleCommand{TracedCommand{NetworkCommand::Cycle, 0, &cycle}};
     out += TraceText(cycleCommand) + TraceCsv(cycleCommand) + TraceJson(cycleCommand) + "\n";
 
     NetworkState run;
@@ -51,11 +52,10 @@ std::string Output() {
     Reports reports;
     Trace last;
     TrainXor(run, random, reports, last);
-    out += reports.lines + TraceText({TracedCommand{"train", 0, &last}});
+    out += reports.lines + TraceText({TracedCommand{NetworkCommand::Train, 0, &last}});
     out += "record";
-    for (float v : {run.Weight1, run.Weight2, run.Weight3, run.Weight4, run.Weight5, run.Weight6, run.BiasWeight3,
-                    run.BiasWeight4, run.BiasWeight5, run.Output5, run.OutError})
-        out += " " + ShortestNumber(v);
+    for (const TrainableWeight& weight : kTrainableWeights) out += " " + ShortestNumber(run.*weight.weight.field);
+    for (float v : {run.Output5, run.OutError}) out += " " + ShortestNumber(v);
     return out + "\n";
 }
 
