@@ -22,6 +22,7 @@
 #include "engine/NetworkFields.h"
 #include "engine/RowCheck.h"
 #include "engine/RunOutcome.h"
+#include "engine/SetSteps.h"
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
@@ -63,7 +64,13 @@ struct Training {
     Random random;
     RunClassifier classifier;  // one verdict for all the repeats, as for one long run
     int trainings = 0;
+    std::size_t nextRow = 0;  // the row the next Next Row takes; repeats walk on through the set
 };
+
+// The commands that walk or train on a training set, and so take --patterns.
+bool UsesTrainingSet(const std::string& command) {
+    return command == "train" || command == "next-row" || command == "epoch";
+}
 
 // Hands the run's reports to its classifier, the sample counted over every
 // training of the run, as the classifier counts them.
@@ -98,6 +105,12 @@ void RunCommand(const std::string& command, NetworkState& net, Training& trainin
             training.classifier.Stop(error.what());
             throw;
         }
+    } else if (command == "next-row") {
+        training.nextRow = NextRow(
+            net, training.set.Rows, training.nextRow, [](int) {}, trace);
+    } else if (command == "epoch") {
+        OneEpoch(
+            net, training.set.Rows, [](int) {}, trace);
     } else if (command == "forward") {
         FeedForward(net, trace);
     } else if (command == "backprop") {
@@ -169,11 +182,14 @@ const Command& TraceCommandLine() {
              "Set one value of the network by its name (Input1, Weight3, ExpectedOutput, OldDelta5, ...), after "
              "--config; VALUE is read with \".\" as separator. May be given more than once."},
             {"command", "COMMAND",
-             "The command to run: forward, backprop, cycle (default) or train, a training run of 25,000 samples of "
-             "which the last is traced.",
+             "The command to run: forward, backprop, cycle (default), next-row (the next row of the training set "
+             "into the inputs and the expected output, in the set's order, then a cycle; repeats walk on through "
+             "the set), epoch (a cycle on every row of the set, in order) or train, a training run of 25,000 "
+             "samples of which the last is traced.",
              "cycle"},
             {"patterns", "NAME|FILE.csv",
-             "For train: the truth table to train on (xor, and, or, nand, nor, xnor; default xor) or the rows of "
+             "For next-row, epoch and train: the truth table to train on (xor, and, or, nand, nor, xnor; default xor) "
+             "or the rows of "
              "FILE.csv (header Input1,Input2,ExpectedOutput, 1 to 16 rows, values read as the .kvl file reads them).",
              "xor"},
             {"seed", "S",
@@ -197,14 +213,14 @@ int TraceWith(const Arguments& arguments) {
     NetworkState net;
     Training training;
     const std::string commandName = arguments.Value("command");
-    if (commandName != "forward" && commandName != "backprop" && commandName != "cycle" && commandName != "train") {
-        throw UsageError("--command '" + commandName + "' is not forward, backprop, cycle or train");
+    if (commandName != "forward" && commandName != "backprop" && commandName != "cycle" &&
+        !UsesTrainingSet(commandName)) {
+        throw UsageError("--command '" + commandName + "' is not forward, backprop, cycle, next-row, epoch or train");
     }
-    for (const char* trainOnly : {"patterns", "seed"}) {
-        if (commandName != "train" && arguments.IsSet(trainOnly)) {
-            throw UsageError("--" + std::string(trainOnly) + " is only for --command train");
-        }
+    if (!UsesTrainingSet(commandName) && arguments.IsSet("patterns")) {
+        throw UsageError("--patterns is only for --command next-row, epoch or train");
     }
+    if (commandName != "train" && arguments.IsSet("seed")) throw UsageError("--seed is only for --command train");
     training.random.Seed(ReadSeed(arguments.Value("seed")));
     const std::string formatName = arguments.Value("format");
     if (formatName != "text" && formatName != "markdown" && formatName != "csv" && formatName != "json") {
@@ -226,7 +242,7 @@ int TraceWith(const Arguments& arguments) {
         }
     }
     for (const std::string& assignment : arguments.Values("set")) ApplySet(assignment, net);
-    if (commandName == "train") {
+    if (UsesTrainingSet(commandName)) {
         try {
             training.set = ChoosePatterns(arguments.Value("patterns"));
         } catch (const PatternsError& error) {

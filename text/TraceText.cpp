@@ -23,6 +23,8 @@ std::string Title(const TracedCommand& c) {
     std::string title = c.command == "forward"    ? "Forward"
                         : c.command == "backprop" ? "BackProp"
                         : c.command == "cycle"    ? "Cycle"
+                        : c.command == "next-row" ? "Next Row of " + std::string(c.trainingSet)
+                        : c.command == "epoch"    ? "One Epoch of " + std::string(c.trainingSet)
                         : c.command == "train"    ? "Train " + std::string(c.trainingSet) + ", last sample"
                                                   : std::string(c.command);
     if (c.repeat > 0) title += ", run " + std::to_string(c.repeat);
