@@ -5,10 +5,13 @@
 
 #include "data/AppIcon.h"
 #include "ui/Frame.h"
+#include "ui/ProgramOptions.h"
 
 namespace korvel {
 
 int StartKorvel(int argc, char** argv, const std::function<void()>& windowsCreated) {
+    // Before the application object, which needs a display: --help needs none.
+    if (const std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
     QApplication application(argc, argv);
     // The title only names the error box; Qt's display name would also be
     // appended to every window caption, so it stays unset.
