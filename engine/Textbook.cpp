@@ -5,6 +5,7 @@
 #include "engine/Checked.h"
 #include "engine/Errors.h"
 #include "engine/NetworkFields.h"
+#include "engine/Topology.h"
 
 // The textbook's step is written out beside the engine rather than made a
 // mode of it: the engine's routines stay the one code that trains, and this
@@ -13,26 +14,6 @@
 namespace korvel {
 
 namespace {
-
-struct LinkFields {
-    std::string_view name;
-    float NetworkState::*weight;
-    float NetworkState::*oldDelta;
-    float NetworkState::*source;
-};
-
-// In BackProp's order: the output node's three links, then node 3's, then node 4's.
-constexpr LinkFields kLinks[9] = {
-    {"Weight5", &NetworkState::Weight5, &NetworkState::OldDelta5, &NetworkState::Output3},
-    {"Weight6", &NetworkState::Weight6, &NetworkState::OldDelta6, &NetworkState::Output4},
-    {"BiasWeight5", &NetworkState::BiasWeight5, &NetworkState::OldDeltaBW5, &NetworkState::BiasInput},
-    {"Weight1", &NetworkState::Weight1, &NetworkState::OldDelta1, &NetworkState::Input1},
-    {"Weight2", &NetworkState::Weight2, &NetworkState::OldDelta2, &NetworkState::Input2},
-    {"BiasWeight3", &NetworkState::BiasWeight3, &NetworkState::OldDeltaBW3, &NetworkState::BiasInput},
-    {"Weight3", &NetworkState::Weight3, &NetworkState::OldDelta3, &NetworkState::Input1},
-    {"Weight4", &NetworkState::Weight4, &NetworkState::OldDelta4, &NetworkState::Input2},
-    {"BiasWeight4", &NetworkState::BiasWeight4, &NetworkState::OldDeltaBW4, &NetworkState::BiasInput},
-};
 
 // o(1 − o) of a stored output: the textbook's derivative, wide like Korvel's
 // σ′, so the two differ only where the stored output is not σ(net).
@@ -49,7 +30,7 @@ float Store(TextbookBackPropValues& out, long double wide) {
 // the δ did; the change kept is the whole Δw, rounded once to be kept.
 void ChangeLinks(const NetworkState& before, int first, float error, TextbookBackPropValues& out) {
     for (int i = first; i < first + 3; ++i) {
-        const LinkFields& l = kLinks[i];
+        const TopologyLink& l = kLinks[i];
         TextbookLink& link = out.links[i];
         link.delta = Store(out, (long double)before.LearningRate * error * (before.*l.source));
         const long double momentumShare = (long double)(before.*l.oldDelta) * before.Momentum;

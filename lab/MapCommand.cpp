@@ -6,17 +6,18 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 
 #include "config/Configuration.h"
 #include "config/PatternsFile.h"
-#include "config/SafeFile.h"
 #include "engine/Errors.h"
+#include "files/OutputFile.h"
+#include "files/SafeFile.h"
 #include "engine/Network.h"
 #include "engine/Training.h"
 #include "lab/CommandLine.h"
+#include "lab/OffscreenApplication.h"
 #include "lab/Subcommands.h"
 #include "picture/InputSquare.h"
 
@@ -51,7 +52,7 @@ public:
 
 std::unique_ptr<SafeFileWriter> OpenPng(const std::string& name) {
     try {
-        return std::make_unique<SafeFileWriter>(name, SafeFileWriter::Devices::WriteInto);
+        return OpenOutputFile(name);
     } catch (const FileError& error) {
         throw Error("Cannot save map to '" + name + "': " + error.what());
     }
@@ -110,8 +111,6 @@ int MapWith(const Arguments& arguments) {
     return kExitDone;
 }
 
-void DropStartupMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 }  // namespace
 
 const Command& MapCommandLine() {
@@ -143,11 +142,7 @@ const Command& MapCommandLine() {
 }
 
 int RunMap(int argc, char** argv) {
-    // The map is drawn into an image, never shown: no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QtMessageHandler previous = qInstallMessageHandler(DropStartupMessages);
-    QGuiApplication app(argc, argv);
-    qInstallMessageHandler(previous);
+    const auto app = MakeOffscreenApplication();
     return RunCommand(MapCommandLine(), argc, argv, MapWith);
 }
 
