@@ -91,7 +91,7 @@ TEST_F(NetworkWindowTest, FollowsEveryChangeOfTheRecordAtOnce) {
         const std::vector<RowCheck> check = CheckRows(net, form->CurrentTrainingSet().rows);
         if (window->View->Links()[0]->Value().toStdString() != FormatFieldNumber(net.Weight1) ||
             window->View->Links()[8]->Value().toStdString() != FormatFieldNumber(net.BiasWeight5) ||
-            window->View->Nodes()[5]->Value().toStdString() != FormatFieldNumber(net.Output5) ||
+            window->View->Nodes()[5]->Value().toStdString() != FormatFieldNumber(NextForward(net).Output5) ||
             Cell(3, 3) != FormatFieldNumber(check[3].output))
             ++stale;
         if (paints.paints == paintsBefore) ++unpainted;
@@ -132,6 +132,43 @@ TEST_F(NetworkWindowTest, FollowsEveryChangeOfTheRecordAtOnce) {
     EXPECT_EQ(stale, 0);
     EXPECT_GE(paints.paints, paintsBeforeRun + 1);
     EXPECT_TRUE(capture.errors.empty());
+}
+
+// After BackProp the record's outputs are the last pass's and its weights
+// the new ones: a node showing the next pass's net input beside the last
+// pass's output broke σ(net) = out (Hidden 3: net 0.2207218, out 0.5552658).
+// Every node shows one moment, names it, and its output is the rows table's
+// for the same row.
+TEST_F(NetworkWindowTest, ANodeShowsNetAndOutFromOneMomentAndAgreesWithTheTable) {
+    const auto netAndOut = [&](std::size_t node) {
+        const QString hover = window->View->HoverText({PictureItem::Kind::Node, node});
+        const qsizetype at = hover.indexOf(QStringLiteral("net input "));
+        EXPECT_GE(at, 0) << hover.toStdString();
+        const QStringList parts = hover.mid(at + 10).section(u'\n', 0, 0).split(QStringLiteral(", output "));
+        EXPECT_EQ(parts.size(), 2) << hover.toStdString();
+        EXPECT_TRUE(hover.contains(QStringLiteral("the next Forward"))) << "the moment is named";
+        return std::pair{parts.value(0).toStdString(), parts.value(1).toStdString()};
+    };
+    struct Step {
+        const char* name;
+        QPushButton* TForm1::*button;
+        float input1;
+    };
+    for (const Step& step : {Step{"BackProp", &TForm1::Back, 0.0f}, Step{"Cycle", &TForm1::Cycle, 1.0f},
+                             Step{"BackProp again", &TForm1::Back, 1.0f}}) {
+        testing::ShowAndActivate(form.get());  // the Network window took the focus when it opened
+        TypeInto(form->IN1, QString::number(step.input1));
+        Click(form->Forward);
+        Click(form.get()->*step.button);
+        for (const std::size_t node : {std::size_t{3}, std::size_t{4}, std::size_t{5}}) {
+            const auto [net, out] = netAndOut(node);
+            // Within the last digit the texts keep: the two moments differ in the fourth.
+            EXPECT_NEAR(sigmoid(static_cast<float>(ParseFieldNumber(net))), ParseFieldNumber(out), 2e-7)
+                << step.name << ", node " << node << ": net " << net << ", out " << out;
+        }
+        // The current row is row 0 (0, 0) or row 1 (1, 0) of XOR.
+        EXPECT_EQ(netAndOut(5).second, Cell(step.input1 == 0.0f ? 0 : 1, 3)) << step.name;
+    }
 }
 
 TEST_F(NetworkWindowTest, TheTableIsFeedForwardOnACopyAndMarksWrongRowsInWords) {
@@ -288,7 +325,12 @@ TEST_F(NetworkWindowTest, TheKeyboardWalksLinksAndNodesByNameAndValue) {
     EXPECT_EQ(weight1->text(QAccessible::Description), QStringLiteral("Weight1, Input 1 → Hidden 3"));
     QAccessibleInterface* hidden3 = QAccessible::queryAccessibleInterface(window->View->Nodes()[3]);
     EXPECT_EQ(hidden3->text(QAccessible::Name), QStringLiteral("Hidden 3"));
-    EXPECT_EQ(hidden3->text(QAccessible::Value), QStringLiteral("0"));
+    // The next forward pass's output: σ(0.23) from the start values.
+    EXPECT_EQ(hidden3->text(QAccessible::Value), QStringLiteral("0.5572479"));
+    // The same value as a number, for a reader that asks the value interface.
+    ASSERT_NE(weight1->valueInterface(), nullptr);
+    EXPECT_EQ(weight1->valueInterface()->currentValue().toDouble(), static_cast<double>(0.6038f));
+    EXPECT_EQ(hidden3->valueInterface()->currentValue().toDouble(), static_cast<double>(sigmoid(0.23f)));
 
     // Enter on a focused link puts the focus in its field in the trainer.
     window->activateWindow();
