@@ -19,12 +19,15 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QToolTip>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "engine/RunOutcome.h"
 #include "text/FieldNumber.h"
 #include "text/Verdict.h"
+#include "ui/ErrorHistoryView.h"
 #include "ui/Frame.h"
+#include "ui/InputSquareView.h"
 #include "ui/NetworkView.h"
 #include "ui/RowsModel.h"
 #include "ui/TrainerFace.h"
@@ -34,7 +37,7 @@ namespace korvel {
 namespace {
 
 constexpr int kStartWidth = 640;
-constexpr int kStartHeight = 640;
+constexpr int kStartHeight = 700;
 // The rows shown without scrolling: a set of one's own may have 16.
 constexpr int kShownRows = 9;
 constexpr int kGapToTrainer = 8;
@@ -75,11 +78,20 @@ NetworkWindow::NetworkWindow(TrainerFace& trainer)
     Rows->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Rows->verticalHeader()->setDefaultSectionSize(Rows->fontMetrics().height() + 6);
 
+    Map = new InputSquareView(this);
+    History = new ErrorHistoryView(this);
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(View, 1);
+    layout->addWidget(View, 5);
+    auto* under = new QHBoxLayout;
+    under->addWidget(Map, 3);
+    under->addWidget(History, 2);
+    layout->addLayout(under, 4);
     layout->addWidget(Verdict);
     layout->addWidget(Rows);
-    QWidget::setTabOrder(View->Nodes()[5], Rows);
+    QWidget::setTabOrder(View->Nodes()[5], Map);
+    QWidget::setTabOrder(Map, History);
+    QWidget::setTabOrder(History, Rows);
 
     connect(View, &NetworkView::Activated, this, [this](PictureItem item) {
         trainer_.FocusField(item.kind == PictureItem::Kind::Link ? NetworkLinks()[item.index].weight
@@ -116,6 +128,7 @@ void NetworkWindow::Refresh() {
     if (!isVisible()) return;
     const NetworkState& net = trainer_.Record();
     View->Show(net, &facts_, errorsCurrent_ ? facts_.errorTerms : std::array<std::optional<float>, 3>{});
+    Map->Show(net, trainer_.CurrentTrainingSet().rows);
     std::vector<RowCheck> rows = CheckRows(net, trainer_.CurrentTrainingSet().rows);
     const bool resized = static_cast<std::size_t>(RowsData->rowCount()) != rows.size() + 1;
     RowsData->Show(std::move(rows));

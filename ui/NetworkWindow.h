@@ -10,6 +10,8 @@ class QTableView;
 
 namespace korvel {
 
+class ErrorHistoryView;
+class InputSquareView;
 class NetworkView;
 class RowsModel;
 class TrainerFace;
@@ -39,6 +41,8 @@ public:
     void SetFrameInterval(qint64 milliseconds) { frameMs_ = milliseconds; }
 
     NetworkView* View = nullptr;
+    InputSquareView* Map = nullptr;
+    ErrorHistoryView* History = nullptr;
     QLabel* Verdict = nullptr;
     QTableView* Rows = nullptr;
     RowsModel* RowsData = nullptr;

@@ -29,6 +29,8 @@
 #include "text/FieldNumber.h"
 #include "text/Verdict.h"
 #include "ui/FieldEdit.h"
+#include "ui/ErrorHistoryView.h"
+#include "ui/InputSquareView.h"
 #include "ui/NetworkView.h"
 #include "ui/RowsModel.h"
 #include "ui/Unit1.h"
@@ -315,6 +317,11 @@ TEST_F(NetworkWindowTest, TheKeyboardWalksLinksAndNodesByNameAndValue) {
                                          "Weight3", "Weight4",     "BiasWeight3", "BiasWeight4", "Hidden3",
                                          "Hidden4", "Weight5",     "Weight6",     "BiasWeight5", "Output5"};
     EXPECT_EQ(walked, order);
+    // Then the map of the input square, the error history and the table.
+    PressKey(window, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(window->Map));
+    PressKey(window, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(window->History));
     PressKey(window, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), window->Rows);
 
