@@ -31,6 +31,7 @@
 #include "ui/NetworkView.h"
 #include "ui/RowsModel.h"
 #include "ui/TrainerFace.h"
+#include "ui/VerdictLine.h"
 
 namespace korvel {
 
@@ -63,6 +64,7 @@ NetworkWindow::NetworkWindow(TrainerFace& trainer)
     QFont bold = Verdict->font();
     bold.setBold(true);
     Verdict->setFont(bold);
+    Verdict->setToolTip(VerdictLineHint());
     RowsData = new RowsModel(this);
     Rows = new QTableView(this);
     Rows->setObjectName(QStringLiteral("Rows"));
@@ -133,9 +135,7 @@ void NetworkWindow::Refresh() {
     const bool resized = static_cast<std::size_t>(RowsData->rowCount()) != rows.size() + 1;
     RowsData->Show(std::move(rows));
     if (resized) FitRows();
-    const std::optional<RunVerdict> run = trainer_.LastRunVerdict();
-    const QString verdict = QString::fromStdString(
-        run ? TrainedVerdictText(RowsData->Verdict(), *run, DecimalSeparator()) : RowsVerdictText(RowsData->Verdict()));
+    const QString verdict = VerdictLine(trainer_);
     if (Verdict->text() != verdict) Verdict->setText(verdict);
     // Painted now, not when the event loop comes round: during a training
     // run it does not. But no more often than a screen shows pictures, and

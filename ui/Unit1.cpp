@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QUndoStack>
 #include <QWindow>
 
@@ -40,6 +41,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/Frame.h"
 #include "ui/TrainerRecord.h"
+#include "ui/TrainerStatusLine.h"
 #include "ui/TrainingSetDialog.h"
 #include "ui/UndoSteps.h"
 #include "ui/Working.h"
@@ -226,6 +228,10 @@ TForm1::TForm1(QWidget* parent)
     const QRect controls = ClientArea->childrenRect();
     ClientArea->setMinimumSize(controls.right() + 1 + controls.left(), controls.bottom() + 1 + controls.top());
     ConnectHandlers();
+    // Under the client area: the verdict after every command, load and field.
+    StatusLine = new TrainerStatusLine(*face_, this);
+    statusBar()->addWidget(StatusLine, 1);
+    statusBar()->setSizeGripEnabled(false);
 
     // Start-up: seed, start values, the graph's hint, the first display.
     RandomGenerator.Seed(static_cast<std::uint32_t>(std::time(nullptr)));

@@ -210,6 +210,8 @@ public:
     // The controls stand on ClientArea at their designed places; ScrollBox
     // scrolls it when the window is made smaller than they need.
     QScrollArea* ScrollBox = nullptr;
+    // Under the client area: the verdict after every command (TrainerStatusLine).
+    QLabel* StatusLine = nullptr;
     QWidget* ClientArea = nullptr;
 
     TShape* InputShape1 = nullptr;

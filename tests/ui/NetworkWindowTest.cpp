@@ -173,6 +173,34 @@ TEST_F(NetworkWindowTest, ANodeShowsNetAndOutFromOneMomentAndAgreesWithTheTable)
     }
 }
 
+// The trainer's status line says what the Network window's verdict line
+// says, after every command, run and field: with a flat run's advice, gone
+// again once a weight is no longer the run's.
+TEST_F(NetworkWindowTest, TheTrainersStatusLineIsTheVerdictLine) {
+    const auto status = [&] { return form->StatusLine->text(); };
+    EXPECT_EQ(status(), QStringLiteral("Not learned: 4 of 4 rows wrong"));
+    EXPECT_EQ(status(), window->VerdictText());
+
+    // Random start 4 at the trainer's rate and momentum sits on a plateau.
+    NetworkState start;
+    Random random;
+    RandomizeWeights(start, random, 4);
+    form->ApplySurveyCell(start, random, XorSet());
+    Click(form->DoIt);
+    EXPECT_TRUE(status().startsWith(QStringLiteral("Not learned: "))) << status().toStdString();
+    EXPECT_TRUE(status().contains(QStringLiteral("Flat, on a plateau: the error sum has stayed near ")));
+    EXPECT_TRUE(
+        status().endsWith(QStringLiteral("Press Train again to go on, or Randomize Weights to start elsewhere.")));
+    EXPECT_EQ(status(), window->VerdictText());
+
+    testing::ShowAndActivate(form.get());
+    TypeInto(form->W13, QStringLiteral("0.5"));
+    PressKey(form.get(), Qt::Key_Tab);
+    EXPECT_FALSE(status().contains(QStringLiteral("Flat"))) << "the weights are no longer the run's";
+    EXPECT_EQ(status(), window->VerdictText());
+    EXPECT_TRUE(capture.errors.empty());
+}
+
 TEST_F(NetworkWindowTest, TheTableIsFeedForwardOnACopyAndMarksWrongRowsInWords) {
     // At the start every output lies between the thresholds: four rows wrong.
     EXPECT_EQ(window->VerdictText(), QStringLiteral("Not learned: 4 of 4 rows wrong"));
