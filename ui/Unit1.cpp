@@ -257,40 +257,41 @@ TForm1::~TForm1() {
 }
 
 void TForm1::BuildMenu() {
-    File1 = menuBar()->addMenu(QStringLiteral("File"));
+    File1 = menuBar()->addMenu(QStringLiteral("&File"));
     File1->setObjectName(QStringLiteral("File1"));
-    LoadWeights1 = File1->addAction(QStringLiteral("Load Configuration"));
+    LoadWeights1 = File1->addAction(QStringLiteral("&Load Configuration"));
     LoadWeights1->setObjectName(QStringLiteral("LoadWeights1"));
     LoadWeights1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    SaveWeights1 = File1->addAction(QStringLiteral("Save Configuration"));
+    SaveWeights1 = File1->addAction(QStringLiteral("&Save Configuration"));
     SaveWeights1->setObjectName(QStringLiteral("SaveWeights1"));
     SaveWeights1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    RandomizeWeights1 = File1->addAction(QStringLiteral("Randomize Weights"));
+    RandomizeWeights1 = File1->addAction(QStringLiteral("&Randomize Weights"));
     RandomizeWeights1->setObjectName(QStringLiteral("RandomizeWeights1"));
     RandomizeWeights1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    Exit1 = File1->addAction(QStringLiteral("Exit"));
+    Exit1 = File1->addAction(QStringLiteral("E&xit"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
     BuildEditMenu();
     // Everything beyond the trainer's own commands lives here, so that the
     // rest of the window stays as it always was.
-    View1 = menuBar()->addMenu(QStringLiteral("View"));
+    View1 = menuBar()->addMenu(QStringLiteral("&View"));
     View1->setObjectName(QStringLiteral("View1"));
     BuildTrainingSetMenu();
     BuildWorkingItems();
-    Network1 = new QAction(QStringLiteral("Network"), this);
+    Network1 = new QAction(QStringLiteral("&Network"), this);
     Network1->setObjectName(QStringLiteral("Network1"));
     View1->insertAction(Working1, Network1);
-    Survey1 = new QAction(QStringLiteral("Survey..."), this);
+    Survey1 = new QAction(QStringLiteral("Su&rvey..."), this);
     Survey1->setObjectName(QStringLiteral("Survey1"));
     View1->insertAction(TrainingSet1->menuAction(), Survey1);
     View1->insertSeparator(TrainingSet1->menuAction());
+    BuildStepMenu();
     // Help is a command of its own on the bar, with no submenu.
-    Help1 = menuBar()->addAction(QStringLiteral("Help"));
+    Help1 = menuBar()->addAction(QStringLiteral("&Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
 }
 
 void TForm1::BuildTrainingSetMenu() {
-    TrainingSet1 = View1->addMenu(QStringLiteral("Training Set"));
+    TrainingSet1 = View1->addMenu(QStringLiteral("&Training Set"));
     TrainingSet1->setObjectName(QStringLiteral("TrainingSet1"));
     auto* group = new QActionGroup(this);
     group->setExclusive(true);
@@ -302,7 +303,7 @@ void TForm1::BuildTrainingSetMenu() {
         TrainingSetItems.push_back(item);
     }
     TrainingSet1->addSeparator();
-    CustomSet1 = TrainingSet1->addAction(QStringLiteral("Custom..."));
+    CustomSet1 = TrainingSet1->addAction(QStringLiteral("&Custom..."));
     CustomSet1->setObjectName(QStringLiteral("CustomSet1"));
     CustomSet1->setCheckable(true);
     group->addAction(CustomSet1);
@@ -315,13 +316,13 @@ void TForm1::BuildTrainingSetMenu() {
 
 void TForm1::BuildWorkingItems() {
     QAction* const below = TrainingSet1->menuAction();
-    Working1 = new QAction(QStringLiteral("Working"), this);
+    Working1 = new QAction(QStringLiteral("&Working"), this);
     Working1->setObjectName(QStringLiteral("Working1"));
     // Clashes with neither the File menu's keys nor any standard key.
     Working1->setShortcut(QKeySequence(Qt::Key_F9));
     View1->insertAction(below, Working1);
     // Off at every start; it is not part of the configuration.
-    SlowTraining1 = new QAction(QStringLiteral("Slow Training"), this);
+    SlowTraining1 = new QAction(QStringLiteral("S&low Training"), this);
     SlowTraining1->setObjectName(QStringLiteral("SlowTraining1"));
     SlowTraining1->setCheckable(true);
     SlowTraining1->setChecked(false);
@@ -673,6 +674,7 @@ void TForm1::DoItClick() {
         reportsInRun_ = 0;
         runClassifier_ = RunClassifier();
         lastRun_.reset();
+        runStarted_ = false;  // a paused Run of the Step menu is over
         const auto train = [this](auto&&... trace) {
             try {
                 TrainRows(Network, RandomGenerator, *this, trainingSet_.rows, trace...);
@@ -877,7 +879,8 @@ void TForm1::Report(const TrainingReport& report) {
     ProgressBar2->SetPosition(static_cast<int>(std::clamp<std::int64_t>(level, 0, 100)));
 
     UpdateDisplay();
-    if (SlowTraining1->isChecked()) {
+    // A Run of the Step menu keeps its own pace.
+    if (SlowTraining1->isChecked() && !Running()) {
         PaceSlowTraining();
     }
 }
@@ -934,20 +937,20 @@ void TForm1::BuildEditMenu() {
     steps_ = std::make_unique<StepRecorder>(
         *undoStack_, [this] { return Snapshot(); },
         [this](const TrainerSnapshot& state) { Guarded([&] { Restore(state); }); });
-    Edit1 = menuBar()->addMenu(QStringLiteral("Edit"));
+    Edit1 = menuBar()->addMenu(QStringLiteral("&Edit"));
     Edit1->setObjectName(QStringLiteral("Edit1"));
     // Both name the step they would undo or do again, and are disabled when
     // there is none.
-    Undo1 = undoStack_->createUndoAction(this);
+    Undo1 = undoStack_->createUndoAction(this, QStringLiteral("&Undo"));
     Undo1->setObjectName(QStringLiteral("Undo1"));
     Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     Edit1->addAction(Undo1);
-    Redo1 = undoStack_->createRedoAction(this);
+    Redo1 = undoStack_->createRedoAction(this, QStringLiteral("&Redo"));
     Redo1->setObjectName(QStringLiteral("Redo1"));
     Redo1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     Edit1->addAction(Redo1);
     Edit1->addSeparator();
-    StartValues1 = Edit1->addAction(QStringLiteral("Start Values"));
+    StartValues1 = Edit1->addAction(QStringLiteral("Start &Values"));
     StartValues1->setObjectName(QStringLiteral("StartValues1"));
     connect(StartValues1, &QAction::triggered, this, [this] { Guarded([this] { StartValues1Click(); }); });
 }

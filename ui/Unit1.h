@@ -15,6 +15,7 @@
 
 #include "engine/Network.h"
 #include "engine/RunOutcome.h"
+#include "engine/SetSteps.h"
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
@@ -28,6 +29,8 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QScrollArea;
+class QSlider;
+class QTimer;
 class QUndoStack;
 
 namespace korvel {
@@ -136,6 +139,26 @@ public:
     // View > Network: shows the Network window, made on first use.
     void Network1Click();
 
+    // Step > Next Row: the training set's next row, in its order, into the
+    // inputs and the expected output, then a Cycle. The row after the one
+    // the inputs and expected output hold now; the first when they hold none.
+    void NextRow1Click();
+    // Step > One Epoch: a Cycle on every row of the set, from the first.
+    void OneEpoch1Click();
+    // Step > Run / Pause: trains sample by sample at the speed the Step
+    // menu's slider sets, with the rows the training run would choose, until
+    // Pause, another command, or the run's 25,000th sample. From Run to
+    // Pause is one step of Undo.
+    void RunPause1Click();
+    bool Running() const;
+    // The speed of a Run, in samples a second: 1 up to the screen's refresh.
+    void SetRunSpeed(int samplesPerSecond);
+    int RunSpeed() const;
+    int FastestRunSpeed() const;
+    // Tests run a Run faster than anyone could follow it: `samples` samples
+    // every `milliseconds`, whatever the slider says.
+    void SetRunPace(int milliseconds, int samples);
+
     // How long a slow training run's reports are spread over; tests shorten it.
     void SetSlowTrainingDuration(std::chrono::steady_clock::duration duration);
 
@@ -205,6 +228,12 @@ public:
     QAction* Survey1 = nullptr;
     SurveyWindow* SurveyWindow1 = nullptr;  // made by Survey1Click, deleted with this window
     QAction* Network1 = nullptr;
+    QMenu* Step1 = nullptr;
+    QAction* NextRow1 = nullptr;
+    QAction* OneEpoch1 = nullptr;
+    QAction* RunPause1 = nullptr;
+    QSlider* RunSpeed1 = nullptr;  // in the Step menu
+    QLabel* RunSpeedLabel = nullptr;
     NetworkWindow* NetworkWindow1 = nullptr;  // made by Network1Click, deleted with this window
 
     // The controls stand on ClientArea at their designed places; ScrollBox
@@ -298,6 +327,10 @@ private:
     // Sets the record, the generator and the set of a step and shows them.
     void Restore(const TrainerSnapshot& state);
     void BuildTrainingSetMenu();
+    void BuildStepMenu();
+    void RunOneSample();
+    void PauseRun();
+    void ShowRunSpeed();
     void BuildWorkingItems();
     void ChooseTrainingSet(TrainingSet set, QAction* item);
     void ShowTrainingSet(TrainingSet set, QAction* item);
@@ -351,6 +384,14 @@ private:
         TrainingSet set;      // what it trained on
     };
     std::optional<FinishedRun> lastRun_;
+
+    // Step: the row Next Row put in last (none before the first), and a Run
+    // under way or paused.
+    std::optional<std::size_t> rowPut_;
+    QTimer* runTimer_ = nullptr;
+    SteppedRun steppedRun_;
+    bool runStarted_ = false;  // steppedRun_ has trained a sample since it began
+    int samplesPerTick_ = 1;
 };
 
 extern TForm1* Form1;
