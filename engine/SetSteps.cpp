@@ -13,10 +13,13 @@ constexpr TraceStep kRowInput1{"Input1",
                                TraceKind::Sample,
                                "Input1 of training row r",
                                {"r"},
-                               "r counts the rows of the training set in order, from 0"};
-constexpr TraceStep kRowInput2{"Input2", "Row", "", TraceKind::Sample, "Input2 of training row r", {"r"}, ""};
+                               "r counts the rows of the training set in order, from 0",
+                               StepId::SampleInput1};
+constexpr TraceStep kRowInput2{
+    "Input2", "Row", "", TraceKind::Sample, "Input2 of training row r", {"r"}, "", StepId::SampleInput2};
 constexpr TraceStep kRowExpected{
-    "ExpectedOutput", "Row", "", TraceKind::Sample, "ExpectedOutput of training row r", {"r"}, ""};
+    "ExpectedOutput",      "Row", "", TraceKind::Sample, "ExpectedOutput of training row r", {"r"}, "",
+    StepId::SampleExpected};
 
 void CheckRows(std::span<const XorPattern> rows) {
     if (rows.empty() || rows.size() > kMaxTrainingRows) throw ERangeError();

@@ -5,6 +5,7 @@
 #include "engine/Checked.h"
 #include "engine/Errors.h"
 #include "engine/NetworkFields.h"
+#include "engine/StateBefore.h"
 #include "engine/Topology.h"
 
 // The textbook's step is written out beside the engine rather than made a
@@ -76,34 +77,44 @@ namespace {
 
 using Entries = std::vector<TraceEntry>;
 
-bool IsBackPropKind(TraceKind kind) {
-    return kind == TraceKind::NetInput || kind == TraceKind::ErrorTerm || kind == TraceKind::Delta ||
-           kind == TraceKind::WeightChange || kind == TraceKind::OldDelta;
+bool IsBackPropStep(const TraceStep& step) {
+    switch (step.id) {
+        case StepId::Net:
+        case StepId::ErrorTerm:
+        case StepId::Delta:
+        case StepId::Weight:
+        case StepId::OldDelta:
+            return true;
+        default:
+            return false;
+    }
 }
 
-// BackProp's first store: the output node's net input, which the forward
-// pass calls "sum".
+// BackProp's first store: the output node's net input, summed again.
 bool StartsBackProp(const TraceStep& step) {
-    return step.kind == TraceKind::NetInput && step.name == "net" && step.block == "Node 5";
+    return step.id == StepId::Net && step.node == NodeOf(Node::Output5).number;
 }
 
 constexpr std::size_t kBackPropEntries = 33;  // 3 net inputs, 3 error terms, 9 links of 3
 
 // Where in the textbook's order of stores a BackProp entry's value is made;
 // -1 for an entry the textbook has no value of (the recomputed net inputs).
+// Each working node makes its δ, then its three links' three stores.
 int TextbookPosition(const TraceStep& step) {
-    if (step.kind == TraceKind::ErrorTerm) {
-        return step.name == "OutError" ? 0 : step.name == "ErrorTop" ? 10 : step.name == "ErrorBot" ? 20 : -1;
-    }
-    const int offset = step.kind == TraceKind::Delta          ? 0
-                       : step.kind == TraceKind::WeightChange ? 1
-                       : step.kind == TraceKind::OldDelta     ? 2
-                                                              : -1;
-    if (offset < 0) return -1;
-    for (int i = 0; i < 9; ++i) {
-        if (kLinks[i].name == step.link) return 1 + (i / 3) * 10 + (i % 3) * 3 + offset;
-    }
-    return -1;
+    const auto firstOf = [](int nodeNumber) {
+        for (std::size_t n = 0; n < kWorkingNodes.size(); ++n) {
+            if (NodeOf(kWorkingNodes[n]).number == nodeNumber) return static_cast<int>(n * 10);
+        }
+        return -1;
+    };
+    if (step.id == StepId::ErrorTerm) return firstOf(step.node);
+    const int offset = step.id == StepId::Delta      ? 0
+                       : step.id == StepId::Weight   ? 1
+                       : step.id == StepId::OldDelta ? 2
+                                                     : -1;
+    if (offset < 0 || step.linkIndex >= kLinkCount) return -1;
+    const int i = static_cast<int>(step.linkIndex);
+    return 1 + (i / 3) * 10 + (i % 3) * 3 + offset;
 }
 
 std::optional<float> ValueAt(const TextbookBackPropValues& values, int position) {
@@ -122,26 +133,11 @@ std::optional<float> ValueAt(const TextbookBackPropValues& values, int position)
 std::size_t BackPropValues(const Entries& entries, std::size_t begin, std::vector<std::optional<float>>& values,
                            std::vector<std::string>& raised) {
     std::size_t end = begin + 1;
-    while (end < entries.size() && end - begin < kBackPropEntries && IsBackPropKind(entries[end].step->kind) &&
+    while (end < entries.size() && end - begin < kBackPropEntries && IsBackPropStep(*entries[end].step) &&
            !StartsBackProp(*entries[end].step)) {
         ++end;
     }
-    // Every value BackProp reads is an operand of one of its stores, and each
-    // one's first appearance comes before any store to it: that is its value
-    // before the step.
-    NetworkState before;
-    bool known[kNetworkFields.size()] = {};
-    const auto index = [](const NetworkField* f) { return static_cast<std::size_t>(f - kNetworkFields.data()); };
-    for (std::size_t i = begin; i < end; ++i) {
-        for (const TraceOperand& o : entries[i].operands) {
-            const NetworkField* f = FindNetworkField(o.name);
-            if (f != nullptr && !known[index(f)]) {
-                known[index(f)] = true;
-                before.*f->field = static_cast<float>(o.value);  // a stored single, exactly
-            }
-        }
-        if (const NetworkField* stored = FindNetworkField(entries[i].step->name)) known[index(stored)] = true;
-    }
+    const NetworkState before = StateBeforeOf(std::span(entries).subspan(begin, end - begin)).state;
     const TextbookBackPropValues textbook = TextbookBackProp(before);
     for (std::size_t i = begin; i < end; ++i) {
         const int position = TextbookPosition(*entries[i].step);
@@ -181,9 +177,9 @@ std::vector<std::optional<float>> TextbookValues(const Trace& trace, std::vector
             continue;
         }
         std::string error;
-        if (step.kind == TraceKind::ErrorPoint && step.name == "SquaredError" && e.operands.size() == 2) {
+        if (step.id == StepId::SquaredError && e.operands.size() == 2) {
             values[i] = Unless([&] { return TextbookError(Operand(e, 0), Operand(e, 1)); }, error);
-        } else if (step.kind == TraceKind::Sample && step.name == "ErrorSum" && e.operands.size() == 3) {
+        } else if (step.id == StepId::ErrorSum && e.operands.size() == 3) {
             values[i] = Unless([&] { return TextbookErrorSum(Operand(e, 0), Operand(e, 1), Operand(e, 2)); }, error);
         }
         if (e.error.empty()) errors[i] = std::move(error);

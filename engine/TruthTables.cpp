@@ -35,4 +35,8 @@ TrainingSet SetOf(const TruthTable& table) {
 
 TrainingSet XorSet() { return SetOf(kTables.front()); }
 
+TrainingSet CustomSet(std::vector<XorPattern> rows) {
+    return {std::string(kCustomSetName), std::string(kCustomSetCaption), std::move(rows)};
+}
+
 }  // namespace korvel

@@ -81,7 +81,7 @@ int MapWith(const Arguments& arguments) {
         }
     }
     for (const std::string& assignment : arguments.Values("set")) ApplyNetworkSet(assignment, net);
-    PatternSet set;
+    TrainingSet set;
     try {
         set = ChoosePatterns(arguments.Value("patterns"));
     } catch (const PatternsError& patternsError) {
@@ -93,13 +93,13 @@ int MapWith(const Arguments& arguments) {
     random.Seed(seed);
     Ignore ignore;
     // A run that raises is an error of the command, as in trace: no map of a half-made step.
-    for (int k = 0; k < trainings; ++k) TrainRows(net, random, ignore, set.Rows);
+    for (int k = 0; k < trainings; ++k) TrainRows(net, random, ignore, set.rows);
 
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    if (!writer.write(RenderInputSquarePicture(net, set.Rows, size))) {
+    if (!writer.write(RenderInputSquarePicture(net, set.rows, size))) {
         throw Error("Cannot save map to '" + png + "': " + writer.errorString().toStdString());
     }
     try {

@@ -141,9 +141,7 @@ Options ReadOptions(const Arguments& arguments) {
     if (arguments.IsSet("show") && !arguments.IsSet("png")) throw UsageError("--show is for the map: give --png FILE");
     ReadStart(arguments, settings);
     try {
-        PatternSet patterns = ChoosePatterns(arguments.Value("patterns"));
-        settings.PatternsName = std::move(patterns.Name);
-        settings.Rows = std::move(patterns.Rows);
+        settings.Set = ChoosePatterns(arguments.Value("patterns"));
     } catch (const PatternsError& error) {
         throw InputError(error.what());
     }
@@ -176,7 +174,7 @@ Options ReadOptions(const Arguments& arguments) {
     if (settings.StartChoice == SurveyStart::File) {
         files.push_back({arguments.IsSet("config") ? "config" : "start", settings.StartFile, false});
     }
-    if (settings.PatternsName == "custom") files.push_back({"patterns", arguments.Value("patterns"), false});
+    if (settings.Set.name == kCustomSetName) files.push_back({"patterns", arguments.Value("patterns"), false});
     if (arguments.IsSet("csv")) files.push_back({"csv", arguments.Value("csv"), true});
     if (arguments.IsSet("png")) files.push_back({"png", arguments.Value("png"), true});
     CheckNamedFiles(files);

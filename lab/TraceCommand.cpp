@@ -56,11 +56,10 @@ void ApplySet(const std::string& assignment, NetworkState& net) {
     net.*field->field = *value;
 }
 
-// What --command train runs on: the training set, the button's name for it,
-// and one generator that later repeats continue, as pressing the button again does.
+// What --command train runs on: the training set, and one generator that
+// later repeats continue, as pressing the button again does.
 struct Training {
-    PatternSet set;
-    std::string caption;
+    TrainingSet set = XorSet();
     Random random;
     RunClassifier classifier;  // one verdict for all the repeats, as for one long run
     int trainings = 0;
@@ -100,17 +99,17 @@ void RunCommand(const std::string& command, NetworkState& net, Training& trainin
     if (command == "train") {
         Judged judged(training.classifier, std::int64_t{training.trainings++} * kSamplesPerRun);
         try {
-            TrainRows(net, training.random, judged, training.set.Rows, trace);
+            TrainRows(net, training.random, judged, training.set.rows, trace);
         } catch (const Error& error) {
             training.classifier.Stop(error.what());
             throw;
         }
     } else if (command == "next-row") {
         training.nextRow = NextRow(
-            net, training.set.Rows, training.nextRow, [](int) {}, trace);
+            net, training.set.rows, training.nextRow, [](int) {}, trace);
     } else if (command == "epoch") {
         OneEpoch(
-            net, training.set.Rows, [](int) {}, trace);
+            net, training.set.rows, [](int) {}, trace);
     } else if (command == "forward") {
         FeedForward(net, trace);
     } else if (command == "backprop") {
@@ -248,8 +247,6 @@ int TraceWith(const Arguments& arguments) {
         } catch (const PatternsError& error) {
             throw InputError(error.what());
         }
-        const TruthTable* table = FindTruthTable(training.set.Name);
-        training.caption = table != nullptr ? std::string(table->caption) : "Custom";
     }
     // The trace has nowhere to go: say so before any of it is made.
     CheckStreamOpen(STDOUT_FILENO);
@@ -264,14 +261,14 @@ int TraceWith(const Arguments& arguments) {
         } catch (const Error& error) {
             failure = error.what();
         }
-        writer.Add(TracedCommand{commandName, run, &trace, training.caption, *notation});
+        writer.Add(TracedCommand{commandName, run, &trace, training.set.caption, *notation});
     }
     // A training run ends with its verdict: how the record now reads the
     // rows, and what the run did.
     std::optional<TraceVerdict> verdict;
     if (commandName == "train") {
         const RunVerdict run = training.classifier.Verdict();
-        verdict = TraceVerdict{TrainedVerdictText(JudgeRows(net, training.set.Rows), run), run};
+        verdict = TraceVerdict{TrainedVerdictText(JudgeRows(net, training.set.rows), run), run};
     }
     // A trace cut short (a full disk, a closed pipe) is no run to report as done.
     const bool written = writer.Finish(verdict ? &*verdict : nullptr);

@@ -3,6 +3,7 @@
 // --random-start and --count, a class set with a start state each.
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdint>
@@ -19,6 +20,8 @@
 #include "files/SafeFile.h"
 #include "engine/Errors.h"
 #include "engine/Network.h"
+#include "engine/NetworkFields.h"
+#include "engine/Trace.h"
 #include "lab/CommandLine.h"
 #include "lab/OffscreenApplication.h"
 #include "lab/Subcommands.h"
@@ -73,6 +76,7 @@ std::set<BlankGroup> ReadGroups(const std::string& text) {
 
 struct Options {
     NetworkState start;
+    std::vector<std::string> sets;  // applied again over each drawn start
     std::optional<std::uint32_t> seed;
     int count = 1;
     std::string command;
@@ -123,7 +127,17 @@ Options ReadOptions(const Arguments& arguments) {
             throw InputError(error.what());
         }
     }
-    for (const std::string& assignment : arguments.Values("set")) ApplyNetworkSet(assignment, options.start);
+    options.sets = arguments.Values("set");
+    for (const std::string& assignment : options.sets) ApplyNetworkSet(assignment, options.start);
+    // A sheet with no blank is its own key: a choice of groups that the
+    // command stores nothing of is a mistake, said before anything is made.
+    const WorksheetPage probe = MakeWorksheetPage(NetworkState(), options.command, std::nullopt);
+    const auto& entries = probe.trace.Entries();
+    if (std::none_of(entries.begin(), entries.end(),
+                     [&](const TraceEntry& entry) { return IsBlankEntry(entry, options.choices.groups); })) {
+        throw UsageError("--blank " + arguments.Value("blank") + ": --command " + options.command +
+                         " stores none of it, so the sheet would have no blank");
+    }
     std::vector<NamedFile> files;
     if (arguments.IsSet("config")) files.push_back({"config", arguments.Value("config"), false});
     files.push_back({"output", options.output, true});
@@ -160,8 +174,27 @@ void Commit(SafeFileWriter& out, const std::string& name) {
     }
 }
 
+// The names of the drawn weights that --set gives, for the note that they are kept.
+std::string KeptWeights(const std::vector<std::string>& sets) {
+    std::string kept;
+    std::set<std::string> named;
+    for (const std::string& assignment : sets) {
+        const std::string name = assignment.substr(0, assignment.find('='));
+        const bool drawn = std::any_of(kTrainableWeights.begin(), kTrainableWeights.end(),
+                                       [&](const TrainableWeight& w) { return w.weight.name == name; });
+        if (drawn && named.insert(name).second) kept += (kept.empty() ? "" : ", ") + name;
+    }
+    return kept;
+}
+
 int WorksheetWith(const Arguments& arguments) {
     const Options options = ReadOptions(arguments);
+    if (options.seed) {
+        if (const std::string kept = KeptWeights(options.sets); !kept.empty()) {
+            PrintMessage(&WorksheetCommandLine(),
+                         "--set " + kept + " is kept on every sheet; --random-start draws the other weights");
+        }
+    }
     std::unique_ptr<SafeFileWriter> sheets = OpenOutput(options.output);
     std::unique_ptr<SafeFileWriter> key = options.answers.empty() ? nullptr : OpenOutput(options.answers);
 
@@ -170,7 +203,11 @@ int WorksheetWith(const Arguments& arguments) {
     for (int i = 0; i < options.count; ++i) {
         const std::optional<std::uint32_t> seed =
             options.seed ? std::optional<std::uint32_t>(*options.seed + static_cast<std::uint32_t>(i)) : std::nullopt;
-        const NetworkState start = seed ? RandomStart(options.start, *seed) : options.start;
+        NetworkState start = seed ? RandomStart(options.start, *seed) : options.start;
+        // A weight given with --set is kept on every sheet; --random-start draws the others.
+        if (seed) {
+            for (const std::string& assignment : options.sets) ApplyNetworkSet(assignment, start);
+        }
         pages.push_back(MakeWorksheetPage(start, options.command, seed));
         if (!pages.back().error.empty()) {
             failed = true;
@@ -212,8 +249,8 @@ const Command& WorksheetCommandLine() {
              "Set one value of the network by its name (Input1, Weight3, ExpectedOutput, ...), after --config; VALUE "
              "is read with \".\" as separator. May be given more than once."},
             {"random-start", "SEED",
-             "Draw the nine weights as Randomize Weights does, from a generator seeded with SEED (after --config and "
-             "--set)."},
+             "Draw the nine weights as Randomize Weights does, from a generator seeded with SEED, after --config; a "
+             "weight given with --set is kept, on every sheet, and only the others are drawn."},
             {"command", "COMMAND", "The command worked on the sheet: forward, backprop or cycle (default).", "cycle"},
             {"blank", "GROUP,...|all",
              "What the student fills in: all (default), or any of net-inputs, outputs, error-terms, weight-changes, "

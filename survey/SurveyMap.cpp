@@ -17,12 +17,6 @@ namespace korvel {
 
 namespace {
 
-// As the training button names the set: "XOR", "AND", ... or the custom rows.
-std::string SetCaption(const SurveySettings& settings) {
-    if (const TruthTable* table = FindTruthTable(settings.PatternsName)) return std::string(table->caption);
-    return "custom rows";
-}
-
 // ---- cells
 
 void PaintCross(QPainter& painter, const QRect& cell, const QColor& ink, bool halo) {
@@ -206,7 +200,7 @@ std::string SurveyRunCaption(const SurveySettings& settings) {
 }
 
 std::string SurveyMapTitle(const SurveySettings& settings, MapKind kind) {
-    return SurveyMapTitle(SetCaption(settings), SurveyRunCaption(settings), settings.SeedCount, kind,
+    return SurveyMapTitle(settings.Set.caption, SurveyRunCaption(settings), settings.SeedCount, kind,
                           settings.ConvergedBelow);
 }
 

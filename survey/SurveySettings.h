@@ -9,6 +9,7 @@
 
 #include "engine/Network.h"
 #include "engine/Training.h"
+#include "engine/TruthTables.h"
 #include "survey/SurveyAxis.h"
 
 namespace korvel {
@@ -60,10 +61,9 @@ struct SurveySettings {
     std::uint32_t FirstSeed = 1;
     std::uint32_t SeedCount = 1;
     double ConvergedBelow = 1.0;
-    // The rows every run trains on (1 to kMaxTrainingRows), and what the CSV
-    // calls them: a truth table's name ("xor") or "custom".
-    std::vector<XorPattern> Rows{XorPatterns.begin(), XorPatterns.end()};
-    std::string PatternsName = "xor";
+    // What every run trains on: its rows (1 to kMaxTrainingRows), its name
+    // for the CSV and its caption for the map.
+    TrainingSet Set = XorSet();
     SurveyEngine Engine = SurveyEngine::Lanes;
 
     std::size_t RunCount() const { return Y.size() * X.size() * SeedCount; }

@@ -133,6 +133,7 @@ std::vector<FormLine> FormLines(const Trace& trace, const std::set<BlankGroup>& 
         FormLine line;
         line.entry = i;
         line.block = e.step->block;
+        line.startsBlock = i == 0 || !SameBlock(*entries[i - 1].step, *e.step);
         line.label = words[i].label;
         line.formula = words[i].formula;
         line.withValues = FormulaWithValues(e, separator);

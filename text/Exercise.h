@@ -58,7 +58,8 @@ bool IsBlankEntry(const TraceEntry& entry, const std::set<BlankGroup>& groups);
 // One store as a form lays it out, in the window and on a worksheet alike.
 struct FormLine {
     std::size_t entry = 0;   // its index in the trace
-    std::string block;       // the node or part it belongs to: "Node 3"
+    std::string block;       // the node or part it belongs to, for a heading: "Node 3"
+    bool startsBlock = true;  // the first line of its node or part
     std::string label;       // "net input", "Output3", "delta"; the textbook's "δ₅ (OutError)"
     std::string formula;     // with the operands' names, or the textbook's symbols
     std::string withValues;  // the formula with their values: the hint for a wrong answer

@@ -20,6 +20,8 @@ std::optional<TraceNotation> FindNotation(std::string_view name);
 // operands': "OutError" → "δ₅", "sum" in Node 3 → "net₃", "delta" of Weight5
 // → "η·δ₅·h₃", "OldDelta5" → "Δw₅₃_prev". A name it does not know is kept.
 std::string TextbookSymbol(const TraceStep& step, std::string_view name);
+// The textbook's symbol of what the step stores: "δ₅" for OutError.
+std::string StepSymbol(const TraceStep& step);
 // The step's formula with each operand's symbol for its name:
 // "σ′(net₅) × (t − o)".
 std::string TextbookFormula(const TraceStep& step);

@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "text/FieldNumber.h"
+#include "text/FormulaText.h"
+#include "text/Markdown.h"
 #include "text/NumberText.h"
 
 namespace korvel {
@@ -37,40 +39,20 @@ std::string Number(long double value, char32_t separator) {
     return FormatFieldNumber(static_cast<float>(value), separator);
 }
 
-bool IsNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 // The formula with each operand's name replaced by its value; a negative
 // value inside the formula gets parentheses so its sign does not read as an
 // operator.
 std::string WithValues(const TraceEntry& e, char32_t separator) {
     const std::string_view formula = e.step->formula;
-    std::string out;
-    std::size_t i = 0;
-    while (i < formula.size()) {
-        const TraceOperand* found = nullptr;
-        if (i == 0 || !IsNameChar(formula[i - 1])) {
-            for (const TraceOperand& o : e.operands) {
-                const std::size_t end = i + o.name.size();
-                if (formula.substr(i, o.name.size()) == o.name &&
-                    (end == formula.size() || !IsNameChar(formula[end]) || !IsNameChar(o.name.back())) &&
-                    (found == nullptr || o.name.size() > found->name.size())) {
-                    found = &o;
-                }
-            }
-        }
-        if (found == nullptr) {
-            out.push_back(formula[i++]);
-            continue;
-        }
-        const std::string text = Number(found->value, separator);
+    std::vector<std::string_view> names;
+    names.reserve(e.operands.size());
+    for (const TraceOperand& o : e.operands) names.push_back(o.name);
+    return SubstituteNames(formula, names, [&](std::size_t name, std::size_t at) {
+        const std::string text = Number(e.operands[name].value, separator);
         // Already inside brackets of its own, as in sigmoid(sum), it needs none.
-        const bool bracketed = i > 0 && formula[i - 1] == '(';
-        out += text.front() == '-' && i > 0 && !bracketed ? "(" + text + ")" : text;
-        i += found->name.size();
-    }
-    return out;
+        const bool bracketed = at > 0 && formula[at - 1] == '(';
+        return text.front() == '-' && at > 0 && !bracketed ? "(" + text + ")" : text;
+    });
 }
 
 std::string StoredText(const TraceEntry& e, char32_t separator) {
@@ -122,7 +104,7 @@ void ForEachBlock(const Trace& trace, BlockFunction block) {
     std::size_t begin = 0;
     while (begin < entries.size()) {
         std::size_t end = begin + 1;
-        while (end < entries.size() && entries[end].step->block == entries[begin].step->block) ++end;
+        while (end < entries.size() && SameBlock(*entries[end].step, *entries[begin].step)) ++end;
         block(entries.data() + begin, entries.data() + end);
         begin = end;
     }
@@ -199,15 +181,6 @@ std::string JsonString(std::string_view text) {
         }
     }
     return out + "\"";
-}
-
-std::string MarkdownCell(std::string text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '|') out.push_back('\\');
-        out.push_back(c);
-    }
-    return out;
 }
 
 // A command's heading, its blocks, and the line that names its error; the
@@ -290,6 +263,7 @@ struct Column {
     std::string_view key;
     bool isText;
     std::optional<std::string> (*cell)(const Row&);
+    bool csvOnly = false;  // the JSON says it its own way
 };
 constexpr std::array<Column, 7> kColumns{{
     {"command", true, [](const Row& r) -> std::optional<std::string> { return std::string(r.command.command); }},
@@ -308,14 +282,21 @@ constexpr std::array<Column, 7> kColumns{{
          return FormatFieldNumber(r.entry.value, U'.');
      }},
 }};
-// After those, in the textbook's notation.
-constexpr std::array<Column, 2> kTextbookColumns{{
+// After those, in the textbook's notation. An empty textbook_value is "the
+// same" unless textbook_error says the textbook's rule raised there.
+constexpr std::array<Column, 3> kTextbookColumns{{
     {"symbol", true, [](const Row& r) -> std::optional<std::string> { return r.wording.symbol; }},
     {"textbook_value", false,
      [](const Row& r) -> std::optional<std::string> {
          if (!r.wording.textbookValue) return std::nullopt;
          return ShortestNumber(*r.wording.textbookValue);
      }},
+    {"textbook_error", true,
+     [](const Row& r) -> std::optional<std::string> {
+         if (r.wording.textbookError.empty()) return std::nullopt;
+         return r.wording.textbookError;
+     },
+     true},
 }};
 
 // The columns of a stream: the listing's, and the textbook's after them.
@@ -338,6 +319,7 @@ void WriteCsvRow(std::ostream& out, const Row& row, TraceNotation notation) {
 void WriteJsonObject(std::ostream& out, const Row& row, TraceNotation notation) {
     out << "  {";
     ForEachColumn(notation, [&](const Column& column, bool first) {
+        if (column.csvOnly) return;
         const std::optional<std::string> cell = column.cell(row);
         out << (first ? "" : ", ") << '"' << column.key << "\": "
             << (!cell           ? std::string("null")

@@ -6,8 +6,11 @@
 
 #include "engine/Errors.h"
 #include "engine/NetworkFields.h"
+#include "engine/StateBefore.h"
 #include "engine/Training.h"
 #include "text/FieldNumber.h"
+#include "text/Markdown.h"
+#include "text/TraceText.h"
 
 namespace korvel {
 
@@ -48,15 +51,6 @@ std::string Html(std::string_view text) {
     return out;
 }
 
-std::string MarkdownCell(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '|' || c == '*' || c == '_' || c == '\\') out.push_back('\\');
-        out.push_back(c);
-    }
-    return out;
-}
-
 std::string Base64(std::string_view bytes) {
     static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
@@ -81,8 +75,8 @@ std::string SeedLine(const WorksheetPage& page) {
 
 // The failing store's message, or an error from outside the trace's stores.
 std::string StopLine(const WorksheetPage& page) {
-    if (page.trace.Failed()) return CommandTitle(page.command) + " stopped: " + page.trace.Entries().back().error + ".";
-    if (!page.error.empty()) return CommandTitle(page.command) + " stopped: " + page.error + ".";
+    if (page.trace.Failed()) return StoppedText(CommandTitle(page.command), page.trace.Entries().back().error);
+    if (!page.error.empty()) return StoppedText(CommandTitle(page.command), page.error);
     return {};
 }
 
@@ -92,7 +86,7 @@ void ForEachBlock(const std::vector<FormLine>& lines, BlockFunction block) {
     std::size_t begin = 0;
     while (begin < lines.size()) {
         std::size_t end = begin + 1;
-        while (end < lines.size() && lines[end].block == lines[begin].block) ++end;
+        while (end < lines.size() && !lines[end].startsBlock) ++end;
         block(lines.data() + begin, lines.data() + end);
         begin = end;
     }
@@ -144,7 +138,7 @@ void WriteStepsTable(std::ostream& out, const FormLine* begin, const FormLine* e
 std::size_t ColumnBreak(const std::vector<FormLine>& lines) {
     std::size_t best = lines.size();
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        if (lines[i].block == lines[i - 1].block) continue;
+        if (!lines[i].startsBlock) continue;
         const auto distance = [&](std::size_t at) {
             return at > lines.size() / 2 ? at - lines.size() / 2 : lines.size() / 2 - at;
         };
@@ -243,18 +237,8 @@ WorksheetPage MakeWorksheetPage(const NetworkState& start, std::string_view comm
 WorksheetPage PageOfTrace(std::string_view command, const Trace& trace, const NetworkState& now) {
     WorksheetPage page;
     page.command = command;
-    page.start = now;
+    page.start = StateBeforeOf(trace.Entries(), now).state;
     page.trace = trace;
-    std::vector<std::string_view> seen;  // read or stored already: later reads are of the command's own values
-    for (const TraceEntry& e : trace.Entries()) {
-        for (const TraceOperand& o : e.operands) {
-            const NetworkField* field = FindNetworkField(o.name);
-            if (field == nullptr || std::find(seen.begin(), seen.end(), o.name) != seen.end()) continue;
-            seen.push_back(o.name);
-            page.start.*field->field = static_cast<float>(o.value);  // a stored single, read back exactly
-        }
-        seen.push_back(e.step->name);
-    }
     return page;
 }
 
@@ -268,21 +252,14 @@ NetworkState RandomStart(const NetworkState& base, std::uint32_t seed) {
 
 std::vector<GivenValue> GivenValues(const WorksheetPage& page) {
     std::vector<GivenValue> given;
-    std::vector<std::string_view> stored;
     const auto listed = [&](std::string_view name) {
         return std::any_of(given.begin(), given.end(), [&](const GivenValue& g) { return g.name == name; });
     };
     for (std::string_view name : kHeadline)
         given.push_back({std::string(name), page.start.*FindNetworkField(name)->field});
-    for (const TraceEntry& e : page.trace.Entries()) {
-        for (const TraceOperand& o : e.operands) {
-            const NetworkField* field = FindNetworkField(o.name);
-            if (field == nullptr || listed(o.name)) continue;
-            // A value the command stored before reading it is an answer, not a given.
-            if (std::find(stored.begin(), stored.end(), o.name) != stored.end()) continue;
-            given.push_back({std::string(o.name), page.start.*field->field});
-        }
-        stored.push_back(e.step->name);
+    // A value the command stored before reading it is an answer, not a given.
+    for (const NetworkField* field : StateBeforeOf(page.trace.Entries()).read) {
+        if (!listed(field->name)) given.push_back({std::string(field->name), page.start.*field->field});
     }
     return given;
 }

@@ -6,19 +6,17 @@
 
 #include <QAction>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
 #include <QUndoStack>
-#include <QVBoxLayout>
-#include <QWidgetAction>
 
+#include "engine/SetSteps.h"
 #include "ui/Frame.h"
+#include "ui/TrainerLayout.h"
 #include "ui/TrainerRecord.h"
+#include "ui/TrainingRunView.h"
 #include "ui/UndoSteps.h"
 #include "ui/Unit1.h"
 #include "widgets/PerformanceGraph.h"
@@ -27,7 +25,6 @@ namespace korvel {
 
 namespace {
 
-const QColor kGraphColour(0, 255, 255);  // the Cycle button's aqua
 constexpr int kSliderSteps = 100;
 constexpr int kStartSpeed = 10;
 
@@ -39,42 +36,11 @@ bool SameRow(const NetworkState& net, const XorPattern& row) {
 
 }  // namespace
 
-void TForm1::BuildStepMenu() {
-    Step1 = menuBar()->addMenu(QStringLiteral("&Step"));
-    Step1->setObjectName(QStringLiteral("Step1"));
-    NextRow1 = Step1->addAction(QStringLiteral("&Next Row"));
-    NextRow1->setObjectName(QStringLiteral("NextRow1"));
-    NextRow1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    OneEpoch1 = Step1->addAction(QStringLiteral("One &Epoch"));
-    OneEpoch1->setObjectName(QStringLiteral("OneEpoch1"));
-    OneEpoch1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    RunPause1 = Step1->addAction(QStringLiteral("&Run"));
-    RunPause1->setObjectName(QStringLiteral("RunPause1"));
-    // Space presses a focused button and Enter commits a field: F5 is no key
-    // of either, nor of the File menu's or Working's F9.
-    RunPause1->setShortcut(QKeySequence(Qt::Key_F5));
-    Step1->addSeparator();
-
-    auto* speed = new QWidget(Step1);
-    auto* layout = new QVBoxLayout(speed);
-    layout->setContentsMargins(24, 4, 12, 4);
-    RunSpeedLabel = new QLabel(speed);
-    RunSpeedLabel->setObjectName(QStringLiteral("RunSpeedLabel"));
-    RunSpeed1 = new QSlider(Qt::Horizontal, speed);
-    RunSpeed1->setObjectName(QStringLiteral("RunSpeed1"));
-    RunSpeed1->setAccessibleName(QStringLiteral("Run speed"));
+void TForm1::ConnectStepMenu() {
     RunSpeed1->setRange(0, kSliderSteps);
-    RunSpeed1->setMinimumWidth(180);
-    RunSpeedLabel->setBuddy(RunSpeed1);
-    layout->addWidget(RunSpeedLabel);
-    layout->addWidget(RunSpeed1);
-    auto* item = new QWidgetAction(Step1);
-    item->setDefaultWidget(speed);
-    Step1->addAction(item);
-
     runTimer_ = new QTimer(this);
     runTimer_->setObjectName(QStringLiteral("RunTimer"));
-    connect(runTimer_, &QTimer::timeout, this, [this] { Guarded([this] { RunOneSample(); }); });
+    connect(runTimer_, &QTimer::timeout, this, [this] { Guarded([this] { RunOneTick(); }); });
     connect(RunSpeed1, &QSlider::valueChanged, this, [this] { ShowRunSpeed(); });
     connect(NextRow1, &QAction::triggered, this, [this] { Guarded([this] { NextRow1Click(); }); });
     connect(OneEpoch1, &QAction::triggered, this, [this] { Guarded([this] { OneEpoch1Click(); }); });
@@ -120,13 +86,12 @@ void TForm1::SetRunPace(int milliseconds, int samples) {
 
 bool TForm1::Running() const { return runTimer_ != nullptr && runTimer_->isActive(); }
 
+const std::vector<float>& TForm1::RunErrorSums() const { return run_->ErrorSums(); }
+
 void TForm1::NextRow1Click() {
     steps_->Run(QStringLiteral("Next Row"), StepRecorder::Kind::Command, [this] {
-        RunTraced("next-row", [this](Trace& trace) {
-            const std::vector<XorPattern>& rows = trainingSet_.rows;
-            // The row after the one Next Row put in, while the inputs still
-            // hold it; after one typed in or put back by Undo, the row after
-            // that one; else the first.
+        RunTraced("next-row", true, [this](Trace& trace) {
+            const std::vector<XorPattern>& rows = CurrentTrainingSet().rows;
             std::size_t from = 0;
             if (rowPut_ && *rowPut_ < rows.size() && SameRow(Network, rows[*rowPut_])) {
                 from = *rowPut_ + 1;
@@ -139,7 +104,7 @@ void TForm1::NextRow1Click() {
             korvel::NextRow(
                 Network, rows, row,
                 [this](int errorPoint) {
-                    PerformanceGraph1->DataPoint(kGraphColour, errorPoint);
+                    PerformanceGraph1->DataPoint(kErrorGraphColour, errorPoint);
                     PerformanceGraph1->Update();
                 },
                 trace);
@@ -151,17 +116,17 @@ void TForm1::NextRow1Click() {
 
 void TForm1::OneEpoch1Click() {
     steps_->Run(QStringLiteral("One Epoch"), StepRecorder::Kind::Command, [this] {
-        RunTraced("epoch", [this](Trace& trace) {
-            // The rows table and the fields follow at the end; the error
-            // graph gets each row's point as it is made.
+        RunTraced("epoch", true, [this](Trace& trace) {
+            // The error graph gets each row's point as it is made; the fields
+            // and the rows table follow at the end.
             OneEpoch(
-                Network, trainingSet_.rows,
+                Network, CurrentTrainingSet().rows,
                 [this](int errorPoint) {
-                    PerformanceGraph1->DataPoint(kGraphColour, errorPoint);
+                    PerformanceGraph1->DataPoint(kErrorGraphColour, errorPoint);
                     PerformanceGraph1->Update();
                 },
                 trace);
-            rowPut_ = trainingSet_.rows.size() - 1;
+            rowPut_ = CurrentTrainingSet().rows.size() - 1;
             UpdateDisplay();
         });
     });
@@ -173,19 +138,15 @@ void TForm1::RunPause1Click() {
         steps_->End();
         return;
     }
-    // A run that ended, or none yet, starts again from its first sample;
-    // a paused one goes on where it stopped.
-    if (!runStarted_ || steppedRun_.Over()) {
-        steppedRun_ = SteppedRun{};
-        runStarted_ = true;
-        runStart_ = std::chrono::steady_clock::now();
-        reportsInRun_ = 0;
-        runClassifier_ = RunClassifier();
-        lastRun_.reset();
-        last_.Begin("train", trainingSet_.caption, false);
+    // A run that ended, or none yet, starts again from its first sample; a
+    // paused one goes on where it stopped.
+    if (!run_->Stepping()) {
+        run_->Begin();
+        last_.Begin("train", CurrentTrainingSet().caption, false);
         emit face_->CommandTraced();
     }
-    steps_->Begin(QStringLiteral("Run %1").arg(QString::fromStdString(trainingSet_.caption)), [this] { PauseRun(); });
+    steps_->Begin(QStringLiteral("Run %1").arg(QString::fromStdString(CurrentTrainingSet().caption)),
+                  [this] { PauseRun(); });
     RunPause1->setText(QStringLiteral("&Pause"));
     // Undo waits for the Pause that makes the run one step.
     Undo1->setEnabled(false);
@@ -199,31 +160,26 @@ void TForm1::PauseRun() {
     RunPause1->setText(QStringLiteral("&Run"));
     Undo1->setEnabled(undoStack_->canUndo());
     Redo1->setEnabled(undoStack_->canRedo());
-    // What the run did so far, and what to do next, in the status line and
+    // What the run did so far, and what to do next, for the status line and
     // the Network window.
-    lastRun_ = FinishedRun{runClassifier_.Verdict(), Network, trainingSet_};
+    run_->Pause(Network, CurrentTrainingSet());
     UpdateDisplay();
 }
 
-void TForm1::RunOneSample() {
+void TForm1::RunOneTick() {
     try {
-        for (int k = 0; k < samplesPerTick_ && !steppedRun_.Over(); ++k) {
-            steppedRun_.Step(Network, RandomGenerator, *this, trainingSet_.rows);
-        }
-    } catch (const std::exception& error) {
-        const QString message = ErrorMessage(error);
-        EndRun(&message);
+        run_->Step(Network, RandomGenerator, CurrentTrainingSet(), samplesPerTick_);
+    } catch (...) {
+        last_.error = CurrentErrorMessage();
         PauseRun();
         steps_->End();
+        emit face_->CommandTraced();
         throw;
     }
-    if (steppedRun_.Over()) {
-        EndRun(nullptr);
+    if (!run_->Stepping()) {
         PauseRun();
         steps_->End();
-        return;
     }
-    UpdateDisplay();
 }
 
 }  // namespace korvel

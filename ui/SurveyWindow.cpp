@@ -41,6 +41,7 @@
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
 #include "survey/SurveyMap.h"
+#include "text/NumberText.h"
 #include "survey/SurveyRequest.h"
 #include "text/FieldNumber.h"
 #include "ui/FileDialogs.h"
@@ -131,6 +132,19 @@ std::string AxisDefault(SurveyVariable variable) {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
+// The window keeps a summary of every cell for the map and its hover, about
+// 80 bytes each, beside the survey's 64 bytes a run; a grid of ten million
+// cells held 1.6 GB. Larger grids are the command line's, which keeps no
+// summaries.
+constexpr std::size_t kMostWindowCells = 1'000'000;
+
+void CheckWindowCells(std::size_t ups, std::size_t acrosses) {
+    if (ups * acrosses <= kMostWindowCells) return;
+    const auto grouped = [](std::size_t n) { return GroupedNumber(static_cast<std::int64_t>(n)); };
+    throw Error("the window maps at most " + grouped(kMostWindowCells) + " cells, not " + grouped(ups) + " by " +
+                grouped(acrosses) + "; korvel-lab survey takes grids of up to " + grouped(kMaxSurveyRuns) + " runs");
+}
+
 // The numbers are typed with the trainer's decimal separator and read as the
 // command line reads them, so both refuse the same values with the same words.
 QString Typed(const char* number) {
@@ -201,13 +215,9 @@ QString AskForSurveyFile(QWidget* parent, SurveyFileKind kind) {
 }  // namespace
 
 SurveyWindow::SurveyWindow(TrainerFace& trainer)
-    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : ToolWindowBase(trainer, nullptr, QStringLiteral("SurveyWindow"), QStringLiteral("Survey")),
       trainer_(trainer),
       chooser_(AskForSurveyFile) {
-    setObjectName(QStringLiteral("SurveyWindow"));
-    setWindowTitle(QStringLiteral("Survey"));
-    setAttribute(Qt::WA_QuitOnClose, false);
-
     content_ = new QWidget;
     auto* controls = new QVBoxLayout;
     controls->addWidget(BuildGridGroup());
@@ -540,6 +550,7 @@ void SurveyWindow::RunClick() {
         ReadSurveyRequest(request, names, settings);
         // The window always draws the map, live.
         CheckMapSize(settings.Y.size(), settings.X.size());
+        CheckWindowCells(settings.Y.size(), settings.X.size());
     } catch (const Error& error) {
         throw SurveyRequestError(Capitalised(error.what()).toStdString());
     }
@@ -551,8 +562,7 @@ void SurveyWindow::RunClick() {
     if (StartFile->isChecked()) settings.StartFile = StartFileName->text().toStdString();
     // The set the trainer's button trains on, so a cell tried there repeats its runs.
     surveyedSet_ = trainer_.CurrentTrainingSet();
-    settings.Rows = surveyedSet_.rows;
-    settings.PatternsName = surveyedSet_.name;
+    settings.Set = surveyedSet_;
     ShowTrainingSet();
 
     Map->Clear();
@@ -672,6 +682,8 @@ void SurveyWindow::ExportClick() {
     SaveSurveyMap(stem + QStringLiteral(".png"), *survey_);
 }
 
+QSize SurveyWindow::StartSize() const { return sizeHint() + (frameGeometry().size() - size()); }
+
 void SurveyWindow::closeEvent(QCloseEvent* event) {
     if (IsRunning()) survey_->Cancel();
     QWidget::closeEvent(event);
@@ -687,13 +699,6 @@ void SurveyWindow::ShowTrainingSet() {
 void SurveyWindow::showEvent(QShowEvent* event) {
     ShowTrainingSet();
     QWidget::showEvent(event);
-    if (!placed_) {
-        // First shown beside the trainer, or over it, cut to its screen;
-        // after that it keeps the place and the size it was given.
-        placed_ = true;
-        resize(sizeHint());
-        PlaceBesideTrainer(*this, trainer_.Window(), 8);
-    }
     activateWindow();
 }
 

@@ -43,7 +43,6 @@ namespace {
 
 constexpr int kStartWidth = 680;
 constexpr int kStartHeight = 560;
-constexpr int kGapToTrainer = 8;
 
 bool IsCsvName(const QString& name) { return name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive); }
 
@@ -110,15 +109,10 @@ std::string WorkingFile(const LastCommand& last, bool csv, TraceNotation notatio
 }
 
 TWorkingForm::TWorkingForm(TrainerFace& trainer)
-    : QWidget(&trainer.Window(), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : ToolWindowBase(trainer, &trainer.Window(), QStringLiteral("WorkingForm"), QStringLiteral("Working")),
       trainer_(trainer),
       chooser_(AskForWorkingFile),
       worksheetChooser_(AskForWorksheetFile) {
-    setObjectName(QStringLiteral("WorkingForm"));
-    setWindowTitle(QStringLiteral("Working"));
-    // Like the help window, it neither keeps the program running nor ends it.
-    setAttribute(Qt::WA_QuitOnClose, false);
-
     TraceView = new QPlainTextEdit(this);
     TraceView->setObjectName(QStringLiteral("TraceView"));
     TraceView->setAccessibleName(QStringLiteral("Working of the last command"));
@@ -197,8 +191,6 @@ TWorkingForm::TWorkingForm(TrainerFace& trainer)
     connect(SaveWorksheetButton, &QPushButton::clicked, this, [this] { Guarded([this] { SaveWorksheetClick(); }); });
     connect(ExerciseToggle, &QCheckBox::toggled, this, [this](bool on) { Guarded([this, on] { SetExercise(on); }); });
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
-    auto* escape = new QShortcut(QKeySequence::Cancel, this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     resize(kStartWidth, kStartHeight);
     // A closed window is brought up to date when it is shown again.
@@ -318,27 +310,10 @@ void TWorkingForm::RebuildExercise(bool keepAnswers) {
     Panel->Show(HasTrace() ? trainer_.LastTraced().trace : Trace(), notation_, keepAnswers);
 }
 
-void TWorkingForm::Open() {
-    if (!placed_) {
-        placed_ = true;
-        PlaceBesideParent();
-    }
-    show();
-    raise();
-    activateWindow();
-}
-
-void TWorkingForm::PlaceBesideParent() {
-    // First shown beside the trainer, so that both are read together; where
-    // the screen has no room for that, at its left, or else over it, but
-    // always whole on the screen. Afterwards it keeps the place it was given.
-    const QWidget* trainer = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-    if (trainer == nullptr) {
-        return;
-    }
+QSize TWorkingForm::StartSize() const {
     // As tall as the trainer, so the two read as a pair.
-    resize(width(), std::max(trainer->height(), minimumSizeHint().height()));
-    PlaceBesideTrainer(*this, *trainer, kGapToTrainer);
+    const QSize frame = frameGeometry().size() - size();
+    return QSize(width(), std::max(Trainer().Window().height(), minimumSizeHint().height())) + frame;
 }
 
 }  // namespace korvel

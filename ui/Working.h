@@ -16,6 +16,7 @@
 #include "text/TraceNotation.h"
 #include "ui/Hook.h"
 #include "ui/LastCommand.h"
+#include "ui/ToolWindowBase.h"
 
 class QCheckBox;
 class QComboBox;
@@ -49,18 +50,14 @@ std::string WorkingFile(const LastCommand& last, bool csv, TraceNotation notatio
 
 // The Working window: every value the last Forward, BackProp, Cycle or
 // training run stored, laid out for reading, with Copy and Save... A tool
-// window of the trainer; closing it only hides it, and it comes back where
-// it was. It shows the trainer's LastTraced(), read again whenever the
-// trainer says it changed and whenever the window is shown.
-class TWorkingForm : public QWidget {
+// window of the trainer (see ToolWindowBase), which stays above it. It shows the trainer's LastTraced(), read again
+// whenever the trainer says it changed and whenever the window is shown.
+class TWorkingForm : public ToolWindowBase {
     Q_OBJECT
 
 public:
     explicit TWorkingForm(TrainerFace& trainer);
-
-    // Shows the window and gives it the focus; the first time beside the
-    // trainer, afterwards where it was left.
-    void Open();
+    QSize StartSize() const override;
 
     // What the window shows, as plain text: what Copy puts on the clipboard.
     QString Text() const;
@@ -104,7 +101,6 @@ private:
     // Shows the trainer's last traced command, or why there is none.
     void Refresh();
     bool HasTrace() const;
-    void PlaceBesideParent();
 
     // Makes the exercise anew from the trainer's last command; with
     // keepAnswers, what was typed into a blank that is still one stays.
@@ -114,7 +110,6 @@ private:
     Hook<WorkingFileChooser> chooser_;
     Hook<WorkingFileChooser> worksheetChooser_;
     QString text_;
-    bool placed_ = false;
     TraceNotation notation_ = TraceNotation::Listing;
 };
 

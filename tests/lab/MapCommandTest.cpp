@@ -43,8 +43,8 @@ TEST(MapCommand, DrawsThePictureOfTheRecordItWasGiven) {
     Random random;
     random.Seed(3);
     Ignore ignore;
-    TrainRows(trained, random, ignore, ChoosePatterns("and").Rows);
-    TrainRows(trained, random, ignore, ChoosePatterns("and").Rows);
+    TrainRows(trained, random, ignore, ChoosePatterns("and").rows);
+    TrainRows(trained, random, ignore, ChoosePatterns("and").rows);
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -73,7 +73,7 @@ TEST(MapCommand, DrawsThePictureOfTheRecordItWasGiven) {
         EXPECT_EQ(r.out, "") << c.name;
         const QImage written(QString::fromStdString(png));
         ASSERT_EQ(written.size(), c.size) << c.name;
-        const QImage expected = RenderInputSquarePicture(c.net, ChoosePatterns(c.patterns).Rows, c.size);
+        const QImage expected = RenderInputSquarePicture(c.net, ChoosePatterns(c.patterns).rows, c.size);
         EXPECT_TRUE(written.convertToFormat(QImage::Format_RGB32) == expected) << c.name;
     }
 }

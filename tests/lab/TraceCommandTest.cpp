@@ -542,13 +542,13 @@ TEST(TraceCommand, TextbookValueExactlyWhereTheRulesStoreDifferentValues) {
         std::istringstream lines(csv.out);
         std::string line;
         std::getline(lines, line);
-        EXPECT_EQ(line, "command,repeat,index,name,formula,value,field_text,symbol,textbook_value");
+        EXPECT_EQ(line, "command,repeat,index,name,formula,value,field_text,symbol,textbook_value,textbook_error");
         std::vector<std::string> found;
         std::vector<std::string> foundValues;
         const std::string lastRun = c.args.size() >= 4 && c.args[3] == "2" ? "2" : "1";
         while (std::getline(lines, line)) {
             const std::vector<std::string> cells = CsvCells(line);
-            ASSERT_EQ(cells.size(), 9u) << line;
+            ASSERT_EQ(cells.size(), 10u) << line;
             if (cells[1] != lastRun || cells[8].empty()) continue;
             found.push_back(cells[2] + " " + cells[3]);
             char text[32];

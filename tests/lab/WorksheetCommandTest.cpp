@@ -188,6 +188,26 @@ TEST(WorksheetCommand, TheSheetsAndTheirKeyAreSavedTogether) {
     EXPECT_EQ(left, std::vector<std::string>{}) << "no temporary file left";
 }
 
+// With --random-start, a weight given with --set is kept on every sheet and
+// only the others are drawn; a note says so.
+TEST(WorksheetCommand, ASetWeightIsKeptOnEverySheetOfAClassSet) {
+    const std::string sheet = In("kept.md");
+    const LabResult run = RunWorksheet({"--set", "Weight1=5", "--set", "Input1=1", "--random-start", "3", "--count",
+                                        "2", "--format", "md", "--output", sheet});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "korvel-lab worksheet: --set Weight1 is kept on every sheet; --random-start draws the other weights\n");
+    const std::string text = ReadWholeFile(sheet);
+    for (const std::uint32_t seed : {3u, 4u}) {
+        const korvel::NetworkState drawn = korvel::RandomStart(korvel::NetworkState(), seed);
+        EXPECT_NE(text.find("| Weight2 | " + korvel::FormatFieldNumber(drawn.Weight2) + " |"), std::string::npos)
+            << seed;
+    }
+    EXPECT_EQ(CountOf(text, "| Weight1 | 5 |"), 2u) << text.substr(0, 1500);
+    // Without --random-start there is nothing to keep, and nothing to say.
+    EXPECT_EQ(RunWorksheet({"--set", "Weight1=5", "--format", "md", "--output", sheet}).err, "");
+}
+
 struct Mistake {
     const char* name;
     std::vector<std::string> args;
@@ -240,6 +260,11 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"BadSeed",
                 {"--random-start", "-1", "--format", "pdf", "--output", "@never.pdf"},
                 "--random-start '-1' is not a whole number from 0 to 4294967295"},
+        Mistake{
+            "NoBlankInTheCommand",
+            {"--blank", "new-weights,error-terms", "--command", "forward", "--format", "md", "--output", "@never.pdf"},
+            "--blank new-weights,error-terms: --command forward stores none of it, so the sheet would have no "
+            "blank"},
         Mistake{"TrainIsNoSheet",
                 {"--command", "train", "--format", "pdf", "--output", "@never.pdf"},
                 "--command 'train' is not forward, backprop or cycle"}),

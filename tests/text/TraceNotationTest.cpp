@@ -18,6 +18,7 @@
 #include "engine/Training.h"
 #include "text/FieldNumber.h"
 #include "text/TraceText.h"
+#include "tests/support/Relabelled.h"
 
 namespace korvel {
 namespace {
@@ -274,6 +275,70 @@ TEST(TraceNotation, WhereOnlyTheTextbooksRuleRaisesTheViewSaysSo) {
     ASSERT_NE(row, std::string::npos);
     const std::string line = json.substr(row, json.find('\n', row) - row);
     EXPECT_NE(line.find("\"textbook_value\": null, \"textbook_error\""), std::string::npos) << line;
+
+    // In the CSV the empty textbook_value is told from "the same" by its own column.
+    const std::string csv = TraceCsv({{"backprop", 0, &trace, "XOR", TraceNotation::Textbook}});
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "command,repeat,index,name,formula,value,field_text,symbol,textbook_value,textbook_error");
+    const std::size_t csvRow = csv.find(",OldDelta5,");
+    ASSERT_NE(csvRow, std::string::npos) << csv;
+    const std::string csvLine = csv.substr(csvRow, csv.find('\n', csvRow) - csvRow);
+    EXPECT_TRUE(csvLine.ends_with(",,Floating point overflow")) << csvLine;
+    EXPECT_EQ(Count(csv, "Floating point overflow"), 1u) << csv;
+}
+
+// The textbook's reading of a trace goes by what each step is, not by what
+// it is called: worded otherwise, the same steps get the same symbols,
+// textbook values, notes and stops.
+TEST(TraceNotation, TheTextbooksReadingDoesNotHangOnTheStepsWording) {
+    NetworkState second;  // one Cycle in, so every link has a previous change
+    second.Input1 = 1.0f;
+    second.ExpectedOutput = 1.0f;
+    Cycle(second, [](int) {});
+    NetworkState raising;  // the textbook's whole Δw₅₃ overflows; Korvel's step does not
+    raising.Output3 = 1.0f;
+    raising.Output5 = 0.5f;
+    raising.ExpectedOutput = 1.0f;
+    raising.Weight5 = -3.4e38f;
+    raising.OldDelta5 = 3.4e38f;
+    raising.Momentum = 1.0f;
+    raising.LearningRate = 1e38f;
+    Trace backprop;
+    BackProp(raising, backprop);
+    Trace training;
+    {
+        NetworkState net;
+        Random random;
+        random.Seed(3);
+        struct : TrainingListener {
+            void Report(const TrainingReport&) override {}
+            void Finished() override {}
+        } quiet;
+        TrainXor(net, random, quiet, training);
+    }
+    const struct {
+        const char* name;
+        Trace trace;
+    } cases[] = {{"a Cycle", CycleFromStart(second)},
+                 {"a BackProp the textbook's rule stops", backprop},
+                 {"a training's last sample", training}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::Relabelled relabelled(c.trace);
+        const std::vector<TraceWording> words = TraceWordings(c.trace, TraceNotation::Textbook, U'.');
+        const std::vector<TraceWording> reworded = TraceWordings(relabelled.trace(), TraceNotation::Textbook, U'.');
+        ASSERT_EQ(words.size(), reworded.size());
+        int textbookValues = 0;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const std::string step(c.trace.Entries()[i].step->name);
+            EXPECT_EQ(reworded[i].symbol, words[i].symbol) << step;
+            EXPECT_EQ(reworded[i].textbookValue, words[i].textbookValue) << step;
+            EXPECT_EQ(reworded[i].textbookError, words[i].textbookError) << step;
+            EXPECT_EQ(reworded[i].note, words[i].note) << step;
+            textbookValues += words[i].textbookValue.has_value();
+        }
+        EXPECT_GT(textbookValues, 0);
+    }
 }
 
 }  // namespace

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/Training.h"
 #include "text/FieldNumber.h"
+#include "text/FormulaText.h"
+#include "text/Markdown.h"
+#include "text/TraceNotation.h"
 
 namespace korvel {
 namespace {
@@ -19,16 +24,22 @@ const TraceStep kSum{"sum",
                      TraceKind::NetInput,
                      "Input1 × Weight1 + BiasInput × BiasWeight3",
                      {"Input1", "Weight1", "BiasInput", "BiasWeight3"},
-                     ""};
-const TraceStep kOut{"Output3", "Node 3", "", TraceKind::Output, "sigmoid(sum)", {"sum"}, ""};
+                     "",
+                     StepId::Sum,
+                     3};
+const TraceStep kOut{"Output3", "Node 3", "", TraceKind::Output, "sigmoid(sum)", {"sum"}, "", StepId::Output, 3};
 const TraceStep kWeight{"Weight5",
                         "Node 5",
                         "Weight5",
                         TraceKind::WeightChange,
                         "OldDelta5 × Momentum + delta + Weight5",
                         {"OldDelta5", "Momentum", "delta", "Weight5"},
-                        "a note, with a comma"};
-const TraceStep kOld{"OldDelta5", "Node 5", "Weight5", TraceKind::OldDelta, "delta", {"delta"}, ""};
+                        "a note, with a comma",
+                        StepId::Weight,
+                        5,
+                        LinkNamed("Weight5")};
+const TraceStep kOld{"OldDelta5", "Node 5",         "Weight5", TraceKind::OldDelta, "delta", {"delta"},
+                     "",          StepId::OldDelta, 5,         LinkNamed("Weight5")};
 
 // Node 3 forward, then a weight change whose store fails (no value).
 Trace Fixture(bool failing) {
@@ -246,6 +257,44 @@ TEST(TraceStream, FormatsByName) {
     EXPECT_EQ(TraceFormatNamed("json"), TraceFormat::Json);
     EXPECT_EQ(TraceFormatNamed("JSON"), std::nullopt);
     EXPECT_EQ(TraceFormatNamed(""), std::nullopt);
+}
+
+TEST(FormulaText, ReplacesWholeNamesTheLongestFirst) {
+    const std::array<std::string_view, 4> names{"delta", "OldDelta5", "DrvSigmoid(net)", "net"};
+    const auto marked = [&](std::string_view formula) {
+        return SubstituteNames(formula, names, [&](std::size_t n, std::size_t at) {
+            return "<" + std::string(names[n]) + "@" + std::to_string(at) + ">";
+        });
+    };
+    const struct {
+        const char* name;
+        std::string_view formula;
+        std::string expected;
+    } cases[] = {
+        {"each name where it stands", "OldDelta5 × Momentum + delta", "<OldDelta5@0> × Momentum + <delta@24>"},
+        {"not inside a longer word", "deltas + netto + delta", "deltas + netto + <delta@17>"},
+        {"the longest where one begins another", "DrvSigmoid(net) × net", "<DrvSigmoid(net)@0> × <net@19>"},
+        {"a name ending in a bracket before a letter", "DrvSigmoid(net)x", "<DrvSigmoid(net)@0>x"},
+        {"nothing to replace", "200 × SquaredError", "200 × SquaredError"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(marked(c.formula), c.expected) << c.name;
+}
+
+// One escaping for every Markdown table the program writes: the trace's
+// and the worksheet's cells alike.
+TEST(Markdown, ACellEscapesWhatWouldEndItOrStartEmphasis) {
+    EXPECT_EQ(MarkdownCell("a|b"), "a\\|b");
+    EXPECT_EQ(MarkdownCell("Δw₅₃_prev"), "Δw₅₃\\_prev");
+    EXPECT_EQ(MarkdownCell("2*3 \\ 4"), "2\\*3 \\\\ 4");
+    EXPECT_EQ(MarkdownCell("σ′(net₃) × (t − o)"), "σ′(net₃) × (t − o)");
+
+    NetworkState net;
+    Trace trace;
+    Cycle(
+        net, [](int) {}, trace);
+    const std::string markdown = TraceMarkdown({{"cycle", 0, &trace, "XOR", TraceNotation::Textbook}});
+    EXPECT_NE(markdown.find("Δw₅₃\\_prev"), std::string::npos);
+    EXPECT_EQ(markdown.find("w₅₃_prev"), std::string::npos);
 }
 
 }  // namespace

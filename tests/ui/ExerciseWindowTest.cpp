@@ -68,7 +68,7 @@ protected:
         Network.ExpectedOutput = 1.0f;
         Click(form->Cycle);
         form->Working1->trigger();
-        working = form->WorkingForm();
+        working = tools->Working();
         ASSERT_NE(working, nullptr);
         Click(working->ExerciseToggle);
         ASSERT_TRUE(working->InExercise());
@@ -132,11 +132,13 @@ TEST_F(ExerciseWindow, EveryStoreOfTheChosenGroupsIsABlankBesideItsFormula) {
     EXPECT_EQ(working->Panel->BlankOf(sum3), nullptr);
     working->Panel->ToleranceBox->setCurrentIndex(
         working->Panel->ToleranceBox->findData(static_cast<int>(Tolerance::OnePercent)));
-    form.reset();  // a new start of the program
+    tools.reset();  // a new start of the program
+    form.reset();
     form = std::make_unique<TForm1>();
+    tools = std::make_unique<ToolWindows>(*form);
     form->Working1->trigger();
-    EXPECT_EQ(form->WorkingForm()->Panel->Groups(), std::set<BlankGroup>{BlankGroup::Outputs});
-    EXPECT_EQ(form->WorkingForm()->Panel->ChosenTolerance(), Tolerance::OnePercent);
+    EXPECT_EQ(tools->Working()->Panel->Groups(), std::set<BlankGroup>{BlankGroup::Outputs});
+    EXPECT_EQ(tools->Working()->Panel->ChosenTolerance(), Tolerance::OnePercent);
 }
 
 TEST_F(ExerciseWindow, MarksEachBlankAsItIsLeftAndSaysSoToAScreenReader) {

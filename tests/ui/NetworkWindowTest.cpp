@@ -62,7 +62,7 @@ protected:
     void SetUp() override {
         ShownTrainer::SetUp();
         form->Network1->trigger();
-        window = form->NetworkWindow1;
+        window = tools->Network();
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
@@ -313,14 +313,15 @@ TEST(NetworkWindowDuringARun, ChangesNoBitOfTheRun) {
         for (auto& n : next) n = generator.Next31();
     }
     TForm1 form;
+    ToolWindows tools(form);
     testing::ShowAndActivate(&form);
     int reports = 0;
     QObject::connect(&form.Face(), &TrainerFace::RecordChanged, &form, [&] {
         ++reports;
         if (reports == 50) form.Network1Click();
-        if (reports == 100) form.NetworkWindow1->resize(900, 300);
-        if (reports == 120) form.NetworkWindow1->resize(300, 900);
-        if (reports == 150) form.NetworkWindow1->close();
+        if (reports == 100) tools.Network()->resize(900, 300);
+        if (reports == 120) tools.Network()->resize(300, 900);
+        if (reports == 150) tools.Network()->close();
         if (reports == 200) form.Network1Click();
     });
     RandomGenerator.Seed(77);

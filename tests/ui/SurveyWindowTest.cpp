@@ -71,14 +71,18 @@ protected:
         SetDecimalSeparator(U'.');
         Network = NetworkState{};
         form = std::make_unique<TForm1>();
+        tools = std::make_unique<ToolWindows>(*form);
         testing::ShowAndActivate(form.get());
         form->Survey1->trigger();
-        window = form->SurveyWindow1;
+        window = tools->Survey();
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         window->SetThreads(4);
     }
-    void TearDown() override { form.reset(); }
+    void TearDown() override {
+        tools.reset();
+        form.reset();
+    }
 
     void SetGrid(const Grid& grid) {
         window->YFrom->setText(grid.rateFrom);
@@ -112,6 +116,7 @@ protected:
 
     testing::ErrorCapture capture;
     std::unique_ptr<TForm1> form;
+    std::unique_ptr<ToolWindows> tools;
     SurveyWindow* window = nullptr;
 };
 
@@ -228,7 +233,10 @@ TEST_F(SurveyWindowTest, InvalidInputIsRefusedWithTheFieldsName) {
         const char* message;
     };
     const Case cases[] = {
-        {"count 0", {.rateCount = "0"}, "LearningRate: the count in '0.5:2:0' must be at least 1."},
+        {"count 0", {.rateCount = "0"}, "LearningRate: the count must be at least 1, not 0."},
+        {"one single",
+         {.rateFrom = "2", .rateCount = "3"},
+         "LearningRate: two of its values round to the same single, 2: give fewer values or a wider range."},
         {"no number", {.momentumTo = "x"}, "Momentum: 'x' is not a number."},
         {"a colon", {.rateFrom = "1:2"}, "LearningRate: '1:2' is not a number."},
         {"no seeds", {.seeds = "0"}, "Seeds per cell needs a whole number from 1 to 4294967295, not '0'"},
@@ -237,6 +245,10 @@ TEST_F(SurveyWindowTest, InvalidInputIsRefusedWithTheFieldsName) {
         {"too many",
          {.rateCount = "10000", .momentumCount = "10000"},
          "The grid has 300000000 runs, more than 10,000,000."},
+        {"too many cells for the window",
+         {.rateCount = "1001", .momentumCount = "1000", .seeds = "1"},
+         "The window maps at most 1,000,000 cells, not 1,001 by 1,000; korvel-lab survey takes grids of up to "
+         "10,000,000 runs."},
         {"map too large",
          {.momentumCount = "4001", .seeds = "1"},
          "A map draws at most 4,000 learning rates and 4,000 momenta, not 2 and 4,001."},
@@ -325,6 +337,7 @@ TEST_F(SurveyWindowTest, DestroyingTheTrainerWhileASurveyRunsStopsIt) {
     SetGrid({.rateCount = "40", .momentumCount = "20", .seeds = "5"});
     Click(window->Run);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentSurvey()->RunsDone() >= 1; }));
+    tools.reset();
     form.reset();
     EXPECT_EQ(Form1, nullptr);
 }

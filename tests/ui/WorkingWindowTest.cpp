@@ -67,7 +67,7 @@ class WorkingWindow : public testing::ShownTrainer {
 protected:
     TWorkingForm* Open() {
         form->Working1->trigger();
-        TWorkingForm* working = form->WorkingForm();
+        TWorkingForm* working = tools->Working();
         EXPECT_NE(working, nullptr);
         EXPECT_TRUE(working != nullptr && working->isVisible());
         return working;
@@ -79,7 +79,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form.get(); }, 1000));
     }
 
-    std::string Shown() const { return form->WorkingForm()->Text().toStdString(); }
+    std::string Shown() const { return tools->Working()->Text().toStdString(); }
 };
 
 TEST_F(WorkingWindow, ViewMenuHasWorkingAndSlowTrainingAboveTheTrainingSet) {
@@ -94,7 +94,7 @@ TEST_F(WorkingWindow, ViewMenuHasWorkingAndSlowTrainingAboveTheTrainingSet) {
     EXPECT_EQ(form->SlowTraining1->text(), QStringLiteral("S&low Training"));
     EXPECT_TRUE(form->SlowTraining1->isCheckable());
     EXPECT_FALSE(form->SlowTraining1->isChecked());  // off at every start
-    EXPECT_EQ(form->WorkingForm(), nullptr);         // made when first asked for
+    EXPECT_EQ(tools->Working(), nullptr);            // made when first asked for
 }
 
 TEST_F(WorkingWindow, ShortcutClashesWithNoOtherKeyOfTheWindowNorAnyStandardKey) {
@@ -112,8 +112,8 @@ TEST_F(WorkingWindow, ShortcutClashesWithNoOtherKeyOfTheWindowNorAnyStandardKey)
     }
 
     PressKey(form.get(), Qt::Key_F9);
-    ASSERT_NE(form->WorkingForm(), nullptr);
-    EXPECT_TRUE(form->WorkingForm()->isVisible());
+    ASSERT_NE(tools->Working(), nullptr);
+    EXPECT_TRUE(tools->Working()->isVisible());
 }
 
 TEST_F(WorkingWindow, IsAToolWindowThatComesBackWhereItWasLeft) {
@@ -126,7 +126,7 @@ TEST_F(WorkingWindow, IsAToolWindowThatComesBackWhereItWasLeft) {
     EXPECT_FALSE(working->isVisible());
     Open();
     EXPECT_EQ(working->pos(), place);
-    EXPECT_EQ(form->WorkingForm(), working);
+    EXPECT_EQ(tools->Working(), working);
 }
 
 TEST_F(WorkingWindow, ShowsEachCommandsTraceAfterItRuns) {
@@ -232,7 +232,7 @@ TEST_F(WorkingWindow, TrainingRunIsTracedOnlyWhileTheWindowIsOpen) {
     ExpectSameRecord(bare, Network);
     Open();
     EXPECT_NE(Shown().find("not recorded"), std::string::npos) << Shown();
-    EXPECT_FALSE(form->WorkingForm()->SaveButton->isEnabled());
+    EXPECT_FALSE(tools->Working()->SaveButton->isEnabled());
 
     // Open: its last sample, and the same results as without a trace.
     NetworkState copy = Network;
