@@ -27,6 +27,7 @@
 #include "engine/TruthTables.h"
 #include "tests/ui/WindowDriver.h"
 #include "text/FieldNumber.h"
+#include "text/NumberText.h"
 #include "text/Verdict.h"
 #include "ui/FieldEdit.h"
 #include "ui/ErrorHistoryView.h"
@@ -199,6 +200,35 @@ TEST_F(NetworkWindowTest, TheTrainersStatusLineIsTheVerdictLine) {
     EXPECT_FALSE(status().contains(QStringLiteral("Flat"))) << "the weights are no longer the run's";
     EXPECT_EQ(status(), window->VerdictText());
     EXPECT_TRUE(capture.errors.empty());
+}
+
+// The error history holds each report of the last run and reads as the
+// verdict does; the map of the square follows the record.
+TEST_F(NetworkWindowTest, TheErrorHistoryAndTheMapFollowTheRun) {
+    EXPECT_EQ(window->History->Summary(), QStringLiteral("No training run yet."));
+    RandomGenerator.Seed(11);
+    Click(form->DoIt);
+    ASSERT_EQ(window->History->ErrorSums().size(), 247u);
+    EXPECT_EQ(window->History->ErrorSums(), form->RunErrorSums());
+    const std::optional<RunVerdict> run = form->LastRunVerdict();
+    ASSERT_TRUE(run && run->Outcome == RunOutcome::Converged);
+    const std::string summary = window->History->Summary().toStdString();
+    EXPECT_NE(summary.find("below 1 from sample " + GroupedNumber(*run->ConvergedAt + 1, ',') + " on"),
+              std::string::npos)
+        << summary;
+    // The pointer's reading at a corner is the forward pass there.
+    window->Map->repaint();
+    ASSERT_GT(window->Map->Square().size, 0);
+    NetworkState atCorner = form->Record();
+    atCorner.Input1 = 1.0f;
+    atCorner.Input2 = 0.0f;
+    FeedForward(atCorner);
+    EXPECT_TRUE(window->Map->ReadingAt({1.0, 0.0})
+                    .startsWith(QStringLiteral("Input 1 = 1, Input 2 = 0: Output 5 = %1")
+                                    .arg(QString::fromStdString(FormatFieldNumber(atCorner.Output5)))));
+    // A new run starts a new history.
+    Click(form->DoIt);
+    EXPECT_EQ(window->History->ErrorSums().size(), 247u);
 }
 
 TEST_F(NetworkWindowTest, TheTableIsFeedForwardOnACopyAndMarksWrongRowsInWords) {
