@@ -98,6 +98,14 @@ void BuildViewMenu(QMainWindow& window, TrainerUi& ui) {
     ui.Network1 = ViewItem(window, "Network1", "&Network", ui.Working1, ui.View1);
     ui.Survey1 = ViewItem(window, "Survey1", "Su&rvey...", sets, ui.View1);
     ui.View1->insertSeparator(sets);
+    ui.View1->addSeparator();
+    ui.ZoomIn1 = Item(ui.View1, "ZoomIn1", "Zoom &In");
+    // Ctrl++ is Shift and = on many keyboards: Ctrl+= does the same.
+    ui.ZoomIn1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    ui.ZoomOut1 = Item(ui.View1, "ZoomOut1", "Zoom &Out");
+    ui.ZoomOut1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    ui.ActualSize1 = Item(ui.View1, "ActualSize1", "&Actual Size");
+    ui.ActualSize1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
 }
 
 // Walking the training set, and a training run a person can follow. Space

@@ -45,6 +45,10 @@ struct TrainerUi {
     QAction* SlowTraining1 = nullptr;
     QAction* Survey1 = nullptr;
     QAction* Network1 = nullptr;
+    // View: the zoom of the trainer and its tool windows (Zoom).
+    QAction* ZoomIn1 = nullptr;
+    QAction* ZoomOut1 = nullptr;
+    QAction* ActualSize1 = nullptr;
     // Step: walking the training set, and a training run made sample by sample.
     QMenu* Step1 = nullptr;
     QAction* NextRow1 = nullptr;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QUndoStack>
 #include <QWindow>
@@ -28,6 +29,7 @@
 #include "ui/TrainerMenus.h"
 #include "ui/TrainerRecord.h"
 #include "ui/TrainerStatusLine.h"
+#include "ui/Zoom.h"
 #include "ui/TrainingRunView.h"
 #include "ui/TrainingSetDialog.h"
 #include "ui/UndoSteps.h"
@@ -124,6 +126,10 @@ TForm1::TForm1(QWidget* parent)
     run_ = std::make_unique<TrainingRunView>(*this, [this] { UpdateDisplay(); });
     ConnectHandlers();
     ConnectStepMenu();
+    connect(ZoomIn1, &QAction::triggered, this, [] { Zoom::Program().In(); });
+    connect(ZoomOut1, &QAction::triggered, this, [] { Zoom::Program().Out(); });
+    connect(ActualSize1, &QAction::triggered, this, [] { Zoom::Program().ActualSize(); });
+    connect(&Zoom::Program(), &Zoom::Changed, this, [this] { ApplyZoom(); });
     // Under the client area: the verdict after every command, load and field.
     StatusLine = new TrainerStatusLine(*face_, this);
     statusBar()->addWidget(StatusLine, 1);
@@ -499,6 +505,26 @@ void TForm1::FitOuterSize() {
             ClientSizeForOuterSize(QSize(kTrainerOuterWidth, kTrainerOuterHeight), frame)) {
         resize(*client);
     }
+}
+
+void TForm1::ApplyZoom() {
+    const double factor = Zoom::Program().Factor();
+    if (!unzoomedSize_.isValid()) unzoomedSize_ = size();
+    ZoomPlacedControls(*this, *ClientArea, factor);
+    QSize size(static_cast<int>(std::lround(unzoomedSize_.width() * factor)),
+               static_cast<int>(std::lround(unzoomedSize_.height() * factor)));
+    // Never larger than the screen, and wholly on it: what does not fit scrolls.
+    const QScreen* shown = screen();
+    if (shown == nullptr) {
+        resize(size);
+        return;
+    }
+    const QRect room = shown->availableGeometry();
+    const QSize frame = frameGeometry().size() - this->size();
+    resize(size.boundedTo(room.size() - frame));
+    const QRect outer = frameGeometry();
+    move(std::clamp(outer.left(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),
+         std::clamp(outer.top(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -194,6 +194,9 @@ private:
     void Restore(const TrainerSnapshot& state);
     void ConnectHandlers();
     void ConnectStepMenu();
+    // The trainer at the program's zoom: its controls' places and fonts, and
+    // its size within the screen, from its size at 100 %.
+    void ApplyZoom();
     void RunOneTick();
     void PauseRun();
     void ShowRunSpeed();
@@ -222,6 +225,7 @@ private:
     std::optional<std::size_t> rowPut_;
     QTimer* runTimer_ = nullptr;
     int samplesPerTick_ = 1;
+    QSize unzoomedSize_;
 };
 
 extern TForm1* Form1;
