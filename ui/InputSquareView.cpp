@@ -32,7 +32,11 @@ class InputSquareAccessible : public QAccessibleWidget {
 public:
     explicit InputSquareAccessible(InputSquareView* view) : QAccessibleWidget(view, QAccessible::Graphic) {}
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return static_cast<InputSquareView*>(widget())->KeyboardReading();
+        auto* view = static_cast<InputSquareView*>(widget());
+        if (t == QAccessible::Value) return view->KeyboardReading();
+        // A reader that asks for no value hears the point's reading after what the map is.
+        if (t == QAccessible::Description)
+            return QAccessibleWidget::text(t) + QStringLiteral(". ") + view->KeyboardReading();
         return QAccessibleWidget::text(t);
     }
 };
