@@ -6,6 +6,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -107,7 +109,15 @@ void ErrorHistoryView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const QFontMetricsF metrics(font());
+    // Smaller than the window's text: numbers beside a small plot.
+    QFont small = font();
+    if (small.pixelSize() > 0) {
+        small.setPixelSize(std::max(8, small.pixelSize() * 17 / 20));
+    } else {
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+    }
+    painter.setFont(small);
+    const QFontMetricsF metrics(small);
     const double left = metrics.horizontalAdvance(QStringLiteral("0000")) + 8;
     // Room above for the threshold's label, below for the numbers and the axis's name.
     const double bottom = height() - metrics.height() * 2 - 6;
@@ -135,7 +145,7 @@ void ErrorHistoryView::paintEvent(QPaintEvent*) {
         painter.drawText(QRectF(at, plot.bottom() + 3, w, metrics.height()), align | Qt::AlignTop, Sample(sample));
     }
     painter.drawText(QRectF(plot.left(), plot.bottom() + 3 + metrics.height(), plot.width(), metrics.height()),
-                     Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("sample  (error sum of 101 samples a report)"));
+                     Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("sample"));
 
     // The threshold a run must stay below to count as converged.
     painter.setPen(QPen(kThreshold, 1.5, Qt::DashLine));
@@ -145,6 +155,10 @@ void ErrorHistoryView::paintEvent(QPaintEvent*) {
     painter.drawText(
         QRectF(plot.right() - labelWidth, y(kConvergedBelow) - metrics.height() - 1, labelWidth, metrics.height()),
         Qt::AlignRight | Qt::AlignBottom, label);
+
+    painter.setPen(kInk);
+    painter.drawText(QRectF(plot.left() + 8, 0, plot.width() - 8, metrics.height() + 2), Qt::AlignLeft | Qt::AlignTop,
+                     QStringLiteral("error sum of each report (101 samples)"));
 
     if (!sums_.empty()) {
         QPainterPath curve;

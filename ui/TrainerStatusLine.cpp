@@ -20,7 +20,24 @@ TrainerStatusLine::TrainerStatusLine(TrainerFace& trainer, QWidget* parent) : QL
 
 void TrainerStatusLine::Refresh() {
     const QString line = VerdictLine(trainer_);
-    if (text() != line) setText(line);
+    if (text() == line) return;
+    setText(line);
+    FitHeight();
+    emit Changed();
+}
+
+// A wrapped label tells a status bar the height of some width of its own
+// choosing, three lines for a run's advice; the bar is told the height of
+// the width it has.
+void TrainerStatusLine::FitHeight() {
+    if (width() <= 0) return;
+    const int height = heightForWidth(width());
+    if (height > 0 && height != maximumHeight()) setFixedHeight(height);
+}
+
+void TrainerStatusLine::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    FitHeight();
 }
 
 }  // namespace korvel

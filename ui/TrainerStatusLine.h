@@ -15,8 +15,16 @@ class TrainerStatusLine : public QLabel {
 public:
     TrainerStatusLine(TrainerFace& trainer, QWidget* parent);
 
+signals:
+    // The line says something else, and may need another height.
+    void Changed();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void Refresh();
+    void FitHeight();
 
     TrainerFace& trainer_;
 };

@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUndoStack>
 #include <QWindow>
 
@@ -134,6 +136,9 @@ TForm1::TForm1(QWidget* parent)
     StatusLine = new TrainerStatusLine(*face_, this);
     statusBar()->addWidget(StatusLine, 1);
     statusBar()->setSizeGripEnabled(false);
+    // Once the status bar has laid out its new text.
+    connect(static_cast<TrainerStatusLine*>(StatusLine), &TrainerStatusLine::Changed, this,
+            [this] { QTimer::singleShot(0, this, &TForm1::FitStatusLine); });
 
     // Start-up: seed, start values, the first display.
     RandomGenerator.Seed(static_cast<std::uint32_t>(std::time(nullptr)));
@@ -505,6 +510,19 @@ void TForm1::FitOuterSize() {
             ClientSizeForOuterSize(QSize(kTrainerOuterWidth, kTrainerOuterHeight), frame)) {
         resize(*client);
     }
+}
+
+void TForm1::FitStatusLine() {
+    if (!isVisible() || isMaximized() || isFullScreen()) return;
+    // The height the client area has when its controls fit, with the menu
+    // bar and the status line as they are now.
+    const int status = statusBar()->height() - StatusLine->height() + StatusLine->heightForWidth(StatusLine->width());
+    const int needed = menuBar()->height() + ClientArea->minimumHeight() + status;
+    const int without = height() - statusGrowth_;
+    const int growth = std::max(0, needed - without);
+    if (growth == statusGrowth_) return;
+    statusGrowth_ = growth;
+    resize(width(), without + growth);
 }
 
 void TForm1::ApplyZoom() {

@@ -197,6 +197,10 @@ private:
     // The trainer at the program's zoom: its controls' places and fonts, and
     // its size within the screen, from its size at 100 %.
     void ApplyZoom();
+    // A status line of two lines (a run's advice) would take its room from
+    // the client area and make it scroll: the window grows by what it needs
+    // instead, and gives it back when the line is short again.
+    void FitStatusLine();
     void RunOneTick();
     void PauseRun();
     void ShowRunSpeed();
@@ -226,6 +230,7 @@ private:
     QTimer* runTimer_ = nullptr;
     int samplesPerTick_ = 1;
     QSize unzoomedSize_;
+    int statusGrowth_ = 0;  // what FitStatusLine added to the window's height
 };
 
 extern TForm1* Form1;
