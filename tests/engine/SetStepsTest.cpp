@@ -14,74 +14,34 @@
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "tests/engine/Reference.h"
+#include "tests/engine/TrainedRun.h"
 
 namespace korvel {
 namespace {
 
-using reference::Bits;
+using reference::FirstDifference;
 using reference::FirstMismatch;
+using reference::KeepReports;
+using reference::Outcome;
+using reference::Train;
 
-class KeepReports final : public TrainingListener {
-public:
-    void Report(const TrainingReport& report) override { reports.push_back(report); }
-    void Finished() override { ++finished; }
-    std::vector<TrainingReport> reports;
-    int finished = 0;
-};
-
-struct Ending {
-    NetworkState net;
-    std::vector<TrainingReport> reports;
-    int finished = 0;
-    std::string error;
-    std::uint32_t nextDraw = 0;
-};
-
-std::string FirstDifference(const Ending& a, const Ending& b) {
-    if (const std::string net = FirstMismatch(a.net, b.net); !net.empty()) return net;
-    if (a.reports.size() != b.reports.size()) {
-        return std::to_string(a.reports.size()) + " reports, expected " + std::to_string(b.reports.size());
-    }
-    for (std::size_t i = 0; i < a.reports.size(); ++i) {
-        if (a.reports[i].SampleIndex != b.reports[i].SampleIndex ||
-            Bits(a.reports[i].ErrorSum) != Bits(b.reports[i].ErrorSum)) {
-            return "report " + std::to_string(i) + " differs";
-        }
-    }
-    if (a.finished != b.finished) return "finished differs";
-    if (a.error != b.error) return "error '" + a.error + "', expected '" + b.error + "'";
-    if (a.nextDraw != b.nextDraw) return "the generator was left elsewhere";
-    return {};
-}
-
-Ending WholeRun(const NetworkState& start, std::uint32_t seed, std::span<const XorPattern> rows) {
-    Ending ending{start, {}, 0, {}, 0};
-    Random random;
-    random.Seed(seed);
-    KeepReports listener;
-    try {
-        TrainRows(ending.net, random, listener, rows);
-    } catch (const Error& error) {
-        ending.error = error.what();
-    }
-    ending.reports = listener.reports;
-    ending.finished = listener.finished;
-    ending.nextDraw = random.Next31();
-    return ending;
+Outcome WholeRun(const NetworkState& start, std::uint32_t seed, std::span<const XorPattern> rows) {
+    return Train(start, seed,
+                 [&](NetworkState& net, Random& random, TrainingListener& l) { TrainRows(net, random, l, rows); });
 }
 
 // Steps the run in pieces of the given sizes, over and over. Between two
 // pieces the record, the generator and the run are copied away and the
 // originals scribbled over, then the copies put back: the pause of a run
 // whose state an undo snapshot holds.
-Ending SteppedInPieces(const NetworkState& start, std::uint32_t seed, std::span<const XorPattern> rows,
-                       const std::vector<int>& pieces) {
+Outcome SteppedInPieces(const NetworkState& start, std::uint32_t seed, std::span<const XorPattern> rows,
+                        const std::vector<int>& pieces) {
     NetworkState net = start;
     Random random;
     random.Seed(seed);
     SteppedRun run;
     KeepReports listener;
-    Ending ending;
+    Outcome ending;
     std::size_t piece = 0;
     try {
         while (!run.Over()) {
@@ -139,7 +99,7 @@ TEST(SteppedRun, PausedAndResumedEndsWhereTheTrainingRunEnds) {
     };
     for (const auto& r : runs) {
         for (const std::uint32_t seed : {1u, 2024u}) {
-            const Ending whole = WholeRun(r.start, seed, r.rows);
+            const Outcome whole = WholeRun(r.start, seed, r.rows);
             for (const auto& c : cuts) {
                 EXPECT_EQ(FirstDifference(SteppedInPieces(r.start, seed, r.rows, c.pieces), whole), "")
                     << r.name << ", seed " << seed << ", " << c.name;
