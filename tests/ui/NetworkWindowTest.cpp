@@ -232,6 +232,9 @@ TEST_F(NetworkWindowTest, TheErrorHistoryAndTheMapFollowTheRun) {
 }
 
 TEST_F(NetworkWindowTest, TheTableIsFeedForwardOnACopyAndMarksWrongRowsInWords) {
+    // The table's sum says what it sums: one pass, not a report's 101 samples.
+    EXPECT_EQ(window->RowsData->index(4, 5).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("(t − o)² summed over one pass of the training set, one term a row"));
     // At the start every output lies between the thresholds: four rows wrong.
     EXPECT_EQ(window->VerdictText(), QStringLiteral("Not learned: 4 of 4 rows wrong"));
     ASSERT_EQ(window->RowsData->rowCount(), 5);
