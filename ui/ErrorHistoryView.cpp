@@ -152,9 +152,11 @@ void ErrorHistoryView::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(plot.left(), y(kConvergedBelow)), QPointF(plot.right(), y(kConvergedBelow)));
     const QString label = QStringLiteral("converged below 1");
     const double labelWidth = metrics.horizontalAdvance(label) + 4;
-    painter.drawText(
-        QRectF(plot.right() - labelWidth, y(kConvergedBelow) - metrics.height() - 1, labelWidth, metrics.height()),
-        Qt::AlignRight | Qt::AlignBottom, label);
+    // Above the line, unless the line runs along the top: then below it, clear of the title.
+    const bool below = y(kConvergedBelow) - plot.top() < 1.5 * metrics.height();
+    const double labelTop = below ? y(kConvergedBelow) + 2 : y(kConvergedBelow) - metrics.height() - 1;
+    painter.drawText(QRectF(plot.right() - labelWidth, labelTop, labelWidth, metrics.height()),
+                     Qt::AlignRight | Qt::AlignVCenter, label);
 
     painter.setPen(kInk);
     painter.drawText(QRectF(plot.left() + 8, 0, plot.width() - 8, metrics.height() + 2), Qt::AlignLeft | Qt::AlignTop,
