@@ -86,7 +86,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # the window's layout is measured in Liberation Sans, found by name; and the
 # marks it draws (✓, ✗, δ, σ, subscripts, arrows) are in DejaVu, the one font
 # Qt falls back to for them. Liberation alone satisfies fontconfig, so nothing
-# else would pull DejaVu in.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2, fonts-dejavu-core")
+# else would pull DejaVu in. The survey's lanes load Highway's library by name
+# when they first run, so no binary lists it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2, fonts-dejavu-core, libhwy1")
 
 include(CPack)

@@ -17,6 +17,12 @@ korvel_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
                       desktop-file-utils appstream clang libclang-rt-dev lintian poppler-utils
                       xvfb xdotool dbus at-spi2-core python3-pyatspi)
 
+# The cross build for ARM64 and its emulator; GoogleTest for the target is
+# built from the sources Debian's googletest package installs.
+korvel_arm64_packages=(g++-aarch64-linux-gnu qemu-user-static googletest)
+# The WebAssembly build and the JavaScript runtime its tests run in.
+korvel_wasm_packages=(emscripten nodejs googletest)
+
 # The scripts ask for sudo themselves where they need it. Run with sudo, they
 # would leave root-owned build folders that the next run as the user cannot
 # write.

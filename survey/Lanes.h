@@ -68,8 +68,8 @@ std::string LaneTargetName(std::int64_t target);
 std::vector<std::int64_t> LaneTargets();
 void LimitLaneTarget(std::int64_t target);
 // Tests: every bound the stores are decided by, times 2^-shift (0: as the
-// argument at the top of survey/LanesKernel-inl.h has them), to show the
-// cases that a bound too small decides wrongly.
+// argument at the top of survey/LanesKernel-inl.h has them; above 1074 no
+// bound at all), to show the cases that a bound too small decides wrongly.
 void ScaleLaneBounds(int shift);
 
 }  // namespace korvel

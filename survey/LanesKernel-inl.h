@@ -363,9 +363,15 @@ struct Rounder {
         Rounder inner = *this;
         inner.ok = AllLanes(true);
         // Beyond the cut-offs (or a not-a-number, whose store has failed
-        // already) the exponential is not used; it is given 0 instead, as
-        // some targets' exp converts its argument to an integer first.
+        // already) the exponential is not used. The emulated targets' exp
+        // converts its argument to an integer in C++, where a value out of
+        // range is undefined, so it is given 0 there; the vector
+        // instructions convert any value to some integer, harmlessly.
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
         const P e = Exp(Neg(IfThenZeroElse(Or(Or(above, below), Ne(x, x)), x)));
+#else
+        const P e = Exp(Neg(x));
+#endif
         // one rounding in either exponential's result: the bound of the exponentials' own errors
         PM expGood;
         const P f = inner.Accept(Round(e, expRelative, expGood), expGood);
@@ -579,7 +585,7 @@ HWY_INLINE Draw DrawRows(const Group& group, const RowTable& rows, std::size_t p
 std::size_t Train(Group& group, const RowTable& rows, std::size_t count, Knobs knobs, std::uint64_t& failed) {
     const Fixed fixed = LoadFixed(group);
     State state = LoadState(group);
-    const double scale = 1.0 / static_cast<double>(std::uint64_t{1} << knobs.boundShift);
+    const double scale = std::ldexp(1.0, -knobs.boundShift);
     failed = 0;
     for (std::size_t j = 0; j < count; ++j) {
         const Draw row = DrawRows(group, rows, group.position + j);
@@ -608,7 +614,7 @@ std::uint64_t SampleOnce(Group& group, Knobs knobs) {
     const Fixed fixed = LoadFixed(group);
     State state = LoadState(group);
     const State before = state;
-    const double scale = 1.0 / static_cast<double>(std::uint64_t{1} << knobs.boundShift);
+    const double scale = std::ldexp(1.0, -knobs.boundShift);
     Rounder r(knobs.undecided, scale);
     Sample(state, fixed, LoadSlot(group, kInput1), LoadSlot(group, kInput2), LoadSlot(group, kExpectedOutput), r);
     const PM ok = Or(r.Decided(), fixed.dead);

@@ -4,6 +4,7 @@
 #include <QIcon>
 
 #include "data/AppIcon.h"
+#include "engine/FloatEnvironment.h"
 #include "help/about.h"
 #include "ui/Frame.h"
 #include "ui/ProgramOptions.h"
@@ -90,6 +91,9 @@ int StartKorvel(int argc, char** argv, const std::function<void()>& windowsCreat
     // Before the application object, which needs a display: --help needs none.
     if (const std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
     QApplication application(argc, argv);
+    // The trainer's engine runs in this thread; a platform plugin or driver
+    // loaded above may have changed its floating-point environment.
+    const ExactFloatEnvironment exact;
     // The title only names the error box; Qt's display name would also be
     // appended to every window caption, so it stays unset.
     SetApplicationTitle(ApplicationTitleFrom(QString::fromLocal8Bit(argv[0])));

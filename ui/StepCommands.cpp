@@ -90,7 +90,7 @@ const std::vector<float>& TForm1::RunErrorSums() const { return run_->ErrorSums(
 
 void TForm1::NextRow1Click() {
     steps_->Run(QStringLiteral("Next Row"), StepRecorder::Kind::Command, [this] {
-        RunTraced("next-row", true, [this](Trace& trace) {
+        RunTraced(NetworkCommand::NextRow, true, [this](Trace& trace) {
             const std::vector<XorPattern>& rows = CurrentTrainingSet().rows;
             std::size_t from = 0;
             if (rowPut_ && *rowPut_ < rows.size() && SameRow(Network, rows[*rowPut_])) {
@@ -116,7 +116,7 @@ void TForm1::NextRow1Click() {
 
 void TForm1::OneEpoch1Click() {
     steps_->Run(QStringLiteral("One Epoch"), StepRecorder::Kind::Command, [this] {
-        RunTraced("epoch", true, [this](Trace& trace) {
+        RunTraced(NetworkCommand::Epoch, true, [this](Trace& trace) {
             // The error graph gets each row's point as it is made; the fields
             // and the rows table follow at the end.
             OneEpoch(
@@ -142,7 +142,7 @@ void TForm1::RunPause1Click() {
     // paused one goes on where it stopped.
     if (!run_->Stepping()) {
         run_->Begin();
-        last_.Begin("train", CurrentTrainingSet().caption, false);
+        last_.Begin(NetworkCommand::Train, CurrentTrainingSet().caption, false);
         emit face_->CommandTraced();
     }
     steps_->Begin(QStringLiteral("Run %1").arg(QString::fromStdString(CurrentTrainingSet().caption)),

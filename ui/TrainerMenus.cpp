@@ -158,7 +158,7 @@ TrainingSet TrainingSetChoice::Table(std::size_t table) { return SetOf(TruthTabl
 
 TrainingSet TrainingSetChoice::Custom(std::vector<XorPattern> rows) {
     customRows_ = rows;
-    return {std::string(kCustomSetName), "Custom", std::move(rows)};
+    return CustomSet(std::move(rows));
 }
 
 TrainingSet TrainingSetChoice::Recognised(const TrainingSet& set) {

@@ -59,20 +59,15 @@ void WriteField(QLineEdit* edit, float value) { WriteText(edit, QString::fromStd
 
 QString AskForConfigurationFile(QWidget* parent, FileDialogKind kind) {
     const bool save = kind == FileDialogKind::Save;
-    QFileDialog dialog(parent, QString(), QString(),
-                       save ? QStringLiteral("Korvel (*.kvl)") : QStringLiteral("Korvel (*.kvl);;All Files (*)"));
-    dialog.setObjectName(save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
-    ReadNoFileContents(dialog);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // A missing file may be named for a load too; reading it then fails.
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("kvl"));
     // Saving replaces the file without asking.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return QString();
-    }
-    return dialog.selectedFiles().front();
+    return AskForFile(parent, {.objectName = save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"),
+                               .filters = save ? QStringLiteral("Korvel (*.kvl)")
+                                               : QStringLiteral("Korvel (*.kvl);;All Files (*)"),
+                               .save = save,
+                               .defaultSuffix = QStringLiteral("kvl"),
+                               .confirmOverwrite = false})
+        .name;
 }
 
 std::optional<std::vector<XorPattern>> EditRows(QWidget* parent, const std::vector<XorPattern>& rows) {
@@ -299,7 +294,7 @@ void TForm1::BiasInputEBExit() { CommitField(&TrainerUi::BiasInputEB); }
 
 void TForm1::ForwardClick() {
     steps_->Run(QStringLiteral("Forward"), StepRecorder::Kind::Command, [this] {
-        RunTraced("forward", true, [this](Trace& trace) {
+        RunTraced(NetworkCommand::Forward, true, [this](Trace& trace) {
             FeedForward(Network, trace);
             UpdateDisplay();
         });
@@ -308,7 +303,7 @@ void TForm1::ForwardClick() {
 
 void TForm1::BackClick() {
     steps_->Run(QStringLiteral("BackProp"), StepRecorder::Kind::Command, [this] {
-        RunTraced("backprop", true, [this](Trace& trace) {
+        RunTraced(NetworkCommand::BackProp, true, [this](Trace& trace) {
             BackProp(Network, trace);
             UpdateDisplay();
         });
@@ -317,7 +312,7 @@ void TForm1::BackClick() {
 
 void TForm1::CycleClick() {
     steps_->Run(QStringLiteral("Cycle"), StepRecorder::Kind::Command, [this] {
-        RunTraced("cycle", true, [this](Trace& trace) {
+        RunTraced(NetworkCommand::Cycle, true, [this](Trace& trace) {
             korvel::Cycle(
                 Network,
                 [this](int errorPoint) {
@@ -335,7 +330,7 @@ void TForm1::DoItClick() {
     steps_->Run(step, StepRecorder::Kind::Command, [this] {
         // Nobody is looking, so nothing is recorded: the run is the bare one.
         const bool record = tools_ != nullptr && tools_->WorkingShown();
-        RunTraced("train", record, [this, record](Trace& trace) {
+        RunTraced(NetworkCommand::Train, record, [this, record](Trace& trace) {
             run_->Run(Network, RandomGenerator, CurrentTrainingSet(), record ? &trace : nullptr);
         });
     });
@@ -343,7 +338,7 @@ void TForm1::DoItClick() {
 
 std::optional<RunVerdict> TForm1::LastRunVerdict() const { return run_->Verdict(Network, CurrentTrainingSet()); }
 
-void TForm1::RunTraced(std::string_view command, bool record, const std::function<void(Trace&)>& run) {
+void TForm1::RunTraced(NetworkCommand command, bool record, const std::function<void(Trace&)>& run) {
     last_.Begin(command, CurrentTrainingSet().caption, record);
     if (!record) emit face_->CommandTraced();
     try {

@@ -212,7 +212,7 @@ private:
     void FitOuterSize();
     // Runs a command, then says that it was traced, also when it raised. A
     // command run without a record says so before it starts.
-    void RunTraced(std::string_view command, bool record, const std::function<void(Trace&)>& run);
+    void RunTraced(NetworkCommand command, bool record, const std::function<void(Trace&)>& run);
 
     std::unique_ptr<TrainerFace> face_;  // before anything that tells it
     Hook<FileChooser> chooser_;

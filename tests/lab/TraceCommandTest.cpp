@@ -139,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TraceCommand, FailingCommandPrintsTheTraceUpToTheStoreThenTheError) {
     const Result r = RunTrace({"--set", "LearningRate=1e30", "--format", "csv"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "korvel-lab: Floating point overflow.\n");
+    // Said by the command, as every message of korvel-lab trace is.
+    EXPECT_EQ(r.err, "korvel-lab trace: Floating point overflow.\n");
     // The last row is the store that raised, without a value.
     const std::string last = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
     EXPECT_EQ(last, "cycle,1,29,delta,LearningRate × ErrorTop × BiasInput,,\n");
@@ -291,7 +292,7 @@ std::string DirectTrainCsv(std::span<const korvel::XorPattern> rows, std::string
     for (int run = 1; run <= repeats; ++run) {
         korvel::Trace& trace = traces[static_cast<std::size_t>(run - 1)];
         korvel::TrainRows(net, random, unheard, rows, trace);
-        commands.push_back({"train", run, &trace, caption});
+        commands.push_back({korvel::NetworkCommand::Train, run, &trace, caption});
     }
     return korvel::TraceCsv(commands);
 }
@@ -336,7 +337,7 @@ TEST(TraceCommand, NextRowAndEpochTraceTheEnginesWalkThroughTheSet) {
     for (int run = 1; run <= 5; ++run) {
         row = korvel::NextRow(
             net, andTable.rows, row, [](int) {}, traces[run - 1]);
-        commands.push_back({"next-row", run, &traces[run - 1], "AND"});
+        commands.push_back({korvel::NetworkCommand::NextRow, run, &traces[run - 1], "AND"});
     }
     const Result walked = RunTrace({"--command", "next-row", "--patterns", "and", "--repeat", "5", "--format", "csv"});
     EXPECT_EQ(walked.status, 0) << walked.err;
@@ -348,7 +349,7 @@ TEST(TraceCommand, NextRowAndEpochTraceTheEnginesWalkThroughTheSet) {
         epochNet, korvel::XorPatterns, [](int) {}, epochTrace);
     const Result epoch = RunTrace({"--command", "epoch", "--format", "csv"});
     EXPECT_EQ(epoch.status, 0) << epoch.err;
-    EXPECT_EQ(epoch.out, korvel::TraceCsv({{"epoch", 1, &epochTrace, "XOR"}}));
+    EXPECT_EQ(epoch.out, korvel::TraceCsv({{korvel::NetworkCommand::Epoch, 1, &epochTrace, "XOR"}}));
 
     EXPECT_EQ(FirstLine(RunTrace({"--command", "next-row", "--patterns", "and"}).out), "Next Row of AND, run 1");
     EXPECT_EQ(FirstLine(RunTrace({"--command", "epoch"}).out), "One Epoch of XOR, run 1");
@@ -441,7 +442,7 @@ TEST(TraceCommand, SeveralRunsPrintWhatTheRendererMakesOfThemAll) {
             std::vector<korvel::TracedCommand> commands;
             for (int run = 1; run <= 3; ++run) {
                 korvel::Trace& trace = traces[static_cast<std::size_t>(run - 1)];
-                commands.push_back({"cycle", run, &trace, "XOR", notation});
+                commands.push_back({korvel::NetworkCommand::Cycle, run, &trace, "XOR", notation});
                 try {
                     korvel::Cycle(
                         net, [](int) {}, trace);

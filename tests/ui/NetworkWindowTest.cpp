@@ -265,6 +265,24 @@ TEST_F(NetworkWindowTest, TheTableIsFeedForwardOnACopyAndMarksWrongRowsInWords) 
     EXPECT_EQ(Cell(4, 5), FormatFieldNumber(static_cast<float>(sum)));
 }
 
+// A row whose forward pass raises is a wrong row: the table says what it
+// raised, the sum is not made, and the verdict counts it.
+TEST_F(NetworkWindowTest, ARowThatRaisesIsCountedWrongInTheVerdict) {
+    Network.Weight1 = 3e38f;  // 1, 1: the net input of node 3 is beyond a single
+    Network.Weight2 = 3e38f;
+    Network.BiasWeight5 = -50.0f;  // every other output 0
+    form->UseTrainingSet({std::string(kCustomSetName), "Custom", {{0, 0, 0}, {1, 1, 0}}});
+    form->UpdateDisplay();
+    ASSERT_EQ(window->RowsData->rowCount(), 3);
+    EXPECT_EQ(Cell(0, 4), "0");
+    EXPECT_EQ(Cell(1, 3), "Floating point overflow");
+    EXPECT_EQ(Cell(1, 5), "--");
+    EXPECT_EQ(Cell(2, 5), "--") << "no sum of a row that has none";
+    EXPECT_EQ(Cell(2, 4), "1 wrong");
+    EXPECT_EQ(window->VerdictText(), QStringLiteral("Not learned: 1 of 2 rows wrong"));
+    EXPECT_TRUE(capture.errors.empty()) << "the table's error is no error box";
+}
+
 // The verdict after a run is the classifier's over the run's own reports,
 // and it stays only while the weights are the ones the run left.
 TEST_F(NetworkWindowTest, AfterARunTheVerdictSaysWhatTheRunDid) {

@@ -201,6 +201,7 @@ TEST_F(TrainerWindow, CaptionsAreReadableAndFitTheirControls) {
     const QObjectList stacking = client->children();  // bottom first
     for (const QLabel* label : client->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         const std::string name = label->objectName().toStdString();
+        EXPECT_FALSE(label->text().trimmed().isEmpty()) << name << " says nothing";
         EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << name;
         EXPECT_GE(label->height(), label->fontMetrics().height() - 1) << name;
         for (const TShape* circle :
