@@ -128,7 +128,8 @@ Options ReadOptions(const Arguments& arguments) {
     const auto& entries = probe.trace.Entries();
     if (std::none_of(entries.begin(), entries.end(),
                      [&](const TraceEntry& entry) { return IsBlankEntry(entry, options.choices.groups); })) {
-        throw UsageError("--blank " + arguments.Value("blank") + ": --command " + std::string(CommandWord(options.command)) +
+        throw UsageError("--blank " + arguments.Value("blank") + ": --command " +
+                         std::string(CommandWord(options.command)) +
                          " stores none of it, so the sheet would have no blank");
     }
     std::vector<NamedFile> files;
