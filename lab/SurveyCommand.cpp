@@ -22,7 +22,8 @@
 #include "survey/SurveyRequest.h"
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
-#include "survey/SurveyMap.h"
+#include "surveymap/SurveyMapFile.h"
+#include "surveymap/SurveyMap.h"
 
 namespace korvel::lab {
 
