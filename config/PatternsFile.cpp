@@ -121,9 +121,7 @@ TrainingSet ChoosePatterns(const std::string& argument) {
     // A mistyped name ("XOR", "andd") is told apart from a missing file.
     std::error_code ignored;
     if (argument.find_first_of("./") == std::string::npos && !std::filesystem::exists(argument, ignored)) {
-        std::string names;
-        for (const TruthTable& table : TruthTables()) names += (names.empty() ? "" : ", ") + std::string(table.name);
-        throw PatternsError("'" + argument + "' is neither a training set (" + names + ") nor a file");
+        throw PatternsError("'" + argument + "' is neither a training set (" + TruthTableNames() + ") nor a file");
     }
     return CustomSet(LoadPatternsFile(argument));
 }

@@ -24,8 +24,8 @@ public:
     bool WasChanged() const { return changedSse_ || changedX87_; }
 
 private:
-    unsigned sse_ = 0;
-    unsigned short x87_ = 0;
+    [[maybe_unused]] unsigned sse_ = 0;  // x86 only, as the next
+    [[maybe_unused]] unsigned short x87_ = 0;
     bool changedSse_ = false;
     bool changedX87_ = false;
 };

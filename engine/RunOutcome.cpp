@@ -1,13 +1,16 @@
 #include "engine/RunOutcome.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
+
+#include "engine/Training.h"
 
 namespace korvel {
 
 namespace {
 
-constexpr std::array<std::pair<RunOutcome, std::string_view>, 4> kWords{{
+constexpr std::array<WordRow<RunOutcome>, 4> kWords{{
     {RunOutcome::Converged, "converged"},
     {RunOutcome::Falling, "falling"},
     {RunOutcome::Flat, "flat"},
@@ -18,19 +21,11 @@ constexpr std::size_t kWindow = kFallingRecent + kFallingEarlier;
 
 }  // namespace
 
-std::string_view OutcomeWord(RunOutcome outcome) {
-    for (const auto& [value, word] : kWords) {
-        if (value == outcome) return word;
-    }
-    return "error";
-}
+WordTable<RunOutcome> OutcomeWords() { return kWords; }
 
-std::optional<RunOutcome> OutcomeFromWord(std::string_view word) {
-    for (const auto& [value, text] : kWords) {
-        if (text == word) return value;
-    }
-    return std::nullopt;
-}
+std::string_view OutcomeWord(RunOutcome outcome) { return WordOf(OutcomeWords(), outcome); }
+
+std::optional<RunOutcome> OutcomeFromWord(std::string_view word) { return FromWord(OutcomeWords(), word); }
 
 RunClassifier::RunClassifier(double convergedBelow) : convergedBelow_(convergedBelow) { window_.reserve(kWindow); }
 
@@ -42,6 +37,12 @@ void RunClassifier::Report(std::int64_t sampleIndex, float errorSum) {
         if (!stretchStart_) stretchStart_ = sampleIndex;
     } else {
         stretchStart_.reset();
+    }
+    blockSum_ += errorSum;
+    if (++blockReports_ == kPlateauBlock) {
+        blockMeans_.push_back(blockSum_ / static_cast<double>(kPlateauBlock));
+        blockSum_ = 0.0;
+        blockReports_ = 0;
     }
     if (window_.size() < kWindow) {
         window_.push_back(errorSum);
@@ -59,6 +60,28 @@ std::optional<float> RunClassifier::LastErrorSum() const {
     return window_[(head_ + kWindow - 1) % kWindow];
 }
 
+void RunClassifier::Plateau(RunVerdict& verdict) const {
+    if (reports_ == 0) return;
+    // The block being filled first, then the whole ones, newest first.
+    double sum = 0.0;  // of the plateau's reports
+    std::size_t count = 0;
+    auto within = [&](double blockMean) {
+        const double level = sum / static_cast<double>(count);
+        return std::abs(blockMean - level) <= kPlateauBand * level;
+    };
+    if (blockReports_ > 0) {
+        sum = blockSum_;
+        count = blockReports_;
+    }
+    for (std::size_t i = blockMeans_.size(); i-- > 0;) {
+        if (count > 0 && !within(blockMeans_[i])) break;
+        sum += blockMeans_[i] * static_cast<double>(kPlateauBlock);
+        count += kPlateauBlock;
+    }
+    verdict.PlateauLevel = sum / static_cast<double>(count);
+    verdict.PlateauSamples = static_cast<std::int64_t>(count) * kSamplesPerReport;
+}
+
 RunVerdict RunClassifier::Verdict() const {
     RunVerdict verdict;
     const std::size_t n = window_.size();
@@ -71,6 +94,7 @@ RunVerdict RunClassifier::Verdict() const {
     double earlierSum = 0.0;
     for (std::size_t i = 0; i < earlier; ++i) earlierSum += at(i);
     verdict.RecentMean = recent > 0 ? recentSum / static_cast<double>(recent) : 0.0;
+    Plateau(verdict);
 
     if (error_) {
         verdict.Outcome = RunOutcome::Stopped;

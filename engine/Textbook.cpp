@@ -18,9 +18,9 @@ namespace {
 
 // o(1 − o) of a stored output: the textbook's derivative, wide like Korvel's
 // σ′, so the two differ only where the stored output is not σ(net).
-long double Slope(float output) { return (long double)output * (1.0L - output); }
+Wide Slope(float output) { return (Wide)output * (Wide(1) - output); }
 
-float Store(TextbookBackPropValues& out, long double wide) {
+float Store(TextbookBackPropValues& out, Wide wide) {
     const float stored = StoreSingle(wide);
     ++out.stores;
     return stored;
@@ -33,8 +33,8 @@ void ChangeLinks(const NetworkState& before, int first, float error, TextbookBac
     for (int i = first; i < first + 3; ++i) {
         const TopologyLink& l = kLinks[i];
         TextbookLink& link = out.links[i];
-        link.delta = Store(out, (long double)before.LearningRate * error * (before.*l.source));
-        const long double momentumShare = (long double)(before.*l.oldDelta) * before.Momentum;
+        link.delta = Store(out, (Wide)before.LearningRate * error * (before.*l.source));
+        const Wide momentumShare = (Wide)(before.*l.oldDelta) * before.Momentum;
         link.weight = Store(out, momentumShare + link.delta + (before.*l.weight));
         link.change = Store(out, link.delta + momentumShare);  // Δw = η·δ·x + α·Δw_prev
     }
@@ -47,7 +47,7 @@ TextbookBackPropValues TextbookBackProp(const NetworkState& before) {
     for (std::size_t i = 0; i < out.links.size(); ++i) out.links[i].name = kLinks[i].name;
     try {
         // δ₅ = (t − o)·o(1 − o)
-        out.OutError = Store(out, ((long double)before.ExpectedOutput - before.Output5) * Slope(before.Output5));
+        out.OutError = Store(out, ((Wide)before.ExpectedOutput - before.Output5) * Slope(before.Output5));
         ChangeLinks(before, 0, out.OutError, out);
         // δ₃ = h₃(1 − h₃)·δ₅·w₅₃ and δ₄ = h₄(1 − h₄)·δ₅·w₅₄, with the output
         // weights of the forward pass: the state before the step.
@@ -62,15 +62,15 @@ TextbookBackPropValues TextbookBackProp(const NetworkState& before) {
 }
 
 float TextbookError(float expected, float output) {
-    const long double difference = (long double)expected - output;
-    return StoreSingle(0.5L * (difference * difference));
+    const Wide difference = (Wide)expected - output;
+    return StoreSingle(Wide(0.5) * (difference * difference));
 }
 
 float TextbookErrorSum(float expected, float output, float korvelSumSoFar) {
     // The textbook's sum over the same samples is half of Korvel's, exactly:
     // halving is exact in binary, so it commutes with every rounding.
-    const long double difference = (long double)expected - output;
-    return StoreSingle(0.5L * (difference * difference) + 0.5L * korvelSumSoFar);
+    const Wide difference = (Wide)expected - output;
+    return StoreSingle(Wide(0.5) * (difference * difference) + Wide(0.5) * korvelSumSoFar);
 }
 
 namespace {

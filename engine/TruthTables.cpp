@@ -29,6 +29,12 @@ const TruthTable* FindTruthTable(std::string_view name) {
     return nullptr;
 }
 
+std::string TruthTableNames() {
+    std::string names;
+    for (const TruthTable& table : kTables) names += (names.empty() ? "" : ", ") + std::string(table.name);
+    return names;
+}
+
 TrainingSet SetOf(const TruthTable& table) {
     return {std::string(table.name), std::string(table.caption), {table.rows.begin(), table.rows.end()}};
 }

@@ -21,6 +21,9 @@ struct TruthTable {
 // xor (the training run's own rows, in their order), and, or, nand, nor, xnor.
 std::span<const TruthTable> TruthTables();
 
+// "xor, and, or, nand, nor, xnor": every table's name, for a help text or a message.
+std::string TruthTableNames();
+
 // The table of that name, or nullptr; the name is compared as given.
 const TruthTable* FindTruthTable(std::string_view name);
 

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -16,14 +17,16 @@
 #include "config/PatternsFile.h"
 #include "files/SafeFile.h"
 #include "engine/Errors.h"
+#include "engine/TruthTables.h"
 #include "lab/CommandLine.h"
 #include "lab/OffscreenApplication.h"
 #include "lab/Subcommands.h"
 #include "survey/SurveyRequest.h"
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
-#include "surveymap/SurveyMapFile.h"
 #include "surveymap/SurveyMap.h"
+#include "surveymap/SurveyMapFile.h"
+#include "text/NumberText.h"
 
 namespace korvel::lab {
 
@@ -104,12 +107,17 @@ void ReadStart(const Arguments& arguments, SurveySettings& settings) {
     }
 }
 
+// What --show calls each map.
+constexpr std::array<WordRow<MapKind>, 3> kShowWords{{
+    {MapKind::Converged, "converged"},
+    {MapKind::Speed, "speed"},
+    {MapKind::Outcomes, "outcomes"},
+}};
+
 MapKind ReadShow(const Arguments& arguments) {
     const std::string show = arguments.Value("show");
-    if (show == "converged") return MapKind::Converged;
-    if (show == "speed") return MapKind::Speed;
-    if (show == "outcomes") return MapKind::Outcomes;
-    throw UsageError("--show needs converged, speed or outcomes, not '" + show + "'");
+    if (const std::optional<MapKind> kind = FromWord(WordTable<MapKind>(kShowWords), show)) return *kind;
+    throw UsageError("--show needs " + JoinedWords(WordTable<MapKind>(kShowWords)) + ", not '" + show + "'");
 }
 
 Options ReadOptions(const Arguments& arguments) {
@@ -157,19 +165,15 @@ Options ReadOptions(const Arguments& arguments) {
     }
     if (!options.Png.isEmpty()) {
         try {
-            CheckMapSize(settings.Y.size(), settings.X.size());
+            CheckMapSize(settings.Y, settings.X);
         } catch (const Error& error) {
             throw UsageError(std::string("--png: ") + error.what());
         }
     }
     const std::string engine = arguments.Value("engine");
-    if (engine == "lanes") {
-        settings.Engine = SurveyEngine::Lanes;
-    } else if (engine == "scalar") {
-        settings.Engine = SurveyEngine::Scalar;
-    } else {
-        throw UsageError("--engine needs lanes or scalar, not '" + engine + "'");
-    }
+    const std::optional<SurveyEngine> chosen = FromWord(EngineWords(), engine);
+    if (!chosen) throw UsageError("--engine needs " + JoinedWords(EngineWords()) + ", not '" + engine + "'");
+    settings.Engine = *chosen;
     options.Quiet = arguments.IsSet("quiet");
     std::vector<NamedFile> files;
     if (settings.StartChoice == SurveyStart::File) {
@@ -251,9 +255,7 @@ int SurveyWith(const Arguments& arguments) {
 }  // namespace
 
 const Command& SurveyCommandLine() {
-    static const Command command{
-        "survey",
-        "train once for every cell and seed of a grid of two settings",
+    static const std::string description =
         "Trains the network once for every value of two axes and every seed, on every core, exactly as the "
         "trainer's Train XOR - 25K (or AND, ..., Custom) would from the same record and seed. With no option it "
         "makes the reference survey: 40 learning rates from 0.05 to 2 by 20 momenta from 0 to 0.95, 10 seeds "
@@ -263,8 +265,12 @@ const Command& SurveyCommandLine() {
         "--rate and --momentum.\n"
         "Each run gets an outcome: converged, falling (still falling when it ended), flat, or error (it raised; "
         "the survey goes on).\n"
-        "A training-set CSV has the header Input1,Input2,ExpectedOutput and 1 to 16 rows of three values, read as "
-        "the .kvl file reads its values.",
+        "A training-set CSV has the header Input1,Input2,ExpectedOutput and 1 to " +
+        std::to_string(kMaxTrainingRows) + " rows of three values, read as the .kvl file reads its values.";
+    static const Command command{
+        "survey",
+        "train once for every cell and seed of a grid of two settings",
+        description,
         {
             {"start", "random|values|FILE.kvl",
              "Where each run starts: the start values with the nine weights drawn as Randomize Weights draws them "
@@ -272,24 +278,30 @@ const Command& SurveyCommandLine() {
              "configuration.",
              "random"},
             {"config", "FILE.kvl", "The same as --start FILE.kvl."},
-            {"y", "NAME=FROM:TO:COUNT", "The axis up the map (default LearningRate=0.05:2:40)."},
-            {"x", "NAME=FROM:TO:COUNT", "The axis across the map (default Momentum=0:0.95:20)."},
+            {"y", "NAME=FROM:TO:COUNT",
+             "The axis up the map (default " + SurveyRequest{}.YName + "=" + SurveyRequest{}.Y + ")."},
+            {"x", "NAME=FROM:TO:COUNT",
+             "The axis across the map (default " + SurveyRequest{}.XName + "=" + SurveyRequest{}.X + ")."},
             {"rates", "FROM:TO:COUNT", "Short for --y LearningRate=FROM:TO:COUNT."},
             {"momenta", "FROM:TO:COUNT", "Short for --x Momentum=FROM:TO:COUNT."},
-            {"rate", "R", "The learning rate when no axis varies it (default 0.1)."},
-            {"momentum", "M", "The momentum when no axis varies it (default 0.3)."},
+            {"rate", "R",
+             "The learning rate when no axis varies it (default " + ShortestNumber(NetworkState{}.LearningRate) + ")."},
+            {"momentum", "M",
+             "The momentum when no axis varies it (default " + ShortestNumber(NetworkState{}.Momentum) + ")."},
             {"trainings", "K",
-             "Each run is K training runs of 25,000 samples in a row, as K clicks of the training button; the "
-             "outcome counts over all of them (1 to 40, default 1).",
+             "Each run is K training runs of " + GroupedNumber(kSamplesPerRun) +
+                 " samples in a row, as K clicks of the training button; the outcome counts over all of them (1 to " +
+                 std::to_string(kMostTrainings) + ", default 1).",
              "1"},
             {"patterns", "NAME|FILE.csv",
-             "Train on a truth table (xor, and, or, nand, nor, xnor; default xor) or the rows of FILE.csv.", "xor"},
-            {"seeds", "N", "Seeds per cell (default 10).", kDefaultSeeds},
+             "Train on a truth table (" + TruthTableNames() + "; default " + std::string(TruthTables().front().name) +
+                 ") or the rows of FILE.csv.",
+             TruthTables().front().name},
+            {"seeds", "N", "Seeds per cell (default " + std::string(kDefaultSeeds) + ").", kDefaultSeeds},
             {"first-seed", "S", "The first seed (default 1).", "1"},
             {"threads", "N",
              "Threads (default: one per core, here " + std::to_string(QThread::idealThreadCount()) + ")."},
-            {"converged-below", "E",
-             "A run has converged once every later error sum stays below E (default 1)."},
+            {"converged-below", "E", "A run has converged once every later error sum stays below E (default 1)."},
             {"csv", "FILE|-", "Write one row per run to FILE, or to standard output for -."},
             {"png", "FILE", "Write the map of the cells to FILE."},
             {"show", "converged|speed|outcomes",

@@ -20,6 +20,7 @@
 #include "files/SafeFile.h"
 #include "engine/Errors.h"
 #include "engine/Network.h"
+#include "engine/NetworkCommands.h"
 #include "engine/NetworkFields.h"
 #include "engine/Trace.h"
 #include "lab/CommandLine.h"
@@ -28,6 +29,7 @@
 #include "sheet/WorksheetFile.h"
 #include "text/Exercise.h"
 #include "text/TraceNotation.h"
+#include "text/TraceText.h"
 #include "text/Worksheet.h"
 
 namespace korvel::lab {
@@ -35,6 +37,7 @@ namespace korvel::lab {
 namespace {
 
 constexpr int kMaxCount = 500;
+constexpr NetworkCommand kDefaultCommand = NetworkCommand::Cycle;
 
 std::uint32_t ReadSeed(const std::string& text) {
     std::uint32_t seed = 0;
@@ -64,9 +67,8 @@ std::set<BlankGroup> ReadGroups(const std::string& text) {
         const std::string word = text.substr(begin, comma - begin);
         const std::optional<BlankGroup> group = GroupFromWord(word);
         if (!group) {
-            throw UsageError("--blank '" + word +
-                             "' is not a group: all, or any of net-inputs, outputs, error-terms, weight-changes, "
-                             "new-weights with commas between");
+            throw UsageError("--blank '" + word + "' is not a group: all, or any of " +
+                             JoinedWords(GroupWords(), ", ") + " with commas between");
         }
         groups.insert(*group);
         begin = comma + 1;
@@ -79,7 +81,7 @@ struct Options {
     std::vector<std::string> sets;  // applied again over each drawn start
     std::optional<std::uint32_t> seed;
     int count = 1;
-    std::string command;
+    NetworkCommand command = kDefaultCommand;
     WorksheetChoices choices;
     WorksheetFormat format = WorksheetFormat::Pdf;
     std::string output;
@@ -88,20 +90,11 @@ struct Options {
 
 Options ReadOptions(const Arguments& arguments) {
     Options options;
-    options.command = arguments.Value("command");
-    if (options.command != "forward" && options.command != "backprop" && options.command != "cycle") {
-        throw UsageError("--command '" + options.command + "' is not forward, backprop or cycle");
-    }
+    options.command = WordArgument(arguments, "command", StepCommands());
     options.choices.groups = ReadGroups(arguments.Value("blank"));
-    const std::string notationName = arguments.Value("notation");
-    const std::optional<TraceNotation> notation = FindNotation(notationName);
-    if (!notation) throw UsageError("--notation '" + notationName + "' is not listing or textbook");
-    options.choices.notation = *notation;
-    if (!arguments.IsSet("format")) throw UsageError("--format is missing: pdf, html or md");
-    const std::string formatName = arguments.Value("format");
-    const std::optional<WorksheetFormat> format = WorksheetFormatNamed(formatName);
-    if (!format) throw UsageError("--format '" + formatName + "' is not pdf, html or md");
-    options.format = *format;
+    options.choices.notation = WordArgument(arguments, "notation", NotationWords());
+    if (!arguments.IsSet("format")) throw UsageError("--format is missing: " + JoinedWords(WorksheetFormatWords()));
+    options.format = WordArgument(arguments, "format", WorksheetFormatWords());
     if (!arguments.IsSet("output")) throw UsageError("--output is missing: the file the sheets are written to");
     // "-" is standard output, as it is for the survey's CSV, so a sheet can go
     // down a pipe; the writer writes through the stream's own descriptor.
@@ -135,7 +128,8 @@ Options ReadOptions(const Arguments& arguments) {
     const auto& entries = probe.trace.Entries();
     if (std::none_of(entries.begin(), entries.end(),
                      [&](const TraceEntry& entry) { return IsBlankEntry(entry, options.choices.groups); })) {
-        throw UsageError("--blank " + arguments.Value("blank") + ": --command " + options.command +
+        throw UsageError("--blank " + arguments.Value("blank") + ": --command " +
+                         std::string(CommandWord(options.command)) +
                          " stores none of it, so the sheet would have no blank");
     }
     std::vector<NamedFile> files;
@@ -187,19 +181,10 @@ std::string KeptWeights(const std::vector<std::string>& sets) {
     return kept;
 }
 
-int WorksheetWith(const Arguments& arguments) {
-    const Options options = ReadOptions(arguments);
-    if (options.seed) {
-        if (const std::string kept = KeptWeights(options.sets); !kept.empty()) {
-            PrintMessage(&WorksheetCommandLine(),
-                         "--set " + kept + " is kept on every sheet; --random-start draws the other weights");
-        }
-    }
-    std::unique_ptr<SafeFileWriter> sheets = OpenOutput(options.output);
-    std::unique_ptr<SafeFileWriter> key = options.answers.empty() ? nullptr : OpenOutput(options.answers);
-
+// The sheets the options ask for, each worked from its start; a sheet whose
+// command raised stops at the failing store and keeps its error.
+std::vector<WorksheetPage> MakePages(const Options& options) {
     std::vector<WorksheetPage> pages;
-    bool failed = false;
     for (int i = 0; i < options.count; ++i) {
         const std::optional<std::uint32_t> seed =
             options.seed ? std::optional<std::uint32_t>(*options.seed + static_cast<std::uint32_t>(i)) : std::nullopt;
@@ -209,25 +194,47 @@ int WorksheetWith(const Arguments& arguments) {
             for (const std::string& assignment : options.sets) ApplyNetworkSet(assignment, start);
         }
         pages.push_back(MakeWorksheetPage(start, options.command, seed));
-        if (!pages.back().error.empty()) {
-            failed = true;
-            std::fprintf(stderr, "korvel-lab worksheet: sheet %d stopped: %s.\n", i + 1, pages.back().error.c_str());
-        }
+    }
+    return pages;
+}
+
+// Says which sheets stopped, then writes the sheets and their key; as for
+// trace, a sheet whose command raised is no command that ran.
+int PrintPages(const Options& options, const std::vector<WorksheetPage>& pages, SafeFileWriter& sheets,
+               SafeFileWriter* key) {
+    bool failed = false;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (pages[i].error.empty()) continue;
+        failed = true;
+        PrintMessage(&WorksheetCommandLine(), StoppedText("sheet " + std::to_string(i + 1), pages[i].error));
     }
     WorksheetChoices choices = options.choices;
     choices.key = false;
     // The sheets and their key are saved together, both or neither: new
     // sheets beside an old key would not match it.
-    Prepare(*sheets, options.output, WorksheetBytes(pages, choices, options.format));
-    if (key) {
+    Prepare(sheets, options.output, WorksheetBytes(pages, choices, options.format));
+    if (key != nullptr) {
         choices.key = true;
         Prepare(*key, options.answers, WorksheetBytes(pages, choices, options.format));
     }
-    Commit(*sheets, options.output);
-    if (key) Commit(*key, options.answers);
-    // A sheet whose command raised stops at the failing store and says so; as
-    // for trace, that is no command that ran.
+    Commit(sheets, options.output);
+    if (key != nullptr) Commit(*key, options.answers);
     return failed ? kExitFailed : kExitDone;
+}
+
+int WorksheetWith(const Arguments& arguments) {
+    const Options options = ReadOptions(arguments);
+    if (options.seed) {
+        if (const std::string kept = KeptWeights(options.sets); !kept.empty()) {
+            PrintMessage(&WorksheetCommandLine(),
+                         "--set " + kept + " is kept on every sheet; --random-start draws the other weights");
+        }
+    }
+    // Every output is opened before the first sheet is made, so that one that
+    // cannot be is known at once.
+    std::unique_ptr<SafeFileWriter> sheets = OpenOutput(options.output);
+    std::unique_ptr<SafeFileWriter> key = options.answers.empty() ? nullptr : OpenOutput(options.answers);
+    return PrintPages(options, MakePages(options), *sheets, key.get());
 }
 
 }  // namespace
@@ -251,16 +258,19 @@ const Command& WorksheetCommandLine() {
             {"random-start", "SEED",
              "Draw the nine weights as Randomize Weights does, from a generator seeded with SEED, after --config; a "
              "weight given with --set is kept, on every sheet, and only the others are drawn."},
-            {"command", "COMMAND", "The command worked on the sheet: forward, backprop or cycle (default).", "cycle"},
+            {"command", "COMMAND",
+             "The command worked on the sheet: " + JoinedWords(StepCommands(), " or ", std::optional(kDefaultCommand)) +
+                 ".",
+             CommandWord(kDefaultCommand)},
             {"blank", "GROUP,...|all",
-             "What the student fills in: all (default), or any of net-inputs, outputs, error-terms, weight-changes, "
-             "new-weights with commas between.",
+             "What the student fills in: all (default), or any of " + JoinedWords(GroupWords(), ", ") +
+                 " with commas between.",
              "all"},
             {"notation", "NOTATION",
              "How the formulas are written: listing (default), the program's own names, or textbook, a course's "
              "symbols.",
              "listing"},
-            {"count", "N", "Make N sheets (1 to 500), one a page; needs --random-start."},
+            {"count", "N", "Make N sheets (1 to " + std::to_string(kMaxCount) + "), one a page; needs --random-start."},
             {"format", "FORMAT",
              "Write pdf, html (one file, the drawing inlined) or md (Markdown, blanks of underscores, no drawing)."},
             {"output", "FILE", "Write the sheets to FILE (- for standard output)."},

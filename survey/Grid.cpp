@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Errors.h"
+#include "text/NumberText.h"
 
 namespace korvel {
 
@@ -69,7 +70,10 @@ GridAxis ParseGridAxis(const std::string& text) {
     // Said in words of the values, not of how they were typed, so that the
     // window's fields and the command line share them.
     if (count < 1) throw Error("the count must be at least 1, not " + std::to_string(count));
-    if (count > kMaxSurveyRuns) throw Error("a count of " + std::to_string(count) + " makes more than 10,000,000 runs");
+    if (count > kMaxSurveyRuns) {
+        throw Error("a count of " + std::to_string(count) + " makes more than " + GroupedNumber(kMaxSurveyRuns) +
+                    " runs");
+    }
     axis.Count = static_cast<int>(count);
     AxisValues(axis);  // refuses a value beyond the single range now, as a usage error
     return axis;

@@ -10,6 +10,7 @@
 #include "engine/Network.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
+#include "engine/Words.h"
 #include "survey/SurveyAxis.h"
 
 namespace korvel {
@@ -17,6 +18,7 @@ namespace korvel {
 // How a survey trains its runs: in SIMD lanes, many at once, or one by one in
 // the scalar engine. Both give the same bytes; the switch is there to compare.
 enum class SurveyEngine { Lanes, Scalar };
+WordTable<SurveyEngine> EngineWords();  // "lanes", "scalar"
 
 // Where each run's start record comes from.
 enum class SurveyStart {
@@ -28,6 +30,7 @@ enum class SurveyStart {
 
 // The CSV's `start` column and --start's words: "random", "values",
 // "trainer", "file".
+WordTable<SurveyStart> StartWords();
 std::string_view StartWord(SurveyStart start);
 
 // The most training runs in a row one survey run makes (--trainings).

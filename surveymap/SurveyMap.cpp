@@ -156,12 +156,24 @@ void PaintMark(QPainter& painter, const SurveyMapLayout& layout) {
 
 }  // namespace
 
-void CheckMapSize(std::size_t rates, std::size_t momenta) {
-    if (rates <= kMostMapCells && momenta <= kMostMapCells) return;
-    throw Error("a map draws at most " + GroupedNumber(static_cast<std::int64_t>(kMostMapCells)) +
-                " learning rates and " + GroupedNumber(static_cast<std::int64_t>(kMostMapCells)) + " momenta, not " +
-                GroupedNumber(static_cast<std::int64_t>(rates)) + " and " +
-                GroupedNumber(static_cast<std::int64_t>(momenta)));
+namespace {
+
+void CheckMapCells(SurveyVariable upVariable, std::size_t up, SurveyVariable acrossVariable, std::size_t across) {
+    if (up <= kMostMapCells && across <= kMostMapCells) return;
+    const std::string most = GroupedNumber(static_cast<std::int64_t>(kMostMapCells));
+    throw Error("a map draws at most " + most + " " + VariableValues(upVariable) + " and " + most + " " +
+                VariableValues(acrossVariable) + ", not " + GroupedNumber(static_cast<std::int64_t>(up)) + " and " +
+                GroupedNumber(static_cast<std::int64_t>(across)));
+}
+
+SurveyVariable VariableOf(const MapAxis& axis, SurveyVariable otherwise) {
+    return VariableFromName(axis.Name).value_or(otherwise);
+}
+
+}  // namespace
+
+void CheckMapSize(const SurveyAxis& up, const SurveyAxis& across) {
+    CheckMapCells(up.Variable, up.size(), across.Variable, across.size());
 }
 
 std::string SurveyMapTitle(std::string_view setCaption, std::string_view start, std::uint32_t seeds, MapKind kind,
@@ -241,7 +253,8 @@ SurveyMapData MapDataOf(const Survey& survey, MapKind kind) {
 }
 
 QImage RenderSurveyMapUnmarked(const SurveyMapData& data, const SurveyMapLayout& layout) {
-    CheckMapSize(data.Up.Values.size(), data.Across.Values.size());
+    CheckMapCells(VariableOf(data.Up, SurveyVariable::LearningRate), data.Up.Values.size(),
+                  VariableOf(data.Across, SurveyVariable::Momentum), data.Across.Values.size());
     QImage image(layout.ImageSize(), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -287,7 +300,7 @@ QImage RenderSurveyMap(const SurveyMapData& data) {
 
 QImage RenderSurveyMap(const Survey& survey, MapKind kind) {
     const SurveySettings& settings = survey.Settings();
-    CheckMapSize(settings.Y.size(), settings.X.size());
+    CheckMapSize(settings.Y, settings.X);
     return RenderSurveyMap(MapDataOf(survey, kind));
 }
 

@@ -13,7 +13,7 @@ namespace korvel {
 
 namespace {
 
-constexpr std::array<std::pair<BlankGroup, std::string_view>, 5> kGroupWords{{
+constexpr std::array<WordRow<BlankGroup>, 5> kGroupWords{{
     {BlankGroup::NetInputs, "net-inputs"},
     {BlankGroup::Outputs, "outputs"},
     {BlankGroup::ErrorTerms, "error-terms"},
@@ -23,7 +23,7 @@ constexpr std::array<std::pair<BlankGroup, std::string_view>, 5> kGroupWords{{
 constexpr std::array<BlankGroup, 5> kAllGroups{BlankGroup::NetInputs, BlankGroup::Outputs, BlankGroup::ErrorTerms,
                                                BlankGroup::WeightChanges, BlankGroup::NewWeights};
 
-constexpr std::array<std::pair<Tolerance, std::string_view>, 3> kToleranceWords{{
+constexpr std::array<WordRow<Tolerance>, 3> kToleranceWords{{
     {Tolerance::FieldText, "digits"},
     {Tolerance::TenthPercent, "0.1%"},
     {Tolerance::OnePercent, "1%"},
@@ -50,35 +50,19 @@ std::optional<BlankGroup> GroupOf(TraceKind kind) {
     return std::nullopt;
 }
 
-std::string_view GroupWord(BlankGroup group) {
-    for (const auto& [value, word] : kGroupWords) {
-        if (value == group) return word;
-    }
-    return {};
-}
+WordTable<BlankGroup> GroupWords() { return kGroupWords; }
 
-std::optional<BlankGroup> GroupFromWord(std::string_view word) {
-    for (const auto& [value, text] : kGroupWords) {
-        if (text == word) return value;
-    }
-    return std::nullopt;
-}
+std::string_view GroupWord(BlankGroup group) { return WordOf(GroupWords(), group); }
+
+std::optional<BlankGroup> GroupFromWord(std::string_view word) { return FromWord(GroupWords(), word); }
 
 std::span<const BlankGroup> AllGroups() { return kAllGroups; }
 
-std::string_view ToleranceWord(Tolerance tolerance) {
-    for (const auto& [value, word] : kToleranceWords) {
-        if (value == tolerance) return word;
-    }
-    return {};
-}
+WordTable<Tolerance> ToleranceWords() { return kToleranceWords; }
 
-std::optional<Tolerance> ToleranceFromWord(std::string_view word) {
-    for (const auto& [value, text] : kToleranceWords) {
-        if (text == word) return value;
-    }
-    return std::nullopt;
-}
+std::string_view ToleranceWord(Tolerance tolerance) { return WordOf(ToleranceWords(), tolerance); }
+
+std::optional<Tolerance> ToleranceFromWord(std::string_view word) { return FromWord(ToleranceWords(), word); }
 
 long double Allowance(float stored, Tolerance tolerance) {
     const long double magnitude = std::fabs(static_cast<long double>(stored));

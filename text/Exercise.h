@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Trace.h"
+#include "engine/Words.h"
 #include "text/TraceNotation.h"
 
 namespace korvel {
@@ -21,6 +22,7 @@ enum class BlankGroup { NetInputs, Outputs, ErrorTerms, WeightChanges, NewWeight
 std::optional<BlankGroup> GroupOf(TraceKind kind);
 // "net-inputs", "outputs", "error-terms", "weight-changes", "new-weights":
 // the command line's words, and the settings' keys.
+WordTable<BlankGroup> GroupWords();
 std::string_view GroupWord(BlankGroup group);
 std::optional<BlankGroup> GroupFromWord(std::string_view word);
 // Every group, in the order a step makes them.
@@ -32,6 +34,7 @@ enum class Tolerance {
     TenthPercent,  // within 0.1 % of the stored value: a hand calculator's rounding on the way
     OnePercent,
 };
+WordTable<Tolerance> ToleranceWords();
 std::string_view ToleranceWord(Tolerance tolerance);  // "digits", "0.1%", "1%"
 std::optional<Tolerance> ToleranceFromWord(std::string_view word);
 // The largest difference from `stored` that counts as right; 0 for a stored 0,

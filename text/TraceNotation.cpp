@@ -114,15 +114,17 @@ std::string TextbookNote(const TraceEntry& e, std::optional<float> textbook, boo
 
 }  // namespace
 
-std::string_view NotationName(TraceNotation notation) {
-    return notation == TraceNotation::Textbook ? "textbook" : "listing";
+WordTable<TraceNotation> NotationWords() {
+    static constexpr std::array<WordRow<TraceNotation>, 2> kWords{{
+        {TraceNotation::Listing, "listing"},
+        {TraceNotation::Textbook, "textbook"},
+    }};
+    return kWords;
 }
 
-std::optional<TraceNotation> FindNotation(std::string_view name) {
-    if (name == "listing") return TraceNotation::Listing;
-    if (name == "textbook") return TraceNotation::Textbook;
-    return std::nullopt;
-}
+std::string_view NotationName(TraceNotation notation) { return WordOf(NotationWords(), notation); }
+
+std::optional<TraceNotation> FindNotation(std::string_view name) { return FromWord(NotationWords(), name); }
 
 std::string TextbookSymbol(const TraceStep& step, std::string_view name) {
     if (name == "sum" || name == "net") return "net" + NodeSubscript(step);

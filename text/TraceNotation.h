@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Trace.h"
+#include "engine/Words.h"
 
 namespace korvel {
 
@@ -13,6 +14,7 @@ namespace korvel {
 // ErrorTop, delta), or an introductory course's symbols (δ₅, δ₃, Δw).
 enum class TraceNotation { Listing, Textbook };
 
+WordTable<TraceNotation> NotationWords();
 std::string_view NotationName(TraceNotation notation);  // "listing", "textbook"
 std::optional<TraceNotation> FindNotation(std::string_view name);
 

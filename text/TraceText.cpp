@@ -22,20 +22,19 @@ namespace {
 int RunNumber(const TracedCommand& c) { return c.repeat > 0 ? c.repeat : 1; }
 
 std::string Title(const TracedCommand& c) {
-    std::string title = c.command == "forward"    ? "Forward"
-                        : c.command == "backprop" ? "BackProp"
-                        : c.command == "cycle"    ? "Cycle"
-                        : c.command == "train"    ? "Train " + std::string(c.trainingSet) + ", last sample"
-                                                  : std::string(c.command);
+    std::string title(CommandTitle(c.command));
+    if (c.command == NetworkCommand::Train) title += " " + std::string(c.trainingSet) + ", last sample";
+    // A walk through a set says which set.
+    if (c.command == NetworkCommand::NextRow || c.command == NetworkCommand::Epoch) {
+        title += " of " + std::string(c.trainingSet);
+    }
     if (c.repeat > 0) title += ", run " + std::to_string(c.repeat);
     return title;
 }
 
 // A displayed number is the single the field would show; a wide operand is
 // rounded for display only.
-std::string Number(long double value, char32_t separator) {
-    return FormatFieldNumber(static_cast<float>(value), separator);
-}
+std::string Number(Wide value, char32_t separator) { return FormatFieldNumber(ToSingle(value), separator); }
 
 // The formula with each operand's name replaced by its value; a negative
 // value inside the formula gets parentheses so its sign does not read as an
@@ -131,7 +130,7 @@ void AppendEntryLines(const TraceEntry& e, const TraceWording& w, bool textbook,
         lines.push_back(first + (e.error.empty() ? stored : w.formula + "  " + stored));
     } else if (e.step->kind == TraceKind::Output) {
         // sigmoid(x) = 1 / (1 + e^-x), with the sign of x folded into the exponent.
-        const long double x = e.operands.front().value;
+        const Wide x = e.operands.front().value;
         const std::string power = x < 0 ? Number(-x, separator) : "−" + Number(x, separator);
         const std::string sigmoid =
             textbook ? w.formula + " = " + ValuesText(e, w, textbook, separator) : WithValues(e, separator);
@@ -264,7 +263,8 @@ struct Column {
     bool csvOnly = false;  // the JSON says it its own way
 };
 constexpr std::array<Column, 7> kColumns{{
-    {"command", true, [](const Row& r) -> std::optional<std::string> { return std::string(r.command.command); }},
+    {"command", true,
+     [](const Row& r) -> std::optional<std::string> { return std::string(CommandWord(r.command.command)); }},
     {"repeat", false, [](const Row& r) -> std::optional<std::string> { return std::to_string(RunNumber(r.command)); }},
     {"index", false, [](const Row& r) -> std::optional<std::string> { return std::to_string(r.index); }},
     {"name", true, [](const Row& r) -> std::optional<std::string> { return std::string(r.entry.step->name); }},
@@ -331,7 +331,7 @@ void WriteJsonObject(std::ostream& out, const Row& row, TraceNotation notation) 
     out << "}";
 }
 
-constexpr std::array<std::pair<TraceFormat, std::string_view>, 4> kFormatNames{{
+constexpr std::array<WordRow<TraceFormat>, 4> kFormatNames{{
     {TraceFormat::Text, "text"},
     {TraceFormat::Markdown, "markdown"},
     {TraceFormat::Csv, "csv"},
@@ -369,12 +369,9 @@ std::string TraceCsv(const std::vector<TracedCommand>& commands) { return Whole(
 
 std::string TraceJson(const std::vector<TracedCommand>& commands) { return Whole(TraceFormat::Json, commands); }
 
-std::optional<TraceFormat> TraceFormatNamed(std::string_view name) {
-    for (const auto& [format, formatName] : kFormatNames) {
-        if (formatName == name) return format;
-    }
-    return std::nullopt;
-}
+WordTable<TraceFormat> TraceFormatWords() { return kFormatNames; }
+
+std::optional<TraceFormat> TraceFormatNamed(std::string_view name) { return FromWord(TraceFormatWords(), name); }
 
 TraceStream::TraceStream(std::ostream& out, TraceFormat format, TraceNotation notation)
     : out_(out), format_(format), notation_(notation) {}

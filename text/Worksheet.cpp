@@ -16,13 +16,6 @@ namespace korvel {
 
 namespace {
 
-std::string CommandTitle(std::string_view command) {
-    return command == "forward"    ? "Forward"
-           : command == "backprop" ? "BackProp"
-           : command == "cycle"    ? "Cycle"
-                                   : std::string(command);
-}
-
 // The five the sheet always names first, whatever the command reads.
 constexpr std::string_view kHeadline[] = {"Input1", "Input2", "ExpectedOutput", "LearningRate", "Momentum"};
 
@@ -163,7 +156,7 @@ void WriteHtmlPage(std::ostream& out, const WorksheetPage& page, const Worksheet
     out << "<td><h2>Given</h2>\n";
     WriteGivenTable(out, page, page.drawingPng.empty() ? 4 : 2);
     out << "</td></tr></table>\n";
-    out << "<h2>" << Html(CommandTitle(page.command)) << "</h2>\n";
+    out << "<h2>" << Html(std::string(CommandTitle(page.command))) << "</h2>\n";
     out << "<p>"
         << (choices.key ? "Every blank filled in with Korvel's value (in bold)."
                         : "Fill in each blank. Work with Korvel's values above a blank, not with an "
@@ -212,29 +205,21 @@ void WriteMarkdownPage(std::ostream& out, const WorksheetPage& page, const Works
 
 }  // namespace
 
-WorksheetPage MakeWorksheetPage(const NetworkState& start, std::string_view command,
-                                std::optional<std::uint32_t> seed) {
+WorksheetPage MakeWorksheetPage(const NetworkState& start, NetworkCommand command, std::optional<std::uint32_t> seed) {
     WorksheetPage page;
     page.command = command;
     page.start = start;
     page.seed = seed;
     NetworkState net = start;
     try {
-        if (command == "forward") {
-            FeedForward(net, page.trace);
-        } else if (command == "backprop") {
-            BackProp(net, page.trace);
-        } else {
-            Cycle(
-                net, [](int) {}, page.trace);
-        }
+        CommandRow(command).run(net, nullptr, page.trace);
     } catch (const Error& error) {
         page.error = error.what();
     }
     return page;
 }
 
-WorksheetPage PageOfTrace(std::string_view command, const Trace& trace, const NetworkState& now) {
+WorksheetPage PageOfTrace(NetworkCommand command, const Trace& trace, const NetworkState& now) {
     WorksheetPage page;
     page.command = command;
     page.start = StateBeforeOf(trace.Entries(), now).state;
@@ -265,7 +250,7 @@ std::vector<GivenValue> GivenValues(const WorksheetPage& page) {
 }
 
 std::string WorksheetTitle(const WorksheetPage& page, bool key) {
-    return std::string(key ? "Korvel answer key: " : "Korvel worksheet: ") + CommandTitle(page.command) +
+    return std::string(key ? "Korvel answer key: " : "Korvel worksheet: ") + std::string(CommandTitle(page.command)) +
            (page.seed ? ", seed " + std::to_string(*page.seed) : "");
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Network.h"
+#include "engine/NetworkCommands.h"
 #include "engine/Trace.h"
 #include "text/Exercise.h"
 
@@ -15,7 +16,7 @@ namespace korvel {
 
 // One sheet: a command worked from a start state, as the student gets it.
 struct WorksheetPage {
-    std::string_view command;           // "forward", "backprop" or "cycle"
+    NetworkCommand command = NetworkCommand::Cycle;  // one of StepCommands()
     NetworkState start;                 // the record before the command
     std::optional<std::uint32_t> seed;  // the seed its start weights were drawn with, if they were
     Trace trace;                        // every store the command made
@@ -25,12 +26,12 @@ struct WorksheetPage {
 
 // Runs the command on a copy of `start` with a trace; an error ends the
 // trace at the store that raised and is kept as the page's error.
-WorksheetPage MakeWorksheetPage(const NetworkState& start, std::string_view command, std::optional<std::uint32_t> seed);
+WorksheetPage MakeWorksheetPage(const NetworkState& start, NetworkCommand command, std::optional<std::uint32_t> seed);
 
 // The page of a command already run, from its trace and the record as it
 // is now: every value the steps read before they stored it is taken back
 // from the trace, so the page starts where the command started.
-WorksheetPage PageOfTrace(std::string_view command, const Trace& trace, const NetworkState& now);
+WorksheetPage PageOfTrace(NetworkCommand command, const Trace& trace, const NetworkState& now);
 
 // A class set's starts: the record with its nine weights drawn by the
 // Randomize Weights rule from a generator seeded with each seed in turn.

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "text/FieldNumber.h"
+#include "text/TraceText.h"
 #include "ui/Frame.h"
 
 namespace korvel {
@@ -228,11 +229,10 @@ void ExercisePanel::Show(const Trace& trace, TraceNotation notation, bool keepAn
     grid->setColumnStretch(1, 1);
     int row = 0;
     const std::vector<FormLine> lines = FormLines(trace_, groups, notation_, DecimalSeparator());
-    std::string block;
     for (const FormLine& line : lines) {
-        if (line.block != block) {
-            block = line.block;
-            auto* heading = new QLabel(QStringLiteral("<b>%1</b>").arg(QString::fromStdString(block).toHtmlEscaped()));
+        if (line.startsBlock) {
+            auto* heading =
+                new QLabel(QStringLiteral("<b>%1</b>").arg(QString::fromStdString(line.block).toHtmlEscaped()));
             grid->addWidget(heading, row++, 0, 1, 3);
         }
         const QString formula = QString::fromStdString(line.label + " = " + line.formula);
@@ -274,9 +274,8 @@ void ExercisePanel::Show(const Trace& trace, TraceNotation notation, bool keepAn
         ++row;
     }
     if (trace_.Failed()) {
-        grid->addWidget(
-            new QLabel(QStringLiteral("Stopped: %1.").arg(QString::fromStdString(trace_.Entries().back().error))),
-            row++, 0, 1, 4);
+        grid->addWidget(new QLabel(QString::fromStdString(StoppedText({}, trace_.Entries().back().error))), row++, 0, 1,
+                        4);
     }
     grid->setRowStretch(row, 1);
     formArea_->setWidget(form_);

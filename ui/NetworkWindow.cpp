@@ -19,29 +19,33 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QToolTip>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "engine/RunOutcome.h"
 #include "text/FieldNumber.h"
 #include "text/Verdict.h"
+#include "ui/ErrorHistoryView.h"
 #include "ui/Frame.h"
+#include "ui/InputSquareView.h"
 #include "ui/NetworkView.h"
 #include "ui/RowsModel.h"
 #include "ui/TrainerFace.h"
+#include "ui/VerdictLine.h"
 
 namespace korvel {
 
 namespace {
 
 constexpr int kStartWidth = 640;
-constexpr int kStartHeight = 640;
+constexpr int kStartHeight = 700;
 // The rows shown without scrolling: a set of one's own may have 16.
 constexpr int kShownRows = 9;
 
 }  // namespace
 
 NetworkWindow::NetworkWindow(TrainerFace& trainer)
-    : ToolWindowBase(trainer, nullptr, QStringLiteral("NetworkWindow"), QStringLiteral("Network")), trainer_(trainer) {
+    : ToolWindowBase(trainer, nullptr, QStringLiteral("NetworkWindow"), QStringLiteral("Network")) {
     // The pointer reads the drawing while one works in the trainer, so the
     // hover text shows when this window is not the active one too.
     setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -54,6 +58,7 @@ NetworkWindow::NetworkWindow(TrainerFace& trainer)
     QFont bold = Verdict->font();
     bold.setBold(true);
     Verdict->setFont(bold);
+    Verdict->setToolTip(VerdictLineHint());
     RowsData = new RowsModel(this);
     Rows = new QTableView(this);
     Rows->setObjectName(QStringLiteral("Rows"));
@@ -69,24 +74,33 @@ NetworkWindow::NetworkWindow(TrainerFace& trainer)
     Rows->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Rows->verticalHeader()->setDefaultSectionSize(Rows->fontMetrics().height() + 6);
 
+    Map = new InputSquareView(this);
+    History = new ErrorHistoryView(this);
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(View, 1);
+    layout->addWidget(View, 5);
+    auto* under = new QHBoxLayout;
+    under->addWidget(Map, 3);
+    under->addWidget(History, 2);
+    layout->addLayout(under, 4);
     layout->addWidget(Verdict);
     layout->addWidget(Rows);
-    QWidget::setTabOrder(View->Nodes()[5], Rows);
+    QWidget::setTabOrder(View->Nodes()[5], Map);
+    QWidget::setTabOrder(Map, History);
+    QWidget::setTabOrder(History, Rows);
 
     connect(View, &NetworkView::Activated, this, [this](PictureItem item) {
-        trainer_.FocusField(item.kind == PictureItem::Kind::Link ? NetworkLinks()[item.index].weight
-                                                                 : NetworkNodes()[item.index].output);
+        Trainer().FocusField(item.kind == PictureItem::Kind::Link ? NetworkLinks()[item.index].weight
+                                                                  : NetworkNodes()[item.index].output);
     });
     // Direct connections: the trainer says so during a training run too,
     // when no event loop runs.
-    connect(&trainer_, &TrainerFace::RecordChanged, this, [this] {
+    connect(&Trainer(), &TrainerFace::RecordChanged, this, [this] {
         errorsCurrent_ = false;
         Refresh();
     });
-    connect(&trainer_, &TrainerFace::TrainingSetChanged, this, &NetworkWindow::Refresh);
-    connect(&trainer_, &TrainerFace::CommandTraced, this, &NetworkWindow::TraceChanged);
+    connect(&Trainer(), &TrainerFace::TrainingSetChanged, this, &NetworkWindow::Refresh);
+    connect(&Trainer(), &TrainerFace::CommandTraced, this, &NetworkWindow::TraceChanged);
 
     FitRows();
     resize(kStartWidth, kStartHeight);
@@ -95,7 +109,7 @@ NetworkWindow::NetworkWindow(TrainerFace& trainer)
 }
 
 void NetworkWindow::TraceChanged() {
-    const LastCommand& last = trainer_.LastTraced();
+    const LastCommand& last = Trainer().LastTraced();
     facts_ = last.recorded ? TraceFactsOf(last.trace) : TraceFacts{};
     errorsCurrent_ = true;
     Refresh();
@@ -106,15 +120,15 @@ QString NetworkWindow::VerdictText() const { return Verdict->text(); }
 void NetworkWindow::Refresh() {
     // A closed window is brought up to date when it is shown again.
     if (!isVisible()) return;
-    const NetworkState& net = trainer_.Record();
+    const NetworkState& net = Trainer().Record();
     View->Show(net, &facts_, errorsCurrent_ ? facts_.errorTerms : std::array<std::optional<float>, 3>{});
-    std::vector<RowCheck> rows = CheckRows(net, trainer_.CurrentTrainingSet().rows);
+    Map->Show(net, Trainer().CurrentTrainingSet().rows);
+    if (History->ErrorSums() != Trainer().RunErrorSums()) History->Show(Trainer().RunErrorSums());
+    std::vector<RowCheck> rows = CheckRows(net, Trainer().CurrentTrainingSet().rows);
     const bool resized = static_cast<std::size_t>(RowsData->rowCount()) != rows.size() + 1;
     RowsData->Show(std::move(rows));
     if (resized) FitRows();
-    const std::optional<RunVerdict> run = trainer_.LastRunVerdict();
-    const QString verdict = QString::fromStdString(
-        run ? TrainedVerdictText(RowsData->Verdict(), *run, DecimalSeparator()) : RowsVerdictText(RowsData->Verdict()));
+    const QString verdict = VerdictLine(Trainer());
     if (Verdict->text() != verdict) Verdict->setText(verdict);
     // Painted now, not when the event loop comes round: during a training
     // run it does not. But no more often than a screen shows pictures, and

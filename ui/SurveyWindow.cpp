@@ -202,22 +202,20 @@ QString Grouped(std::size_t value) { return QLocale().toString(static_cast<qulon
 
 QString AskForSurveyFile(QWidget* parent, SurveyFileKind kind) {
     const bool load = kind == SurveyFileKind::Configuration;
-    QFileDialog dialog(parent, load ? QStringLiteral("Start every run from") : QStringLiteral("Export the survey"),
-                       QString(),
-                       load ? QStringLiteral("Korvel (*.kvl);;All Files (*)") : QStringLiteral("CSV (*.csv)"));
-    dialog.setAcceptMode(load ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    ReadNoFileContents(dialog);
-    dialog.setFileMode(load ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(load ? QStringLiteral("kvl") : QStringLiteral("csv"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().front();
+    return AskForFile(
+               parent,
+               {.title = load ? QStringLiteral("Start every run from") : QStringLiteral("Export the survey"),
+                .filters = load ? QStringLiteral("Korvel (*.kvl);;All Files (*)") : QStringLiteral("CSV (*.csv)"),
+                .save = !load,
+                .mode = load ? QFileDialog::ExistingFile : QFileDialog::AnyFile,
+                .defaultSuffix = load ? QStringLiteral("kvl") : QStringLiteral("csv")})
+        .name;
 }
 
 }  // namespace
 
 SurveyWindow::SurveyWindow(TrainerFace& trainer)
     : ToolWindowBase(trainer, nullptr, QStringLiteral("SurveyWindow"), QStringLiteral("Survey")),
-      trainer_(trainer),
       chooser_(AskForSurveyFile) {
     content_ = new QWidget;
     auto* controls = new QVBoxLayout;
@@ -470,8 +468,8 @@ void SurveyWindow::ConnectHandlers() {
             QToolTip::hideText();
         }
     });
-    connect(&trainer_, &TrainerFace::TrainingSetChanged, this, &SurveyWindow::ShowTrainingSet);
-    connect(&trainer_, &TrainerFace::RecordChanged, this, &SurveyWindow::ShowMark);
+    connect(&Trainer(), &TrainerFace::TrainingSetChanged, this, &SurveyWindow::ShowTrainingSet);
+    connect(&Trainer(), &TrainerFace::RecordChanged, this, &SurveyWindow::ShowMark);
     yVariable_ = YAxis->currentData().toInt();
     xVariable_ = XAxis->currentData().toInt();
     connect(YAxis, &QComboBox::currentIndexChanged, this, [this] { AxisChosen(true); });
@@ -510,7 +508,7 @@ NetworkState SurveyWindow::ChosenStart() const {
         return start;
     }
     // A copy: the survey never touches the trainer's record.
-    return trainer_.Record();
+    return Trainer().Record();
 }
 
 MapKind SurveyWindow::ChosenKind() const { return static_cast<MapKind>(MapKindChoice->currentData().toInt()); }
@@ -522,7 +520,7 @@ SurveyMapData SurveyWindow::EmptyMapData() const { return EmptyMapDataOf(survey_
 
 void SurveyWindow::ShowMark() {
     if (!Map->HasMap()) return;
-    const NetworkState& record = trainer_.Record();
+    const NetworkState& record = Trainer().Record();
     const NetworkField* across = FindNetworkField(Map->Data().Across.Name);
     const NetworkField* up = FindNetworkField(Map->Data().Up.Name);
     if (across == nullptr || up == nullptr) return;
@@ -550,7 +548,7 @@ void SurveyWindow::RunClick() {
         }
         ReadSurveyRequest(request, names, settings);
         // The window always draws the map, live.
-        CheckMapSize(settings.Y.size(), settings.X.size());
+        CheckMapSize(settings.Y, settings.X);
         CheckWindowCells(settings.Y.size(), settings.X.size());
     } catch (const Error& error) {
         throw SurveyRequestError(Capitalised(error.what()).toStdString());
@@ -562,7 +560,7 @@ void SurveyWindow::RunClick() {
     settings.Start = ChosenStart();
     if (StartFile->isChecked()) settings.StartFile = StartFileName->text().toStdString();
     // The set the trainer's button trains on, so a cell tried there repeats its runs.
-    surveyedSet_ = trainer_.CurrentTrainingSet();
+    surveyedSet_ = Trainer().CurrentTrainingSet();
     settings.Set = surveyedSet_;
     ShowTrainingSet();
 
@@ -666,9 +664,9 @@ void SurveyWindow::TryInTrainerClick() {
     // where its training began.
     PreparedRun run = PrepareRun(settings, settings.IndexOf(y, x, *cell.MedianSeed - settings.FirstSeed));
     // The rows the survey trained on, whatever the trainer has chosen since.
-    trainer_.ApplySurveyCell(run.Net, run.Generator, surveyedSet_);
+    Trainer().ApplySurveyCell(run.Net, run.Generator, surveyedSet_);
     // The training button is the next thing to press.
-    trainer_.Activate();
+    Trainer().Activate();
 }
 
 void SurveyWindow::ExportClick() {
@@ -680,7 +678,8 @@ void SurveyWindow::ExportClick() {
                              ? csv.left(csv.size() - info.suffix().size() - 1)
                              : csv;
     SaveSurveyCsv(csv, *survey_);
-    SaveSurveyMap(stem + QStringLiteral(".png"), *survey_);
+    // The map the window shows, as "Map shows" chose it.
+    SaveSurveyMap(stem + QStringLiteral(".png"), *survey_, ChosenKind());
 }
 
 QSize SurveyWindow::StartSize() const { return sizeHint() + (frameGeometry().size() - size()); }
@@ -691,7 +690,7 @@ void SurveyWindow::closeEvent(QCloseEvent* event) {
 }
 
 void SurveyWindow::ShowTrainingSet() {
-    const TrainingSet& set = trainer_.CurrentTrainingSet();
+    const TrainingSet& set = Trainer().CurrentTrainingSet();
     TrainingSetName->setText(QString::fromStdString(set.caption) +
                              QStringLiteral(" (%1 rows, View > Training Set in the trainer)")
                                  .arg(static_cast<int>(set.rows.size())));

@@ -48,10 +48,9 @@ using SurveyFileChooser = std::function<QString(QWidget* parent, SurveyFileKind 
 
 // View > Survey...: trains the network once for every learning rate,
 // momentum and seed of a grid, on every core, and shows which cells learn
-// while the runs come in. A tool window like the help window: it neither
-// stays above the trainer nor keeps the program running, and the trainer
-// deletes it. Closing it hides it (a running survey is cancelled), so its
-// fields, its map and its place stay for the next time.
+// while the runs come in. A tool window (see ToolWindowBase) that does not
+// stay above the trainer. Closing it hides it (a running survey is
+// cancelled), so its fields, its map and its place stay for the next time.
 class SurveyWindow : public ToolWindowBase {
     Q_OBJECT
 
@@ -143,7 +142,6 @@ private:
     void ShowCellText();
     void UpdateButtons();
 
-    TrainerFace& trainer_;
     QScrollArea* outer_ = nullptr;  // the whole window, below its least size
     QWidget* content_ = nullptr;
     QScrollArea* scroller_ = nullptr;  // around the map, below the map's least scale

@@ -12,6 +12,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
 #include <QUndoStack>
 #include <QWindow>
 
@@ -26,6 +30,8 @@
 #include "ui/Frame.h"
 #include "ui/TrainerMenus.h"
 #include "ui/TrainerRecord.h"
+#include "ui/TrainerStatusLine.h"
+#include "ui/Zoom.h"
 #include "ui/TrainingRunView.h"
 #include "ui/TrainingSetDialog.h"
 #include "ui/UndoSteps.h"
@@ -53,20 +59,15 @@ void WriteField(QLineEdit* edit, float value) { WriteText(edit, QString::fromStd
 
 QString AskForConfigurationFile(QWidget* parent, FileDialogKind kind) {
     const bool save = kind == FileDialogKind::Save;
-    QFileDialog dialog(parent, QString(), QString(),
-                       save ? QStringLiteral("Korvel (*.kvl)") : QStringLiteral("Korvel (*.kvl);;All Files (*)"));
-    dialog.setObjectName(save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
-    ReadNoFileContents(dialog);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // A missing file may be named for a load too; reading it then fails.
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("kvl"));
     // Saving replaces the file without asking.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return QString();
-    }
-    return dialog.selectedFiles().front();
+    return AskForFile(parent, {.objectName = save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"),
+                               .filters = save ? QStringLiteral("Korvel (*.kvl)")
+                                               : QStringLiteral("Korvel (*.kvl);;All Files (*)"),
+                               .save = save,
+                               .defaultSuffix = QStringLiteral("kvl"),
+                               .confirmOverwrite = false})
+        .name;
 }
 
 std::optional<std::vector<XorPattern>> EditRows(QWidget* parent, const std::vector<XorPattern>& rows) {
@@ -96,6 +97,7 @@ public:
     const TrainingSet& CurrentTrainingSet() const override { return trainer_.CurrentTrainingSet(); }
     const LastCommand& LastTraced() const override { return trainer_.LastTraced(); }
     std::optional<RunVerdict> LastRunVerdict() const override { return trainer_.LastRunVerdict(); }
+    const std::vector<float>& RunErrorSums() const override { return trainer_.RunErrorSums(); }
     void ApplySurveyCell(const NetworkState& record, const Random& generator, const TrainingSet& set) override {
         trainer_.ApplySurveyCell(record, generator, set);
     }
@@ -120,6 +122,18 @@ TForm1::TForm1(QWidget* parent)
     sets_ = std::make_unique<TrainingSetChoice>(*this);
     run_ = std::make_unique<TrainingRunView>(*this, [this] { UpdateDisplay(); });
     ConnectHandlers();
+    ConnectStepMenu();
+    connect(ZoomIn1, &QAction::triggered, this, [] { Zoom::Program().In(); });
+    connect(ZoomOut1, &QAction::triggered, this, [] { Zoom::Program().Out(); });
+    connect(ActualSize1, &QAction::triggered, this, [] { Zoom::Program().ActualSize(); });
+    connect(&Zoom::Program(), &Zoom::Changed, this, [this] { ApplyZoom(); });
+    // Under the client area: the verdict after every command, load and field.
+    StatusLine = new TrainerStatusLine(*face_, this);
+    statusBar()->addWidget(StatusLine, 1);
+    statusBar()->setSizeGripEnabled(false);
+    // Once the status bar has laid out its new text.
+    connect(static_cast<TrainerStatusLine*>(StatusLine), &TrainerStatusLine::Changed, this,
+            [this] { QTimer::singleShot(0, this, &TForm1::FitStatusLine); });
 
     // Start-up: seed, start values, the first display.
     RandomGenerator.Seed(static_cast<std::uint32_t>(std::time(nullptr)));
@@ -280,7 +294,7 @@ void TForm1::BiasInputEBExit() { CommitField(&TrainerUi::BiasInputEB); }
 
 void TForm1::ForwardClick() {
     steps_->Run(QStringLiteral("Forward"), StepRecorder::Kind::Command, [this] {
-        RunTraced("forward", true, [this](Trace& trace) {
+        RunTraced(NetworkCommand::Forward, true, [this](Trace& trace) {
             FeedForward(Network, trace);
             UpdateDisplay();
         });
@@ -289,7 +303,7 @@ void TForm1::ForwardClick() {
 
 void TForm1::BackClick() {
     steps_->Run(QStringLiteral("BackProp"), StepRecorder::Kind::Command, [this] {
-        RunTraced("backprop", true, [this](Trace& trace) {
+        RunTraced(NetworkCommand::BackProp, true, [this](Trace& trace) {
             BackProp(Network, trace);
             UpdateDisplay();
         });
@@ -298,7 +312,7 @@ void TForm1::BackClick() {
 
 void TForm1::CycleClick() {
     steps_->Run(QStringLiteral("Cycle"), StepRecorder::Kind::Command, [this] {
-        RunTraced("cycle", true, [this](Trace& trace) {
+        RunTraced(NetworkCommand::Cycle, true, [this](Trace& trace) {
             korvel::Cycle(
                 Network,
                 [this](int errorPoint) {
@@ -316,7 +330,7 @@ void TForm1::DoItClick() {
     steps_->Run(step, StepRecorder::Kind::Command, [this] {
         // Nobody is looking, so nothing is recorded: the run is the bare one.
         const bool record = tools_ != nullptr && tools_->WorkingShown();
-        RunTraced("train", record, [this, record](Trace& trace) {
+        RunTraced(NetworkCommand::Train, record, [this, record](Trace& trace) {
             run_->Run(Network, RandomGenerator, CurrentTrainingSet(), record ? &trace : nullptr);
         });
     });
@@ -324,7 +338,7 @@ void TForm1::DoItClick() {
 
 std::optional<RunVerdict> TForm1::LastRunVerdict() const { return run_->Verdict(Network, CurrentTrainingSet()); }
 
-void TForm1::RunTraced(std::string_view command, bool record, const std::function<void(Trace&)>& run) {
+void TForm1::RunTraced(NetworkCommand command, bool record, const std::function<void(Trace&)>& run) {
     last_.Begin(command, CurrentTrainingSet().caption, record);
     if (!record) emit face_->CommandTraced();
     try {
@@ -491,6 +505,39 @@ void TForm1::FitOuterSize() {
             ClientSizeForOuterSize(QSize(kTrainerOuterWidth, kTrainerOuterHeight), frame)) {
         resize(*client);
     }
+}
+
+void TForm1::FitStatusLine() {
+    if (!isVisible() || isMaximized() || isFullScreen()) return;
+    // The height the client area has when its controls fit, with the menu
+    // bar and the status line as they are now.
+    const int status = statusBar()->height() - StatusLine->height() + StatusLine->heightForWidth(StatusLine->width());
+    const int needed = menuBar()->height() + ClientArea->minimumHeight() + status;
+    const int without = height() - statusGrowth_;
+    const int growth = std::max(0, needed - without);
+    if (growth == statusGrowth_) return;
+    statusGrowth_ = growth;
+    resize(width(), without + growth);
+}
+
+void TForm1::ApplyZoom() {
+    const double factor = Zoom::Program().Factor();
+    if (!unzoomedSize_.isValid()) unzoomedSize_ = size();
+    ZoomPlacedControls(*this, *ClientArea, factor);
+    QSize size(static_cast<int>(std::lround(unzoomedSize_.width() * factor)),
+               static_cast<int>(std::lround(unzoomedSize_.height() * factor)));
+    // Never larger than the screen, and wholly on it: what does not fit scrolls.
+    const QScreen* shown = screen();
+    if (shown == nullptr) {
+        resize(size);
+        return;
+    }
+    const QRect room = shown->availableGeometry();
+    const QSize frame = frameGeometry().size() - this->size();
+    resize(size.boundedTo(room.size() - frame));
+    const QRect outer = frameGeometry();
+    move(std::clamp(outer.left(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),
+         std::clamp(outer.top(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -47,37 +47,32 @@ constexpr int kStartHeight = 560;
 bool IsCsvName(const QString& name) { return name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive); }
 
 QString AskForWorkingFile(QWidget* parent) {
-    QFileDialog dialog(parent, QStringLiteral("Save Working"), QString(), QStringLiteral("Markdown (*.md);;CSV (*.csv)"));
-    dialog.setObjectName(QStringLiteral("SaveWorkingDialog"));
-    ReadNoFileContents(dialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
     // No default suffix: the dialog would add it to every name without one,
     // also to a file that is already there (/dev/full became /dev/full.md).
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return QString();
-    }
-    const bool csv = dialog.selectedNameFilter().contains(QStringLiteral("*.csv"));
-    return WorkingFileName(dialog.selectedFiles().front(), csv ? QStringLiteral("csv") : QStringLiteral("md"));
+    const ChosenFile file = AskForFile(parent, {.title = QStringLiteral("Save Working"),
+                                                .objectName = QStringLiteral("SaveWorkingDialog"),
+                                                .filters = QStringLiteral("Markdown (*.md);;CSV (*.csv)"),
+                                                .save = true});
+    if (file.name.isEmpty()) return QString();
+    const bool csv = file.filter.contains(QStringLiteral("*.csv"));
+    return WorkingFileName(file.name, csv ? QStringLiteral("csv") : QStringLiteral("md"));
 }
 
 QString AskForWorksheetFile(QWidget* parent) {
-    QFileDialog dialog(parent, QStringLiteral("Save Worksheet"), QString(),
-                       QStringLiteral("PDF (*.pdf);;HTML (*.html);;Markdown (*.md)"));
-    dialog.setObjectName(QStringLiteral("SaveWorksheetDialog"));
-    ReadNoFileContents(dialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return QString();
-    }
-    const QString filter = dialog.selectedNameFilter();
-    const QString suffix = filter.contains(QStringLiteral("*.pdf"))    ? QStringLiteral("pdf")
-                           : filter.contains(QStringLiteral("*.html")) ? QStringLiteral("html")
-                                                                       : QStringLiteral("md");
-    return WorkingFileName(dialog.selectedFiles().front(), suffix);
+    const ChosenFile file =
+        AskForFile(parent, {.title = QStringLiteral("Save Worksheet"),
+                            .objectName = QStringLiteral("SaveWorksheetDialog"),
+                            .filters = QStringLiteral("PDF (*.pdf);;HTML (*.html);;Markdown (*.md)"),
+                            .save = true});
+    if (file.name.isEmpty()) return QString();
+    const QString suffix = file.filter.contains(QStringLiteral("*.pdf"))    ? QStringLiteral("pdf")
+                           : file.filter.contains(QStringLiteral("*.html")) ? QStringLiteral("html")
+                                                                            : QStringLiteral("md");
+    return WorkingFileName(file.name, suffix);
 }
 
 std::vector<TracedCommand> Commands(const LastCommand& last, TraceNotation notation) {
-    return {TracedCommand{last.command, 0, &last.trace, last.trainingSet, notation}};
+    return {TracedCommand{last.command.value_or(NetworkCommand::Cycle), 0, &last.trace, last.trainingSet, notation}};
 }
 
 // "Stopped: Range check error." for an error that ended the command outside
@@ -101,6 +96,18 @@ std::string WorkingText(const LastCommand& last, TraceNotation notation) {
     return text;
 }
 
+WorksheetFormat WorksheetFormatOfName(const QString& name) {
+    return WorksheetFormatNamed(QFileInfo(name).suffix().toLower().toStdString()).value_or(WorksheetFormat::Markdown);
+}
+
+std::string WorksheetFileOf(const LastCommand& last, const NetworkState& record, const WorksheetChoices& choices,
+                            WorksheetFormat format) {
+    WorksheetPage page = PageOfTrace(*last.command, last.trace, record);
+    // The page adds its own period, as korvel-lab's does.
+    if (!last.trace.Failed() && !last.error.isEmpty()) page.error = last.error.toStdString();
+    return WorksheetBytes({page}, choices, format);
+}
+
 std::string WorkingFile(const LastCommand& last, bool csv, TraceNotation notation) {
     if (csv) return TraceCsv(Commands(last, notation));
     std::string content = TraceMarkdown(Commands(last, notation));
@@ -110,7 +117,6 @@ std::string WorkingFile(const LastCommand& last, bool csv, TraceNotation notatio
 
 TWorkingForm::TWorkingForm(TrainerFace& trainer)
     : ToolWindowBase(trainer, &trainer.Window(), QStringLiteral("WorkingForm"), QStringLiteral("Working")),
-      trainer_(trainer),
       chooser_(AskForWorkingFile),
       worksheetChooser_(AskForWorksheetFile) {
     TraceView = new QPlainTextEdit(this);
@@ -200,28 +206,29 @@ TWorkingForm::TWorkingForm(TrainerFace& trainer)
     Refresh();
 }
 
-bool TWorkingForm::HasTrace() const { return trainer_.LastTraced().recorded; }
+bool TWorkingForm::HasTrace() const { return Trainer().LastTraced().recorded; }
 
 void TWorkingForm::Refresh() {
-    const LastCommand& last = trainer_.LastTraced();
+    const LastCommand& last = Trainer().LastTraced();
     const bool shows = HasTrace();
     if (shows) {
         text_ = QString::fromStdString(WorkingText(last, notation_));
         TraceView->setPlainText(text_);
     } else {
         const QString why =
-            last.command.empty()
+            !last.command
                 ? QStringLiteral("Forward, BackProp, Cycle or a training run shows here every value it stores.")
-                : QStringLiteral("The last training run was made while this window was closed, so its working "
-                                 "was not recorded.\nKeep the window open during a run to see the run's last "
-                                 "sample.");
+                : QStringLiteral(
+                      "The last training run was made while this window was closed, so its working "
+                      "was not recorded.\nKeep the window open during a run to see the run's last "
+                      "sample.");
         text_ = why + u'\n';
         TraceView->setPlainText(why);
     }
     CopyButton->setEnabled(shows);
     SaveButton->setEnabled(shows);
     ExerciseToggle->setEnabled(shows);
-    SaveWorksheetButton->setEnabled(shows && last.command != "train");
+    SaveWorksheetButton->setEnabled(shows && last.command != NetworkCommand::Train);
     if (InExercise() && !(shows && Panel->Shows(last.trace))) RebuildExercise(false);
 }
 
@@ -254,7 +261,7 @@ void TWorkingForm::SaveClick() {
     if (name.isEmpty()) {
         return;
     }
-    const std::string content = WorkingFile(trainer_.LastTraced(), IsCsvName(name), notation_);
+    const std::string content = WorkingFile(Trainer().LastTraced(), IsCsvName(name), notation_);
     const std::string path = QFile::encodeName(name).toStdString();
     try {
         WriteWholeFileSafely(path, content);
@@ -266,21 +273,16 @@ void TWorkingForm::SaveClick() {
 void TWorkingForm::SetFileChooser(WorkingFileChooser chooser) { chooser_.Set(std::move(chooser)); }
 
 void TWorkingForm::SaveWorksheetClick() {
-    const LastCommand& last = trainer_.LastTraced();
-    if (!HasTrace() || last.command == "train") {
+    const LastCommand& last = Trainer().LastTraced();
+    if (!HasTrace() || !last.command || last.command == NetworkCommand::Train) {
         return;
     }
     const QString name = worksheetChooser_(this);
     if (name.isEmpty()) {
         return;
     }
-    const QString suffix = QFileInfo(name).suffix().toLower();
-    const WorksheetFormat format = suffix == QStringLiteral("pdf")    ? WorksheetFormat::Pdf
-                                   : suffix == QStringLiteral("html") ? WorksheetFormat::Html
-                                                                      : WorksheetFormat::Markdown;
-    WorksheetPage page = PageOfTrace(last.command, last.trace, trainer_.Record());
-    if (!last.trace.Failed() && !last.error.isEmpty()) page.error = ErrorBoxText(last.error).toStdString();
-    const std::string content = WorksheetBytes({page}, WorksheetChoices{Panel->Groups(), false, notation_}, format);
+    const std::string content =
+        WorksheetFileOf(last, Trainer().Record(), {Panel->Groups(), false, notation_}, WorksheetFormatOfName(name));
     try {
         WriteWholeFileSafely(QFile::encodeName(name).toStdString(), content);
     } catch (const FileError& error) {
@@ -307,7 +309,7 @@ void TWorkingForm::SetExercise(bool on) {
 }
 
 void TWorkingForm::RebuildExercise(bool keepAnswers) {
-    Panel->Show(HasTrace() ? trainer_.LastTraced().trace : Trace(), notation_, keepAnswers);
+    Panel->Show(HasTrace() ? Trainer().LastTraced().trace : Trace(), notation_, keepAnswers);
 }
 
 QSize TWorkingForm::StartSize() const {

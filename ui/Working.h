@@ -11,7 +11,9 @@
 #include <QString>
 #include <QWidget>
 
+#include "engine/Network.h"
 #include "engine/Trace.h"
+#include "sheet/WorksheetFile.h"
 #include "text/Exercise.h"
 #include "text/TraceNotation.h"
 #include "ui/Hook.h"
@@ -47,6 +49,14 @@ QString WorkingFileName(const QString& typed, const QString& suffix);
 std::string WorkingText(const LastCommand& last, TraceNotation notation = TraceNotation::Listing);
 // What Save... writes: the CSV, or else the Markdown worksheet.
 std::string WorkingFile(const LastCommand& last, bool csv, TraceNotation notation = TraceNotation::Listing);
+
+// Save Worksheet...'s format for a name: .pdf, .html, else Markdown, in any case.
+WorksheetFormat WorksheetFormatOfName(const QString& name);
+// What Save Worksheet... writes for a recorded command: its sheet worked
+// from the record, with the error that ended it when that is no error of
+// one of its own stores.
+std::string WorksheetFileOf(const LastCommand& last, const NetworkState& record, const WorksheetChoices& choices,
+                            WorksheetFormat format);
 
 // The Working window: every value the last Forward, BackProp, Cycle or
 // training run stored, laid out for reading, with Copy and Save... A tool
@@ -106,7 +116,6 @@ private:
     // keepAnswers, what was typed into a blank that is still one stays.
     void RebuildExercise(bool keepAnswers);
 
-    const TrainerFace& trainer_;
     Hook<WorkingFileChooser> chooser_;
     Hook<WorkingFileChooser> worksheetChooser_;
     QString text_;

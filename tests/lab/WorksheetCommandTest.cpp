@@ -58,7 +58,7 @@ std::size_t CountOf(const std::string& text, std::string_view what) {
 }
 
 // The values of the blanks of one command worked from a start, as Korvel stores them.
-std::vector<std::string> BlankValues(const korvel::NetworkState& start, std::string_view command) {
+std::vector<std::string> BlankValues(const korvel::NetworkState& start, korvel::NetworkCommand command) {
     const korvel::WorksheetPage page = korvel::MakeWorksheetPage(start, command, std::nullopt);
     std::vector<std::string> values;
     for (const korvel::FormLine& line :
@@ -73,7 +73,7 @@ TEST(WorksheetCommand, TheKeysValuesAreTheTracesInEveryFormatAndTheSheetHasTheBl
     korvel::NetworkState start;
     start.Input1 = 1.0f;
     start.ExpectedOutput = 1.0f;
-    const std::vector<std::string> values = BlankValues(start, "cycle");
+    const std::vector<std::string> values = BlankValues(start, korvel::NetworkCommand::Cycle);
     ASSERT_FALSE(values.empty());
     for (const char* format : {"pdf", "html", "md"}) {
         SCOPED_TRACE(format);
@@ -125,7 +125,7 @@ TEST(WorksheetCommand, AClassSetHasAStartStateAndAPageForEverySeedInTheSheetsAnd
         const std::size_t next = keyText.find("Korvel answer key:", page + 1);
         const std::string keyPage = keyText.substr(page, next == std::string::npos ? std::string::npos : next - page);
         EXPECT_NE(keyPage.find(korvel::FormatFieldNumber(start.Weight5)), std::string::npos) << seed;
-        EXPECT_NE(keyPage.find(BlankValues(start, "cycle").back()), std::string::npos) << seed;
+        EXPECT_NE(keyPage.find(BlankValues(start, korvel::NetworkCommand::Cycle).back()), std::string::npos) << seed;
     }
     EXPECT_EQ(starts.size(), 30u);
 }

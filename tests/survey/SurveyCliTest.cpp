@@ -149,6 +149,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"MapTooLargeToDraw",
                   {"--rates", "0:1:4001", "--momenta", "0:0:1", "--png", "map.png"},
                   "--png: a map draws at most 4,000 learning rates and 4,000 momenta, not 4,001 and 1"},
+        UsageCase{"WeightMapTooLargeToDraw",
+                  {"--y", "Weight5=-1:1:3", "--x", "BiasWeight3=0:1:4001", "--png", "map.png"},
+                  "--png: a map draws at most 4,000 start values of Weight5 and 4,000 start values of BiasWeight3, "
+                  "not 3 and 4,001"},
+        UsageCase{"MixedMapTooLargeToDraw",
+                  {"--y", "LearningRate=0.1:1:4002", "--x", "Weight6=0:1:2", "--png", "map.png"},
+                  "--png: a map draws at most 4,000 learning rates and 4,000 start values of Weight6, not 4,002 and 2"},
         UsageCase{"PngToStdout", kGrid + QStringList{"--png", "-"}, "--png needs a file name"},
         UsageCase{"PngEmptyName", kGrid + QStringList{"--png", ""}, "--png needs a file name"},
         UsageCase{"CsvEmptyName", kGrid + QStringList{"--csv", ""},

@@ -160,7 +160,8 @@ TEST(TraceNotation, EachSymbolOnceBesideTheListingsNameAndANoteAtEachPlaceTheRul
 TEST(TraceNotation, TheTextbookViewOfACycleFromTheStartValues) {
     SetDecimalSeparator(U'.');
     const Trace trace = CycleFromStart();
-    const std::string text = TraceText({TracedCommand{"cycle", 0, &trace, "XOR", TraceNotation::Textbook}});
+    const std::string text =
+        TraceText({TracedCommand{NetworkCommand::Cycle, 0, &trace, "XOR", TraceNotation::Textbook}});
     EXPECT_TRUE(text.starts_with("Cycle\n\nIn a textbook's symbols")) << text.substr(0, 200);
     EXPECT_EQ(Count(text, "  Δw = η·δ·x + α·Δw_prev,  w ← w + Δw\n"), 1u);
     for (const char* name : {"(Input1)", "(BiasInput)", "(ExpectedOutput)", "(Output3)", "(Output5)", "(OutError)",
@@ -190,9 +191,9 @@ TEST(TraceNotation, TheTextbookViewOfACycleFromTheStartValues) {
     EXPECT_FALSE(noteAfter("δ₅ (OutError)", "uses w₅₃ as just changed above"));  // that is δ₃'s
     EXPECT_TRUE(noteAfter("(t − o)² (SquaredError)", "the textbook's error is E = ½(t − o)²"));
     // The listing's view is today's, word for word.
-    EXPECT_EQ(TraceText({TracedCommand{"cycle", 0, &trace}}),
-              TraceText({TracedCommand{"cycle", 0, &trace, "XOR", TraceNotation::Listing}}));
-    EXPECT_EQ(TraceText({TracedCommand{"cycle", 0, &trace}}).find("δ"), std::string::npos);
+    EXPECT_EQ(TraceText({TracedCommand{NetworkCommand::Cycle, 0, &trace}}),
+              TraceText({TracedCommand{NetworkCommand::Cycle, 0, &trace, "XOR", TraceNotation::Listing}}));
+    EXPECT_EQ(TraceText({TracedCommand{NetworkCommand::Cycle, 0, &trace}}).find("δ"), std::string::npos);
 }
 
 TEST(TraceNotation, ATextbookValueExactlyWhereTheTextbooksRuleStoresSomethingElse) {
@@ -249,7 +250,7 @@ TEST(TraceNotation, ATextbookValueExactlyWhereTheTextbooksRuleStoresSomethingEls
 // for Korvel, whose σ′ is taken at a net input of −3.4e38). An empty
 // textbook value there would read as "the rules agree"; the view says that
 // the textbook's step stopped instead, and the JSON says why it has no value.
-TEST(TraceNotation, WhereOnlyTheTextbooksRuleRaisesTheViewSaysSo) {
+NetworkState WhereOnlyTheTextbooksRuleRaises() {
     NetworkState net;
     net.Output3 = 1.0f;
     net.Output4 = 0.0f;
@@ -259,6 +260,11 @@ TEST(TraceNotation, WhereOnlyTheTextbooksRuleRaisesTheViewSaysSo) {
     net.OldDelta5 = 3.4e38f;
     net.Momentum = 1.0f;
     net.LearningRate = 1e38f;
+    return net;
+}
+
+TEST(TraceNotation, WhereOnlyTheTextbooksRuleRaisesTheViewSaysSo) {
+    NetworkState net = WhereOnlyTheTextbooksRuleRaises();
     Trace trace;
     BackProp(net, trace);
     ASSERT_EQ(trace.Entries()[4].step->name, "OldDelta5");
@@ -267,9 +273,10 @@ TEST(TraceNotation, WhereOnlyTheTextbooksRuleRaisesTheViewSaysSo) {
     EXPECT_FALSE(words[4].textbookValue.has_value());
     EXPECT_NE(words[4].note.find("the textbook's rule raises here (Floating point overflow)"), std::string::npos)
         << words[4].note;
-    EXPECT_EQ(Count(TraceText({{"backprop", 0, &trace, "XOR", TraceNotation::Textbook}}), "raises here"), 1u);
+    EXPECT_EQ(Count(TraceText({{NetworkCommand::BackProp, 0, &trace, "XOR", TraceNotation::Textbook}}), "raises here"),
+              1u);
 
-    const std::string json = TraceJson({{"backprop", 0, &trace, "XOR", TraceNotation::Textbook}});
+    const std::string json = TraceJson({{NetworkCommand::BackProp, 0, &trace, "XOR", TraceNotation::Textbook}});
     EXPECT_EQ(Count(json, "\"textbook_error\": \"Floating point overflow\""), 1u) << json;
     const std::size_t row = json.find("\"name\": \"OldDelta5\"");
     ASSERT_NE(row, std::string::npos);
@@ -277,7 +284,7 @@ TEST(TraceNotation, WhereOnlyTheTextbooksRuleRaisesTheViewSaysSo) {
     EXPECT_NE(line.find("\"textbook_value\": null, \"textbook_error\""), std::string::npos) << line;
 
     // In the CSV the empty textbook_value is told from "the same" by its own column.
-    const std::string csv = TraceCsv({{"backprop", 0, &trace, "XOR", TraceNotation::Textbook}});
+    const std::string csv = TraceCsv({{NetworkCommand::BackProp, 0, &trace, "XOR", TraceNotation::Textbook}});
     EXPECT_EQ(csv.substr(0, csv.find('\n')),
               "command,repeat,index,name,formula,value,field_text,symbol,textbook_value,textbook_error");
     const std::size_t csvRow = csv.find(",OldDelta5,");
@@ -295,14 +302,7 @@ TEST(TraceNotation, TheTextbooksReadingDoesNotHangOnTheStepsWording) {
     second.Input1 = 1.0f;
     second.ExpectedOutput = 1.0f;
     Cycle(second, [](int) {});
-    NetworkState raising;  // the textbook's whole Δw₅₃ overflows; Korvel's step does not
-    raising.Output3 = 1.0f;
-    raising.Output5 = 0.5f;
-    raising.ExpectedOutput = 1.0f;
-    raising.Weight5 = -3.4e38f;
-    raising.OldDelta5 = 3.4e38f;
-    raising.Momentum = 1.0f;
-    raising.LearningRate = 1e38f;
+    NetworkState raising = WhereOnlyTheTextbooksRuleRaises();
     Trace backprop;
     BackProp(raising, backprop);
     Trace training;

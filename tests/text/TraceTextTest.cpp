@@ -61,7 +61,7 @@ Trace Fixture(bool failing) {
 TEST(TraceText, OneBlockPerNodeWithNamesValuesAndTheStoredValue) {
     SetDecimalSeparator(U',');  // the fields' separator, as the window shows it
     const Trace trace = Fixture(false);
-    const std::string text = TraceText({{"cycle", 2, &trace}});
+    const std::string text = TraceText({{NetworkCommand::Cycle, 2, &trace}});
     SetDecimalSeparator(U'.');
     EXPECT_EQ(text,
               "Cycle, run 2\n"
@@ -81,7 +81,7 @@ TEST(TraceText, OneBlockPerNodeWithNamesValuesAndTheStoredValue) {
 
 TEST(TraceText, FailedStoreSaysSoAndTheCommandStops) {
     const Trace trace = Fixture(true);
-    const std::vector<std::string> lines = TraceTextLines({{"backprop", 0, &trace}});
+    const std::vector<std::string> lines = TraceTextLines({{NetworkCommand::BackProp, 0, &trace}});
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines.front(), "BackProp");
     EXPECT_EQ(lines[lines.size() - 4], "                 = not stored: Floating point overflow");
@@ -92,9 +92,9 @@ TEST(TraceText, CsvAndJsonHoldEveryStoreWithShortestAndFieldText) {
     SetDecimalSeparator(U',');  // the files keep "." whatever the window shows
     const Trace ok = Fixture(false);
     const Trace failed = Fixture(true);
-    const std::vector<TracedCommand> runs{{"cycle", 1, &ok}, {"cycle", 2, &failed}};
+    const std::vector<TracedCommand> runs{{NetworkCommand::Cycle, 1, &ok}, {NetworkCommand::Cycle, 2, &failed}};
     const std::string csv = TraceCsv(runs);
-    const std::string json = TraceJson({{"forward", 1, &ok}});
+    const std::string json = TraceJson({{NetworkCommand::Forward, 1, &ok}});
     SetDecimalSeparator(U'.');
     EXPECT_EQ(csv,
               "command,repeat,index,name,formula,value,field_text\n"
@@ -114,7 +114,7 @@ TEST(TraceText, CsvAndJsonHoldEveryStoreWithShortestAndFieldText) {
     EXPECT_EQ(json.substr(json.size() - 4), "}\n]\n");
     // A failed store has no value, and says why, as the text's "not stored" line does;
     // a stored one has no error key at all.
-    const std::string failedJson = TraceJson({{"forward", 1, &failed}});
+    const std::string failedJson = TraceJson({{NetworkCommand::Forward, 1, &failed}});
     EXPECT_NE(failedJson.find("{\"command\": \"forward\", \"repeat\": 1, \"index\": 4, \"name\": \"Weight5\", "
                               "\"formula\": \"OldDelta5 × Momentum + delta + Weight5\", \"value\": null, "
                               "\"field_text\": null, \"error\": \"Floating point overflow\"}\n]\n"),
@@ -126,13 +126,13 @@ TEST(TraceText, CsvAndJsonHoldEveryStoreWithShortestAndFieldText) {
     Trace precise;
     precise.Append({&kOld, {{"delta", 0.1f}}, 0.123456789f, {}});
     EXPECT_EQ(
-        TraceCsv({{"backprop", 1, &precise}}),
+        TraceCsv({{NetworkCommand::BackProp, 1, &precise}}),
         "command,repeat,index,name,formula,value,field_text\nbackprop,1,1,OldDelta5,delta,0.12345679,0.1234568\n");
 }
 
 TEST(TraceText, MarkdownHasAHeadingPerCommandAndATablePerBlock) {
     const Trace trace = Fixture(false);
-    const std::string md = TraceMarkdown({{"forward", 1, &trace}});
+    const std::string md = TraceMarkdown({{NetworkCommand::Forward, 1, &trace}});
     EXPECT_EQ(
         md.substr(0, md.find("| sum")),
         "## Forward, run 1\n\n### Node 3\n\n| name | formula | with values | value | note |\n|---|---|---|---|---|\n");
@@ -152,7 +152,7 @@ TEST(TraceText, NegativeArgumentOfTheSigmoidAndTheTrainingSetInTheHeading) {
     SetDecimalSeparator(U'.');
     Trace t;
     t.Append({&kOut, {{"sum", -0.75f}}, 0.3208213f, {}});
-    const std::string text = TraceText({TracedCommand{"train", 0, &t, "AND"}});
+    const std::string text = TraceText({TracedCommand{NetworkCommand::Train, 0, &t, "AND"}});
     EXPECT_NE(text.find("Train AND, last sample"), std::string::npos) << text;
     EXPECT_NE(text.find("sigmoid(-0.75) = 1 / (1 + e^0.75)"), std::string::npos) << text;
     EXPECT_EQ(text.find("(("), std::string::npos) << text;
@@ -198,9 +198,12 @@ TEST(TraceStream, StreamsRunByRunWhatTheWholeTraceHolds) {
         const char* name;
         std::vector<TracedCommand> commands;
     } series[] = {
-        {"stored, empty, failed", {{"cycle", 1, &ok}, {"cycle", 2, &empty}, {"cycle", 3, &failed}}},
-        {"empty first", {{"train", 1, &empty}, {"train", 2, &ok}, {"train", 3, &ok}}},
-        {"nothing stored at all", {{"train", 1, &empty}, {"train", 2, &empty}, {"train", 3, &empty}}},
+        {"stored, empty, failed",
+         {{NetworkCommand::Cycle, 1, &ok}, {NetworkCommand::Cycle, 2, &empty}, {NetworkCommand::Cycle, 3, &failed}}},
+        {"empty first",
+         {{NetworkCommand::Train, 1, &empty}, {NetworkCommand::Train, 2, &ok}, {NetworkCommand::Train, 3, &ok}}},
+        {"nothing stored at all",
+         {{NetworkCommand::Train, 1, &empty}, {NetworkCommand::Train, 2, &empty}, {NetworkCommand::Train, 3, &empty}}},
     };
     const struct {
         const char* name;
@@ -292,7 +295,7 @@ TEST(Markdown, ACellEscapesWhatWouldEndItOrStartEmphasis) {
     Trace trace;
     Cycle(
         net, [](int) {}, trace);
-    const std::string markdown = TraceMarkdown({{"cycle", 0, &trace, "XOR", TraceNotation::Textbook}});
+    const std::string markdown = TraceMarkdown({{NetworkCommand::Cycle, 0, &trace, "XOR", TraceNotation::Textbook}});
     EXPECT_NE(markdown.find("Δw₅₃\\_prev"), std::string::npos);
     EXPECT_EQ(markdown.find("w₅₃_prev"), std::string::npos);
 }

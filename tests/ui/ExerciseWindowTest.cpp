@@ -245,7 +245,7 @@ TEST_F(ExerciseWindow, RevealAndEveryAnswerLeaveTheRecordAndTheTraceAsTheyWere) 
     EXPECT_TRUE(working->TraceView->isVisible());
     EXPECT_TRUE(SameBits(record, form->Record()));
     EXPECT_TRUE(SameStores(trace, form->LastTraced().trace));
-    EXPECT_EQ(working->Text().toStdString(), TraceText({TracedCommand{"cycle", 0, &trace}}));
+    EXPECT_EQ(working->Text().toStdString(), TraceText({TracedCommand{NetworkCommand::Cycle, 0, &trace}}));
 }
 
 TEST_F(ExerciseWindow, ANewCommandMakesANewFormAndShowingItAgainKeepsTheAnswers) {
@@ -272,7 +272,7 @@ TEST_F(ExerciseWindow, SaveWorksheetWritesTheShownCommandsSheetWithTheChosenBlan
     working->SetWorksheetChooser([file](QWidget*) { return file; });
     // The page it must be: the cycle worked from the record before it.
     NetworkState before = form->Record();
-    const WorksheetPage expected = PageOfTrace("cycle", form->LastTraced().trace, form->Record());
+    const WorksheetPage expected = PageOfTrace(NetworkCommand::Cycle, form->LastTraced().trace, form->Record());
     Click(working->SaveWorksheetButton);
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -280,6 +280,15 @@ TEST_F(ExerciseWindow, SaveWorksheetWritesTheShownCommandsSheetWithTheChosenBlan
     EXPECT_EQ(content, WorksheetBytes({expected}, {{BlankGroup::Outputs}, false}, WorksheetFormat::Markdown));
     EXPECT_NE(content.find("# Korvel worksheet: Cycle"), std::string::npos);
     EXPECT_TRUE(SameBits(before, form->Record()));
+
+    // HTML for a name ending in .html, whatever its case.
+    const QString html = settingsDir_.filePath(QStringLiteral("sheet.HTML"));
+    working->SetWorksheetChooser([html](QWidget*) { return html; });
+    Click(working->SaveWorksheetButton);
+    QFile page(html);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page.readAll().toStdString(),
+              WorksheetBytes({expected}, {{BlankGroup::Outputs}, false}, WorksheetFormat::Html));
 
     // A PDF as well, through the same code.
     const QString pdf = settingsDir_.filePath(QStringLiteral("sheet.pdf"));

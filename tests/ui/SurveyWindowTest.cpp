@@ -31,6 +31,7 @@
 #include "engine/Training.h"
 #include "survey/CellSummary.h"
 #include "text/NumberText.h"
+#include "text/Verdict.h"
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
 #include "surveymap/SurveyMap.h"
@@ -214,6 +215,44 @@ TEST_F(SurveyWindowTest, ATinyGridFillsTheMapAndTryInTrainerRepeatsItsMedianRun)
     EXPECT_EQ(std::memcmp(weights, direct.Weights.data(), sizeof weights), 0);
 }
 
+// One run read in three places: the cell's text says the sample at which it
+// converged as the verdict after Try in trainer and Train says it, a count
+// from 1; the CSV keeps the report's sample index, from 0, one less.
+TEST_F(SurveyWindowTest, TheCellTextAndTheTrainersVerdictSayOneNumberForOneRun) {
+    window->StartValues->setChecked(true);
+    SetGrid({.rateCount = "4", .momentumCount = "4", .seeds = "1"});
+    RunSurvey();
+    std::optional<SurveyMapView::Cell> converged;
+    for (std::size_t r = 0; r < 4 && !converged; ++r) {
+        for (std::size_t m = 0; m < 4 && !converged; ++m) {
+            if (SummarizeCell(Current(), r, m).MedianConvergedAt) converged = SurveyMapView::Cell{r, m};
+        }
+    }
+    ASSERT_TRUE(converged) << "no cell of the grid converged";
+    window->Map->Select(converged);
+    const SurveySettings& settings = Current().Settings();
+    const PreparedRun run = PrepareRun(settings, settings.IndexOf(converged->first, converged->second, 0));
+    const std::string csv = SurveyCsv(Current());
+    const std::vector<std::string> row = CsvRow(csv, run.Net.LearningRate, run.Net.Momentum, settings.FirstSeed);
+    const std::string header = csv.substr(0, csv.find('\n'));
+    const auto column =
+        static_cast<std::size_t>(std::count(header.begin(), header.begin() + header.find("converged_at"), ','));
+    ASSERT_LT(column, row.size());
+    const std::int64_t index = std::stoll(row[column]);
+
+    Click(window->TryInTrainer);
+    testing::ShowAndActivate(form.get());
+    Click(form->DoIt);
+    ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().text.toStdString();
+    ASSERT_TRUE(form->LastRunVerdict() && form->LastRunVerdict()->ConvergedAt);
+    EXPECT_EQ(*form->LastRunVerdict()->ConvergedAt, index) << "the CSV's column is the run's own index";
+    const std::string count = GroupedNumber(index + 1);
+    const std::string verdict = RunVerdictText(*form->LastRunVerdict());
+    EXPECT_NE(verdict.find("sample " + count), std::string::npos) << verdict;
+    const std::string shown = window->CellStatus->text().toStdString();
+    EXPECT_NE(shown.find("median at " + count + ")"), std::string::npos) << shown << " / " << verdict;
+}
+
 TEST_F(SurveyWindowTest, ThePointersCellIsDescribedAndAClickChoosesIt) {
     SetGrid({});
     RunSurvey();
@@ -364,6 +403,25 @@ TEST_F(SurveyWindowTest, ExportWritesTheCsvAndTheMapBesideIt) {
     ASSERT_EQ(capture.errors.size(), 1u);
     EXPECT_TRUE(capture.errors.front().text.startsWith("Cannot save survey to '" + nowhere + "': "))
         << capture.errors.front().text.toStdString();
+}
+
+// The map written beside the CSV is the one "Map shows" chose, pixel for
+// pixel; every kind of map has the same size, so only the picture tells.
+TEST_F(SurveyWindowTest, ExportWritesTheMapThatMapShowsChose) {
+    SetGrid({});
+    RunSurvey();
+    QTemporaryDir dir;
+    window->SetFileChooser([&](QWidget*, SurveyFileKind) { return dir.filePath("grid.csv"); });
+    for (const MapKind kind : {MapKind::Outcomes, MapKind::Speed, MapKind::Converged}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        window->MapKindChoice->setCurrentIndex(window->MapKindChoice->findData(static_cast<int>(kind)));
+        Click(window->Export);
+        ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().text.toStdString();
+        const QImage png = QImage(dir.filePath("grid.png")).convertToFormat(QImage::Format_ARGB32);
+        const MapKind other = kind == MapKind::Converged ? MapKind::Speed : MapKind::Converged;
+        EXPECT_TRUE(png == RenderSurveyMap(Current(), kind).convertToFormat(QImage::Format_ARGB32));
+        EXPECT_FALSE(png == RenderSurveyMap(Current(), other).convertToFormat(QImage::Format_ARGB32));
+    }
 }
 
 // The window opens with the survey's shared defaults, as korvel-lab survey
