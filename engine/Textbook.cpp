@@ -5,6 +5,8 @@
 #include "engine/Checked.h"
 #include "engine/Errors.h"
 #include "engine/NetworkFields.h"
+#include "engine/TraceRecorder.h"
+#include "engine/Training.h"
 
 // The textbook's step is written out beside the engine rather than made a
 // mode of it: the engine's routines stay the one code that trains, and this
@@ -44,21 +46,129 @@ float Store(TextbookBackPropValues& out, long double wide) {
     return stored;
 }
 
-// A node's three links, from the state before the step and the node's δ.
-// The weight takes the listing's sum, so that the weights differ only where
-// the δ did; the change kept is the whole Δw, rounded once to be kept.
+// A node's three links, from the state before the step and the node's δ:
+// the values of the textbook's own chain, and beside them η·δ·x, which is
+// Korvel's delta line worked with the textbook's δ.
 void ChangeLinks(const NetworkState& before, int first, float error, TextbookBackPropValues& out) {
     for (int i = first; i < first + 3; ++i) {
         const LinkFields& l = kLinks[i];
         TextbookLink& link = out.links[i];
-        link.delta = Store(out, (long double)before.LearningRate * error * (before.*l.source));
-        const long double momentumShare = (long double)(before.*l.oldDelta) * before.Momentum;
-        link.weight = Store(out, momentumShare + link.delta + (before.*l.weight));
-        link.change = Store(out, link.delta + momentumShare);  // Δw = η·δ·x + α·Δw_prev
+        const long double fresh = (long double)before.LearningRate * error * (before.*l.source);
+        link.delta = Store(out, fresh);
+        // Δw(t) = η·δ·x + α·Δw(t−1) and w + Δw(t), as the chain's lines store
+        // them: the change is made first, since the weight adds it.
+        const float change = Store(out, fresh + (long double)before.Momentum * (before.*l.oldDelta));
+        link.weight = Store(out, (long double)(before.*l.weight) + change);
+        link.change = change;
     }
 }
 
 }  // namespace
+
+namespace {
+
+// The chain's lines. The error terms come first, as a course works them:
+// all three before any weight moves, so each reads the old weights.
+constexpr TraceStep kChainOutError{"OutError",
+                                   "Error terms",
+                                   "",
+                                   TraceKind::ErrorTerm,
+                                   "(ExpectedOutput − Output5) × Output5 × (1 − Output5)",
+                                   {"ExpectedOutput", "Output5"},
+                                   ""};
+#define KORVEL_CHAIN_HIDDEN(name, O, W)                                                                             \
+    TraceStep {                                                                                                     \
+        name, "Error terms", "", TraceKind::ErrorTerm, #O " × (1 − " #O ") × OutError × " #W, {#O, "OutError", #W}, \
+            #W " as it was before the step"                                                                         \
+    }
+constexpr TraceStep kChainErrorTop = KORVEL_CHAIN_HIDDEN("ErrorTop", Output3, Weight5);
+constexpr TraceStep kChainErrorBot = KORVEL_CHAIN_HIDDEN("ErrorBot", Output4, Weight6);
+#undef KORVEL_CHAIN_HIDDEN
+
+struct ChainLinkSteps {
+    TraceStep change, weight, kept;
+};
+// A link's three lines: the whole change, the weight, and the change kept
+// for the next step's momentum (a copy).
+#define KORVEL_CHAIN_LINK(node, W, OD, error, source)                                                     \
+    ChainLinkSteps {                                                                                      \
+        {"delta",                                                                                         \
+         node,                                                                                            \
+         #W,                                                                                              \
+         TraceKind::Delta,                                                                                \
+         "LearningRate × " error " × " #source " + Momentum × " #OD,                                      \
+         {"LearningRate", error, #source, "Momentum", #OD},                                               \
+         ""},                                                                                             \
+            {#W, node, #W, TraceKind::WeightChange, #W " + delta", {#W, "delta"}, ""}, {                  \
+#OD, node, #W, TraceKind::OldDelta, "delta", {"delta" }, "kept whole, momentum share and all" \
+        }                                                                                                 \
+    }
+// In the order of kLinks.
+constexpr ChainLinkSteps kChainLinks[9] = {
+    KORVEL_CHAIN_LINK("Node 5", Weight5, OldDelta5, "OutError", Output3),
+    KORVEL_CHAIN_LINK("Node 5", Weight6, OldDelta6, "OutError", Output4),
+    KORVEL_CHAIN_LINK("Node 5", BiasWeight5, OldDeltaBW5, "OutError", BiasInput),
+    KORVEL_CHAIN_LINK("Node 3", Weight1, OldDelta1, "ErrorTop", Input1),
+    KORVEL_CHAIN_LINK("Node 3", Weight2, OldDelta2, "ErrorTop", Input2),
+    KORVEL_CHAIN_LINK("Node 3", BiasWeight3, OldDeltaBW3, "ErrorTop", BiasInput),
+    KORVEL_CHAIN_LINK("Node 4", Weight3, OldDelta3, "ErrorBot", Input1),
+    KORVEL_CHAIN_LINK("Node 4", Weight4, OldDelta4, "ErrorBot", Input2),
+    KORVEL_CHAIN_LINK("Node 4", BiasWeight4, OldDeltaBW4, "ErrorBot", BiasInput),
+};
+#undef KORVEL_CHAIN_LINK
+
+}  // namespace
+
+void TextbookBackProp(NetworkState& net, Trace& trace) {
+    TraceRecorder record(trace);
+    // output node error term, from the outputs of the forward pass
+    net.OutError = record.Store(kChainOutError, ((long double)net.ExpectedOutput - net.Output5) * Slope(net.Output5),
+                                net.ExpectedOutput, net.Output5);
+    const float d5 = net.OutError;
+    // hidden error terms, back through the output weights as they still are
+    const float d3 = record.Store(kChainErrorTop, Slope(net.Output3) * d5 * net.Weight5, net.Output3, d5, net.Weight5);
+    const float d4 = record.Store(kChainErrorBot, Slope(net.Output4) * d5 * net.Weight6, net.Output4, d5, net.Weight6);
+    const float errors[3] = {d5, d3, d4};
+    for (int i = 0; i < 9; ++i) {
+        const LinkFields& l = kLinks[i];
+        const ChainLinkSteps& steps = kChainLinks[i];
+        const float error = errors[i / 3];
+        const float x = net.*l.source;
+        const float previous = net.*l.oldDelta;
+        // Δw(t) = η·δ·x + α·Δw(t−1), wide, one store
+        const float change =
+            record.Store(steps.change, (long double)net.LearningRate * error * x + (long double)net.Momentum * previous,
+                         net.LearningRate, error, x, net.Momentum, previous);
+        const float old = net.*l.weight;
+        net.*l.weight = record.Store(steps.weight, (long double)old + change, old, change);
+        net.*l.oldDelta = record.Assign(steps.kept, change, change);
+    }
+}
+
+bool IsTextbookStep(const TraceStep& step) {
+    if (&step == &kChainOutError || &step == &kChainErrorTop || &step == &kChainErrorBot) return true;
+    for (const ChainLinkSteps& l : kChainLinks) {
+        if (&step == &l.change || &step == &l.weight || &step == &l.kept) return true;
+    }
+    return false;
+}
+
+void WorkCommand(StepRule rule, std::string_view command, NetworkState& net, Trace& trace) {
+    if (rule == StepRule::Korvel) {
+        if (command == "forward") {
+            FeedForward(net, trace);
+        } else if (command == "backprop") {
+            BackProp(net, trace);
+        } else {
+            Cycle(
+                net, [](int) {}, trace);
+        }
+        return;
+    }
+    if (command != "backprop") FeedForward(net, trace);
+    if (command == "cycle") CycleErrorPoint(net, trace);
+    if (command != "forward") TextbookBackProp(net, trace);
+}
 
 TextbookBackPropValues TextbookBackProp(const NetworkState& before) {
     TextbookBackPropValues out;
@@ -115,8 +225,8 @@ int TextbookPosition(const TraceStep& step) {
         return step.name == "OutError" ? 0 : step.name == "ErrorTop" ? 10 : step.name == "ErrorBot" ? 20 : -1;
     }
     const int offset = step.kind == TraceKind::Delta          ? 0
-                       : step.kind == TraceKind::WeightChange ? 1
-                       : step.kind == TraceKind::OldDelta     ? 2
+                       : step.kind == TraceKind::OldDelta     ? 1
+                       : step.kind == TraceKind::WeightChange ? 2
                                                               : -1;
     if (offset < 0) return -1;
     for (int i = 0; i < 9; ++i) {
@@ -133,7 +243,7 @@ std::optional<float> ValueAt(const TextbookBackPropValues& values, int position)
     const int node = position / 10;
     const int within = position % 10 - 1;
     const TextbookLink& link = values.links[node * 3 + within / 3];
-    return within % 3 == 0 ? link.delta : within % 3 == 1 ? link.weight : link.change;
+    return within % 3 == 0 ? link.delta : within % 3 == 1 ? link.change : link.weight;
 }
 
 // The textbook's values of one BackProp's entries, from `begin`; returns the
