@@ -15,7 +15,7 @@ namespace korvel {
 // is not its rule, worked from the same state as Korvel's step, in the same
 // precision (wide intermediates, single stores). Four places differ:
 //  1. δ₃ and δ₄ take Weight5 and Weight6 before their change, not after it;
-//  2. the change kept for momentum is the whole Δw = η·δ·x + α·Δw_prev, not
+//  2. the change kept for momentum is the whole Δw = η·δ·x + α·Δw(t−1), not
 //     η·δ·x alone, so momentum reaches back over every earlier step;
 //  3. the derivative is o(1 − o) of the stored output, not σ′ at the net
 //     input with the sigmoid recomputed;
@@ -28,7 +28,7 @@ struct TextbookLink {
     std::string_view name;  // the listing's name of the weight: "Weight5"
     float delta = 0.0f;     // η·δ·x
     float weight = 0.0f;    // w + Δw, the change as stored
-    float change = 0.0f;    // Δw = η·δ·x + α·Δw_prev, kept for the next step
+    float change = 0.0f;    // Δw = η·δ·x + α·Δw(t−1), kept for the next step
 };
 
 // One back-propagation step by the textbook's rule. The links are in

@@ -137,7 +137,7 @@ std::string TextbookNote(const TraceEntry& e, std::optional<float> textbook, boo
         const std::string dw = "Δ" + std::string(l != nullptr ? l->symbol : "w");
         if (firstKept) {
             return "Korvel keeps η·δ·x alone, without the momentum share; the textbook keeps the whole " + dw +
-                   " = η·δ·x + α·Δw_prev, so its momentum reaches back over all the steps before" + gives;
+                   " = η·δ·x + α·Δw(t−1), so its momentum reaches back over all the steps before" + gives;
         }
         return "kept without the momentum share; the textbook keeps the whole " + dw + gives;
     }
@@ -175,6 +175,8 @@ std::string TextbookSymbol(const TraceStep& step, std::string_view name) {
     if (name == "DrvSigmoid(net)") return "σ′(net" + NodeSubscript(step.block) + ")";
     if (name == "delta") {
         const LinkSymbols* l = FindLink(step.link);
+        // The textbook's own chain stores the whole change on this line.
+        if (IsTextbookStep(step)) return l != nullptr ? "Δ" + std::string(l->symbol) : "Δw";
         return l != nullptr ? "η·" + std::string(l->delta) + "·" + std::string(l->source) : "η·δ·x";
     }
     for (const NameSymbol& n : kNames) {
@@ -182,7 +184,7 @@ std::string TextbookSymbol(const TraceStep& step, std::string_view name) {
     }
     for (const LinkSymbols& l : kLinks) {
         if (l.weight == name) return std::string(l.symbol);
-        if (l.oldDelta == name) return "Δ" + std::string(l.symbol) + "_prev";
+        if (l.oldDelta == name) return "Δ" + std::string(l.symbol) + "(t−1)";
     }
     return std::string(name);
 }
@@ -190,6 +192,10 @@ std::string TextbookSymbol(const TraceStep& step, std::string_view name) {
 std::string TextbookFormula(const TraceStep& step) {
     if (step.kind == TraceKind::Output) return "σ(" + TextbookSymbol(step, "sum") + ")";
     return Substituted(step, [&](std::string_view name) { return TextbookSymbol(step, name); });
+}
+
+std::string SubstituteOperands(const TraceStep& step, const std::function<std::string(std::string_view)>& text) {
+    return Substituted(step, text);
 }
 
 const std::vector<std::string>& TextbookPreamble() {
@@ -201,7 +207,7 @@ const std::vector<std::string>& TextbookPreamble() {
         "  δ₅ = (t − o)·o(1 − o)",
         "  δ₃ = h₃(1 − h₃)·δ₅·w₅₃,  δ₄ = h₄(1 − h₄)·δ₅·w₅₄,",
         "       with w₅₃ and w₅₄ before their change",
-        "  Δw = η·δ·x + α·Δw_prev,  w ← w + Δw",
+        "  Δw = η·δ·x + α·Δw(t−1),  w ← w + Δw",
     };
     return lines;
 }
@@ -232,11 +238,18 @@ std::vector<TraceWording> TraceWordings(const Trace& trace, TraceNotation notati
         const TraceStep& s = *e.step;
         TraceWording w;
         w.symbol = TextbookSymbol(s, s.name);
+        if (IsTextbookStep(s) && s.kind == TraceKind::OldDelta) w.symbol += " for the next step";
         w.label = introduce(w.symbol, s.name);
         w.plainFormula = TextbookFormula(s);
         w.formula = s.kind == TraceKind::Output ? w.plainFormula : Substituted(s, [&](std::string_view name) {
             return introduce(TextbookSymbol(s, name), name);
         });
+        if (IsTextbookStep(s)) {
+            // A line of the textbook's own chain: there is no other rule to compare with here.
+            w.note = std::string(s.note);
+            wordings.push_back(std::move(w));
+            continue;
+        }
         const bool differs = textbook[i] && (!e.error.empty() || !Same(*textbook[i], e.value));
         if (differs) w.textbookValue = textbook[i];
         w.note = TextbookNote(e, textbook[i], differs, s.kind == TraceKind::OldDelta && !keptYet, separator);

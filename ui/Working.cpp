@@ -135,6 +135,7 @@ constexpr std::array<ToleranceCaption, 3> kToleranceCaptions{{
 QString MarkColour(MarkKind kind) {
     switch (kind) {
         case MarkKind::Right:
+        case MarkKind::Carried:
             return QStringLiteral("#1b7a30");
         case MarkKind::Wrong:
             return QStringLiteral("#b3261e");

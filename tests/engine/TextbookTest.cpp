@@ -28,7 +28,7 @@ using reference::Single;
 // The textbook's step, written from its formulas over Reference.h's tables
 // of nodes and links, every wide operation on its own line:
 //   δ₅ = (t − o)·o(1 − o);  δ₃ = h₃(1 − h₃)·δ₅·w₅₃;  δ₄ = h₄(1 − h₄)·δ₅·w₅₄
-//   Δw = η·δ·x + α·Δw_prev;  w ← w + Δw
+//   Δw = η·δ·x + α·Δw(t−1);  w ← w + Δw
 // with every δ from the state before the step.
 struct Worked {
     float d5 = 0, d3 = 0, d4 = 0;
