@@ -12,8 +12,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "config/SafeFile.h"
+#include "files/SafeFile.h"
 #include "engine/Errors.h"
+#include "engine/NetworkFields.h"
 
 namespace korvel {
 
@@ -24,22 +25,20 @@ struct KeyedField {
     float NetworkState::*field;
 };
 
-// The file's order; the reader tests every key on every line, so the order
-// matters to the writer only.
-constexpr std::array<KeyedField, 12> kKeyedFields{{
-    {"LearningRate", &NetworkState::LearningRate},
-    {"Momentum", &NetworkState::Momentum},
-    {"BiasInput", &NetworkState::BiasInput},
-    {"Weight1", &NetworkState::Weight1},
-    {"Weight2", &NetworkState::Weight2},
-    {"Weight3", &NetworkState::Weight3},
-    {"Weight4", &NetworkState::Weight4},
-    {"Weight5", &NetworkState::Weight5},
-    {"Weight6", &NetworkState::Weight6},
-    {"Bias3", &NetworkState::BiasWeight3},
-    {"Bias4", &NetworkState::BiasWeight4},
-    {"Bias5", &NetworkState::BiasWeight5},
-}};
+// The file's order: the three settings, then the nine weights in the
+// record's order under their file keys. The reader tests every key on every
+// line, so the order matters to the writer only.
+constexpr std::array<KeyedField, 3 + kTrainableWeights.size()> kKeyedFields = [] {
+    std::array<KeyedField, 3 + kTrainableWeights.size()> keyed{{
+        {"LearningRate", &NetworkState::LearningRate},
+        {"Momentum", &NetworkState::Momentum},
+        {"BiasInput", &NetworkState::BiasInput},
+    }};
+    for (std::size_t i = 0; i < kTrainableWeights.size(); ++i) {
+        keyed[3 + i] = {kTrainableWeights[i].link->configKey, kTrainableWeights[i].weight.field};
+    }
+    return keyed;
+}();
 
 // Six decimals, no exponent, always ".": to_chars ignores the locale, which
 // the printf family does not once the toolkit has called setlocale.

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "config/Configuration.h"
-#include "config/SafeFile.h"
+#include "files/SafeFile.h"
 #include "engine/QuotedText.h"
 #include "engine/TruthTables.h"
 

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "engine/Checked.h"
+#include "engine/Errors.h"
+#include "engine/Topology.h"
 #include "engine/Trace.h"
 #include "engine/TraceRecorder.h"
 
@@ -173,6 +175,23 @@ constexpr NodeLinks kNode5Links{
 };
 #undef KORVEL_LINK
 
+// The rows above spell out their names for the trace's formulas; they must
+// be the links of the one table, in its order.
+constexpr bool SameLinks(const NodeLinks& links, Node to) {
+    const auto into = LinksInto(to);
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const TopologyLink& l = kLinks[into[i]];
+        if (links[i].source != l.source || links[i].weight != l.weight || links[i].oldDelta != l.oldDelta ||
+            links[i].steps.weight.name != l.name || links[i].steps.oldDelta.name != l.oldDeltaName ||
+            links[i].steps.delta.link != l.name) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(SameLinks(kNode5Links, Node::Output5) && SameLinks(kNode3Links, Node::Hidden3) &&
+              SameLinks(kNode4Links, Node::Hidden4));
+
 // A node's net input: the three products and their sums wide, left to right,
 // rounded once.
 template <class Recorder>
@@ -247,7 +266,34 @@ void BackPropSteps(NetworkState& net, Recorder& record) {
     ChangeLinks(net, record, kNode4Links, ErrorBot);
 }
 
+const NodeLinks* LinksOf(Node node) {
+    switch (node) {
+        case Node::Hidden3:
+            return &kNode3Links;
+        case Node::Hidden4:
+            return &kNode4Links;
+        case Node::Output5:
+            return &kNode5Links;
+        case Node::Input1:
+        case Node::Input2:
+        case Node::Bias:
+            break;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+std::optional<float> NetInputOf(const NetworkState& net, Node node) {
+    const NodeLinks* links = LinksOf(node);
+    if (links == nullptr) return std::nullopt;
+    NoTrace none;
+    try {
+        return NetInput(net, none, kSum5, *links);  // the step names a trace's entry; there is none here
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
 
 void FeedForward(NetworkState& net) {
     NoTrace none;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 namespace korvel {
 
 class Trace;
+enum class Node : std::uint8_t;  // engine/Topology.h
 
 // The whole state of the one network the program trains. Every value is a
 // single; arithmetic on them is carried out wider and rounded where stored.
@@ -45,5 +49,11 @@ void BackProp(NetworkState& net);
 // error the trace ends with the store that raised, and the error goes on.
 void FeedForward(NetworkState& net, Trace& trace);
 void BackProp(NetworkState& net, Trace& trace);
+
+// A node's net input as FeedForward would store it from the record as it is
+// now, by the very code FeedForward runs: the hidden nodes sum the inputs,
+// the output node the hidden outputs the record holds. Nothing where the
+// store would raise (a sum beyond a single), and nothing for an input.
+std::optional<float> NetInputOf(const NetworkState& net, Node node);
 
 }  // namespace korvel

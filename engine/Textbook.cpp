@@ -5,6 +5,7 @@
 #include "engine/Checked.h"
 #include "engine/Errors.h"
 #include "engine/NetworkFields.h"
+#include "engine/Topology.h"
 #include "engine/TraceRecorder.h"
 #include "engine/Training.h"
 
@@ -15,26 +16,6 @@
 namespace korvel {
 
 namespace {
-
-struct LinkFields {
-    std::string_view name;
-    float NetworkState::*weight;
-    float NetworkState::*oldDelta;
-    float NetworkState::*source;
-};
-
-// In BackProp's order: the output node's three links, then node 3's, then node 4's.
-constexpr LinkFields kLinks[9] = {
-    {"Weight5", &NetworkState::Weight5, &NetworkState::OldDelta5, &NetworkState::Output3},
-    {"Weight6", &NetworkState::Weight6, &NetworkState::OldDelta6, &NetworkState::Output4},
-    {"BiasWeight5", &NetworkState::BiasWeight5, &NetworkState::OldDeltaBW5, &NetworkState::BiasInput},
-    {"Weight1", &NetworkState::Weight1, &NetworkState::OldDelta1, &NetworkState::Input1},
-    {"Weight2", &NetworkState::Weight2, &NetworkState::OldDelta2, &NetworkState::Input2},
-    {"BiasWeight3", &NetworkState::BiasWeight3, &NetworkState::OldDeltaBW3, &NetworkState::BiasInput},
-    {"Weight3", &NetworkState::Weight3, &NetworkState::OldDelta3, &NetworkState::Input1},
-    {"Weight4", &NetworkState::Weight4, &NetworkState::OldDelta4, &NetworkState::Input2},
-    {"BiasWeight4", &NetworkState::BiasWeight4, &NetworkState::OldDeltaBW4, &NetworkState::BiasInput},
-};
 
 // o(1 − o) of a stored output: the textbook's derivative, wide like Korvel's
 // σ′, so the two differ only where the stored output is not σ(net).
@@ -51,7 +32,7 @@ float Store(TextbookBackPropValues& out, long double wide) {
 // Korvel's delta line worked with the textbook's δ.
 void ChangeLinks(const NetworkState& before, int first, float error, TextbookBackPropValues& out) {
     for (int i = first; i < first + 3; ++i) {
-        const LinkFields& l = kLinks[i];
+        const TopologyLink& l = kLinks[i];
         TextbookLink& link = out.links[i];
         const long double fresh = (long double)before.LearningRate * error * (before.*l.source);
         link.delta = Store(out, fresh);
@@ -130,7 +111,7 @@ void TextbookBackProp(NetworkState& net, Trace& trace) {
     const float d4 = record.Store(kChainErrorBot, Slope(net.Output4) * d5 * net.Weight6, net.Output4, d5, net.Weight6);
     const float errors[3] = {d5, d3, d4};
     for (int i = 0; i < 9; ++i) {
-        const LinkFields& l = kLinks[i];
+        const TopologyLink& l = kLinks[i];
         const ChainLinkSteps& steps = kChainLinks[i];
         const float error = errors[i / 3];
         const float x = net.*l.source;

@@ -1,12 +1,16 @@
 #include "lab/CommandLine.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
+#include "files/SafeFile.h"
 #include "engine/QuotedText.h"
 
 namespace korvel::lab {
@@ -65,6 +69,39 @@ void AddOptionHelp(std::string& out, const std::string& names, std::string_view 
 bool IsHelp(std::string_view name) { return name == "help" || name == "help-all"; }
 
 bool closedAtStart[3] = {};
+
+// What a file an option names is, for telling two names of one file.
+struct FileIdentity {
+    int fd = -1;  // the descriptor of the process it names, if it names one
+    bool exists = false;
+    bool device = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::filesystem::path resolved;  // for a file not made yet
+};
+
+FileIdentity IdentityOf(const NamedFile& file) {
+    FileIdentity id;
+    id.fd = file.output && file.path == "-" ? STDOUT_FILENO : DescriptorNamedBy(file.path);
+    struct stat status {};
+    if (id.fd >= 0 ? ::fstat(id.fd, &status) == 0 : ::stat(file.path.c_str(), &status) == 0) {
+        id.exists = true;
+        id.device = S_ISCHR(status.st_mode);
+        id.dev = status.st_dev;
+        id.ino = status.st_ino;
+    } else {
+        std::error_code error;
+        id.resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(file.path, error), error);
+    }
+    return id;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+    if (a.fd >= 0 && a.fd == b.fd) return true;
+    if (a.exists != b.exists) return false;
+    if (a.exists) return !a.device && a.dev == b.dev && a.ino == b.ino;
+    return !a.resolved.empty() && a.resolved == b.resolved;
+}
 
 }  // namespace
 
@@ -201,6 +238,23 @@ bool WasClosedAtStart(int fd) { return fd >= 0 && fd <= 2 && closedAtStart[stati
 void CheckStreamOpen(int fd) {
     static const char* const kStreams[] = {"input", "output", "error"};
     if (WasClosedAtStart(fd)) throw Error(std::string("standard ") + kStreams[fd] + " is closed");
+}
+
+void CheckNamedFiles(const std::vector<NamedFile>& files) {
+    std::vector<FileIdentity> ids;
+    for (const NamedFile& file : files) ids.push_back(IdentityOf(file));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        for (std::size_t j = i + 1; j < files.size(); ++j) {
+            if (!files[i].output && !files[j].output) continue;
+            if (!SameFile(ids[i], ids[j])) continue;
+            const std::string why = files[i].output && files[j].output ? "one output would write over the other"
+                                                                       : "the output would write over the input";
+            throw UsageError("--" + files[i].option + " and --" + files[j].option + " name the same file: " + why);
+        }
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].output) CheckStreamOpen(ids[i].fd);
+    }
 }
 
 }  // namespace korvel::lab

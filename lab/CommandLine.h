@@ -107,4 +107,23 @@ bool WasClosedAtStart(int fd);
 // would be lost.
 void CheckStreamOpen(int fd);
 
+// A file an option names: one the command writes ("-" is standard output),
+// or one it reads.
+struct NamedFile {
+    std::string option;  // without the dashes
+    std::string path;
+    bool output = false;
+};
+
+// Checked before anything is run or written, for every command alike:
+// - an output that is another output or an input is a UsageError naming both
+//   options. Two names are one file when they are the same descriptor of the
+//   process, the same file on disk (device and inode, through any links) or,
+//   for a file not made yet, the same path once links and dots are resolved.
+//   A character device (/dev/null) named twice is written into twice, and is
+//   no clash unless through one descriptor.
+// - an output on a standard stream that was closed at the start is an Error,
+//   as CheckStreamOpen says.
+void CheckNamedFiles(const std::vector<NamedFile>& files);
+
 }  // namespace korvel::lab

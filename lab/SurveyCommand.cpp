@@ -1,6 +1,5 @@
 // korvel-lab survey: train once for every learning rate, momentum and seed of
 // a grid, on every core, and write the results as CSV and the map as PNG.
-#include <QGuiApplication>
 #include <QFile>
 #include <QThread>
 
@@ -15,9 +14,10 @@
 
 #include "config/Configuration.h"
 #include "config/PatternsFile.h"
-#include "config/SafeFile.h"
+#include "files/SafeFile.h"
 #include "engine/Errors.h"
 #include "lab/CommandLine.h"
+#include "lab/OffscreenApplication.h"
 #include "lab/Subcommands.h"
 #include "survey/SurveyRequest.h"
 #include "survey/Survey.h"
@@ -172,6 +172,14 @@ Options ReadOptions(const Arguments& arguments) {
         throw UsageError("--engine needs lanes or scalar, not '" + engine + "'");
     }
     options.Quiet = arguments.IsSet("quiet");
+    std::vector<NamedFile> files;
+    if (settings.StartChoice == SurveyStart::File) {
+        files.push_back({arguments.IsSet("config") ? "config" : "start", settings.StartFile, false});
+    }
+    if (settings.PatternsName == "custom") files.push_back({"patterns", arguments.Value("patterns"), false});
+    if (arguments.IsSet("csv")) files.push_back({"csv", arguments.Value("csv"), true});
+    if (arguments.IsSet("png")) files.push_back({"png", arguments.Value("png"), true});
+    CheckNamedFiles(files);
     return options;
 }
 
@@ -218,31 +226,14 @@ void RunAll(Survey& survey, bool showProgress, SurveyCsvWriter* csv) {
     }
 }
 
-// An output on a standard stream that was closed would go to /dev/null.
-void CheckOutputStream(const QString& file) {
-    const int fd = file == QLatin1String("-") ? STDOUT_FILENO : DescriptorNamedBy(QFile::encodeName(file).toStdString());
-    CheckStreamOpen(fd);
-}
-
-// Starting the offscreen platform can warn about the desktop session (no
-// runtime folder when run as root, say); none of that concerns a command that
-// only draws into an image, and a usage error must stay one line.
-void DropStartupMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 int SurveyWith(const Arguments& arguments) {
     const Options options = ReadOptions(arguments);
     // Every output is made before the first run, so that one that cannot be
     // is known at once rather than after the work.
     std::optional<SurveyCsvWriter> csv;
     std::optional<SurveyMapWriter> png;
-    if (!options.Csv.isEmpty()) {
-        CheckOutputStream(options.Csv);
-        csv.emplace(options.Csv);
-    }
-    if (!options.Png.isEmpty()) {
-        CheckOutputStream(options.Png);
-        png.emplace(options.Png);
-    }
+    if (!options.Csv.isEmpty()) csv.emplace(options.Csv);
+    if (!options.Png.isEmpty()) png.emplace(options.Png);
     Survey survey(options.Settings, options.Threads);
     RunAll(survey, !options.Quiet && isatty(STDERR_FILENO), csv ? &*csv : nullptr);
     if (csv) csv->Finish(survey);
@@ -308,12 +299,7 @@ const Command& SurveyCommandLine() {
 }
 
 int RunSurvey(int argc, char** argv) {
-    // The map is drawn into an image, never shown: no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QtMessageHandler previous = qInstallMessageHandler(DropStartupMessages);
-    // Before the arguments are read: it takes Qt's own (-platform ...) out of them.
-    QGuiApplication app(argc, argv);
-    qInstallMessageHandler(previous);
+    const auto app = MakeOffscreenApplication();
     return RunCommand(SurveyCommandLine(), argc, argv, SurveyWith);
 }
 

@@ -14,13 +14,13 @@
 #include <system_error>
 #include <vector>
 
-#include <QGuiApplication>
-
 #include "config/Configuration.h"
-#include "config/SafeFile.h"
+#include "files/OutputFile.h"
+#include "files/SafeFile.h"
 #include "engine/Errors.h"
 #include "engine/Network.h"
 #include "lab/CommandLine.h"
+#include "lab/OffscreenApplication.h"
 #include "lab/Subcommands.h"
 #include "sheet/WorksheetFile.h"
 #include "text/Exercise.h"
@@ -71,16 +71,6 @@ std::set<BlankGroup> ReadGroups(const std::string& text) {
     return groups;
 }
 
-// Two names of one file: the same path once links and dots are resolved, or
-// the same file on disk (a hard link).
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::error_code error;
-    const std::filesystem::path x = std::filesystem::weakly_canonical(std::filesystem::absolute(a), error);
-    const std::filesystem::path y = std::filesystem::weakly_canonical(std::filesystem::absolute(b), error);
-    if (x == y) return true;
-    return std::filesystem::equivalent(a, b, error) && !error;
-}
-
 struct Options {
     NetworkState start;
     std::optional<std::uint32_t> seed;
@@ -117,9 +107,6 @@ Options ReadOptions(const Arguments& arguments) {
     if (arguments.IsSet("answers")) {
         options.answers = fileOrStdout(arguments.Value("answers"));
         if (options.answers.empty()) throw UsageError("--answers names no file");
-        if (SameFile(options.output, options.answers)) {
-            throw UsageError("--output and --answers name the same file: the key would be printed with the sheets");
-        }
     }
     if (arguments.IsSet("random-start")) options.seed = ReadSeed(arguments.Value("random-start"));
     if (arguments.IsSet("count")) {
@@ -137,28 +124,41 @@ Options ReadOptions(const Arguments& arguments) {
         }
     }
     for (const std::string& assignment : arguments.Values("set")) ApplyNetworkSet(assignment, options.start);
+    std::vector<NamedFile> files;
+    if (arguments.IsSet("config")) files.push_back({"config", arguments.Value("config"), false});
+    files.push_back({"output", options.output, true});
+    if (!options.answers.empty()) files.push_back({"answers", options.answers, true});
+    CheckNamedFiles(files);
     return options;
 }
 
 // Made before any sheet is, so that an output that cannot be made is known at once.
 std::unique_ptr<SafeFileWriter> OpenOutput(const std::string& name) {
     try {
-        return std::make_unique<SafeFileWriter>(name, SafeFileWriter::Devices::WriteInto);
+        return OpenOutputFile(name);
     } catch (const FileError& error) {
         throw Error("Cannot save worksheet to '" + name + "': " + error.what());
     }
 }
 
-void Finish(SafeFileWriter& out, const std::string& name, const std::string& bytes) {
+// Everything that can fail (a full disk, a file size limit) fails here,
+// while both targets are as they were.
+void Prepare(SafeFileWriter& out, const std::string& name, const std::string& bytes) {
     try {
         out.Write(bytes);
+        out.Prepare();
+    } catch (const FileError& error) {
+        throw Error("Cannot save worksheet to '" + name + "': " + error.what());
+    }
+}
+
+void Commit(SafeFileWriter& out, const std::string& name) {
+    try {
         out.Commit();
     } catch (const FileError& error) {
         throw Error("Cannot save worksheet to '" + name + "': " + error.what());
     }
 }
-
-void DropStartupMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 int WorksheetWith(const Arguments& arguments) {
     const Options options = ReadOptions(arguments);
@@ -179,11 +179,15 @@ int WorksheetWith(const Arguments& arguments) {
     }
     WorksheetChoices choices = options.choices;
     choices.key = false;
-    Finish(*sheets, options.output, WorksheetBytes(pages, choices, options.format));
+    // The sheets and their key are saved together, both or neither: new
+    // sheets beside an old key would not match it.
+    Prepare(*sheets, options.output, WorksheetBytes(pages, choices, options.format));
     if (key) {
         choices.key = true;
-        Finish(*key, options.answers, WorksheetBytes(pages, choices, options.format));
+        Prepare(*key, options.answers, WorksheetBytes(pages, choices, options.format));
     }
+    Commit(*sheets, options.output);
+    if (key) Commit(*key, options.answers);
     // A sheet whose command raised stops at the failing store and says so; as
     // for trace, that is no command that ran.
     return failed ? kExitFailed : kExitDone;
@@ -229,11 +233,7 @@ const Command& WorksheetCommandLine() {
 }
 
 int RunWorksheet(int argc, char** argv) {
-    // The sheets are printed to a file, never shown: no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QtMessageHandler previous = qInstallMessageHandler(DropStartupMessages);
-    QGuiApplication app(argc, argv);
-    qInstallMessageHandler(previous);
+    const auto app = MakeOffscreenApplication();
     return RunCommand(WorksheetCommandLine(), argc, argv, WorksheetWith);
 }
 

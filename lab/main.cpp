@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "config/SafeFile.h"
+#include "files/SafeFile.h"
 #include "lab/CommandLine.h"
 #include "lab/Subcommands.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Errors.h"
+#include "files/SafeFile.h"
 
 namespace korvel {
 
@@ -35,14 +36,17 @@ constexpr std::size_t kMostMessages = 255;
 Survey::Survey(SurveySettings settings, int threads, QObject* parent)
     : QObject(parent), settings_(std::move(settings)), slots_(settings_.RunCount()) {
     pool_.setMaxThreadCount(threads > 0 ? threads : QThread::idealThreadCount());
-    runFile_ = std::tmpfile();
-    if (runFile_ == nullptr) throw Error(std::string("Cannot make the survey's run file: ") + std::strerror(errno));
+    try {
+        runFile_ = MakeScratchFile();
+    } catch (const FileError& error) {
+        throw Error(std::string("Cannot make the survey's run file: ") + error.what());
+    }
 }
 
 Survey::~Survey() {
     Cancel();
     Wait();
-    std::fclose(runFile_);
+    ::close(runFile_);
 }
 
 std::uint8_t Survey::MessageNumber(const std::string& message) {
@@ -70,7 +74,7 @@ void Survey::Keep(std::size_t index, const RunResult& result) {
     record.ConvergedAt = result.ConvergedAt.value_or(0);
     const RunFileBlock block{result.StartWeights, result.Weights};
     const auto at = static_cast<off_t>(index * kBlock);
-    if (pwrite(fileno(runFile_), &block, kBlock, at) != static_cast<ssize_t>(kBlock)) {
+    if (pwrite(runFile_, &block, kBlock, at) != static_cast<ssize_t>(kBlock)) {
         int none = 0;
         runFileError_.compare_exchange_strong(none, errno != 0 ? errno : ENOSPC);
     }
@@ -85,7 +89,7 @@ std::vector<RunResult> Survey::Results(std::size_t first, std::size_t count) con
     const std::size_t bytes = count * kBlock;
     std::size_t got = 0;
     while (got < bytes) {
-        const ssize_t n = pread(fileno(runFile_), reinterpret_cast<char*>(blocks.data()) + got, bytes - got,
+        const ssize_t n = pread(runFile_, reinterpret_cast<char*>(blocks.data()) + got, bytes - got,
                                 static_cast<off_t>(first * kBlock + got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw Error(std::string("Cannot read the survey's run file: ") + std::strerror(errno));

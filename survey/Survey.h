@@ -97,8 +97,9 @@ private:
     QThreadPool pool_;
     bool started_ = false;
 
-    // Unnamed and gone when closed, or when the program ends however it ends.
-    std::FILE* runFile_ = nullptr;
+    // Unnamed and gone when closed, or when the program ends however it ends;
+    // in TMPDIR, on a descriptor above the standard three (MakeScratchFile).
+    int runFile_ = -1;
     std::atomic<int> runFileError_{0};  // errno of the first write that failed
     mutable std::mutex messagesLock_;
     std::vector<std::string> messages_;  // each error message once, in the order they came

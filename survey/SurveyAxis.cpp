@@ -1,5 +1,7 @@
 #include "survey/SurveyAxis.h"
 
+#include <string>
+
 #include "engine/NetworkFields.h"
 
 namespace korvel {
@@ -50,10 +52,12 @@ std::string_view VariableShortCaption(SurveyVariable variable) {
 }
 
 std::string_view VariableCaption(SurveyVariable variable) {
-    static constexpr std::array<std::string_view, kTrainableWeights.size()> kStartCaptions = {
-        "start Weight1", "start Weight2",     "start Weight3",     "start Weight4",    "start Weight5",
-        "start Weight6", "start BiasWeight3", "start BiasWeight4", "start BiasWeight5",
-    };
+    static const std::array<std::string, kTrainableWeights.size()> kStartCaptions = [] {
+        std::array<std::string, kTrainableWeights.size()> captions;
+        for (std::size_t i = 0; i < captions.size(); ++i)
+            captions[i] = "start " + std::string(kTrainableWeights[i].weight.name);
+        return captions;
+    }();
     switch (variable) {
         case SurveyVariable::LearningRate: return "learning rate";
         case SurveyVariable::Momentum: return "momentum";

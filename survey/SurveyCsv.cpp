@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "config/SafeFile.h"
+#include "files/SafeFile.h"
 #include "engine/Errors.h"
 #include "engine/NetworkFields.h"
-#include "survey/OutputFile.h"
+#include "files/OutputFile.h"
 #include "text/NumberText.h"
 #include "survey/SurveyMap.h"
 
@@ -92,9 +92,7 @@ namespace {
 constexpr std::size_t kPiece = 1 << 16;
 
 std::unique_ptr<SafeFileWriter> OpenOutput(const QString& file) {
-    if (file == QLatin1String("-")) return std::make_unique<SafeFileWriter>(STDOUT_FILENO);
-    return std::make_unique<SafeFileWriter>(QFile::encodeName(file).toStdString(),
-                                            SafeFileWriter::Devices::WriteInto);
+    return OpenOutputFile(QFile::encodeName(file).toStdString());
 }
 
 }  // namespace

@@ -5,57 +5,31 @@
 #include <set>
 
 #include "engine/Textbook.h"
+#include "engine/Topology.h"
 #include "text/FieldNumber.h"
 
 namespace korvel {
 
 namespace {
 
-// A link's symbols: its weight w₍to,from₎, the source's output, and the δ of
-// the node it feeds. The bias has no subscript digit, so its weights end in b.
-struct LinkSymbols {
-    std::string_view weight;    // the listing's name
-    std::string_view oldDelta;  // the listing's name of its previous change
-    std::string_view symbol;    // "w₅₃"
-    std::string_view source;    // "h₃"
-    std::string_view delta;     // "δ₅"
-};
-constexpr LinkSymbols kLinks[] = {
-    {"Weight1", "OldDelta1", "w₃₁", "x₁", "δ₃"},      {"Weight2", "OldDelta2", "w₃₂", "x₂", "δ₃"},
-    {"BiasWeight3", "OldDeltaBW3", "w₃b", "b", "δ₃"}, {"Weight3", "OldDelta3", "w₄₁", "x₁", "δ₄"},
-    {"Weight4", "OldDelta4", "w₄₂", "x₂", "δ₄"},      {"BiasWeight4", "OldDeltaBW4", "w₄b", "b", "δ₄"},
-    {"Weight5", "OldDelta5", "w₅₃", "h₃", "δ₅"},      {"Weight6", "OldDelta6", "w₅₄", "h₄", "δ₅"},
-    {"BiasWeight5", "OldDeltaBW5", "w₅b", "b", "δ₅"},
-};
-
+// The names that are not a node's or a link's: those are in the topology.
 struct NameSymbol {
     std::string_view name, symbol;
 };
 constexpr NameSymbol kNames[] = {
-    {"Input1", "x₁"},
-    {"Input2", "x₂"},
-    {"BiasInput", "b"},
-    {"ExpectedOutput", "t"},
-    {"Output3", "h₃"},
-    {"Output4", "h₄"},
-    {"Output5", "o"},
-    {"LearningRate", "η"},
-    {"Momentum", "α"},
-    {"OutError", "δ₅"},
-    {"ErrorTop", "δ₃"},
-    {"ErrorBot", "δ₄"},
-    {"SquaredError", "(t − o)²"},
-    {"ErrorPoint", "200·(t − o)²"},
-    {"GraphPoint", "⌊200·(t − o)²⌋"},
+    {"ExpectedOutput", "t"},      {"LearningRate", "η"},          {"Momentum", "α"},
+    {"SquaredError", "(t − o)²"}, {"ErrorPoint", "200·(t − o)²"}, {"GraphPoint", "⌊200·(t − o)²⌋"},
     {"ErrorSum", "Σ(t − o)²"},
 };
 
-const LinkSymbols* FindLink(std::string_view weight) {
-    for (const LinkSymbols& l : kLinks) {
-        if (l.weight == weight) return &l;
-    }
-    return nullptr;
+const TopologyLink* FindLink(std::string_view weight) {
+    const std::size_t i = LinkNamed(weight);
+    return i < kLinks.size() && kLinks[i].name == weight ? &kLinks[i] : nullptr;
 }
+
+// The symbols of a link's source and of the error term of the node it feeds.
+std::string_view SourceSymbol(const TopologyLink& l) { return NodeOf(l.from).symbol; }
+std::string_view DeltaSymbol(const TopologyLink& l) { return NodeOf(l.to).errorSymbol; }
 
 // "Node 3" → "₃": the node a net input or a derivative belongs to.
 std::string NodeSubscript(std::string_view block) {
@@ -125,15 +99,16 @@ std::string TextbookNote(const TraceEntry& e, std::optional<float> textbook, boo
                gives;
     }
     if (s.kind == TraceKind::ErrorTerm && (s.name == "ErrorTop" || s.name == "ErrorBot")) {
-        const bool top = s.name == "ErrorTop";
-        const std::string w = top ? "w₅₃" : "w₅₄";
-        const std::string h = top ? "h₃" : "h₄";
-        return "Korvel uses " + w + " as just changed above, and σ′(net" + (top ? "₃" : "₄") +
-               ") recomputed; the textbook's " + (top ? "δ₃" : "δ₄") + " = " + h + "(1 − " + h + ")·δ₅·" + w +
-               " takes " + w + " before its change, and " + h + "(1 − " + h + ") from the stored " + h + gives;
+        const TopologyNode& node = NodeOf(s.name == "ErrorTop" ? Node::Hidden3 : Node::Hidden4);
+        const std::string w(kLinks[OutputLinkOf(node.id)].symbol);
+        const std::string h(node.symbol);
+        return "Korvel uses " + w + " as just changed above, and σ′(net" + std::string(node.subscript) +
+               ") recomputed; the textbook's " + std::string(node.errorSymbol) + " = " + h + "(1 − " + h + ")·" +
+               std::string(NodeOf(Node::Output5).errorSymbol) + "·" + w + " takes " + w + " before its change, and " +
+               h + "(1 − " + h + ") from the stored " + h + gives;
     }
     if (s.kind == TraceKind::OldDelta) {
-        const LinkSymbols* l = FindLink(s.link);
+        const TopologyLink* l = FindLink(s.link);
         const std::string dw = "Δ" + std::string(l != nullptr ? l->symbol : "w");
         if (firstKept) {
             return "Korvel keeps η·δ·x alone, without the momentum share; the textbook keeps the whole " + dw +
@@ -151,9 +126,9 @@ std::string TextbookNote(const TraceEntry& e, std::optional<float> textbook, boo
         return std::string(s.note) + "; Korvel adds (t − o)² without the ½, the textbook sums E = ½(t − o)²" + gives;
     }
     if (differs && (s.kind == TraceKind::Delta || s.kind == TraceKind::WeightChange)) {
-        const LinkSymbols* l = FindLink(s.link);
-        return "the same rule, from the textbook's " + std::string(l != nullptr ? l->delta : "δ") + ": it gives " +
-               Number(*textbook, separator);
+        const TopologyLink* l = FindLink(s.link);
+        return "the same rule, from the textbook's " + std::string(l != nullptr ? DeltaSymbol(*l) : "δ") +
+               ": it gives " + Number(*textbook, separator);
     }
     return std::string(s.note);
 }
@@ -174,17 +149,21 @@ std::string TextbookSymbol(const TraceStep& step, std::string_view name) {
     if (name == "sum" || name == "net") return "net" + NodeSubscript(step.block);
     if (name == "DrvSigmoid(net)") return "σ′(net" + NodeSubscript(step.block) + ")";
     if (name == "delta") {
-        const LinkSymbols* l = FindLink(step.link);
+        const TopologyLink* l = FindLink(step.link);
         // The textbook's own chain stores the whole change on this line.
         if (IsTextbookStep(step)) return l != nullptr ? "Δ" + std::string(l->symbol) : "Δw";
-        return l != nullptr ? "η·" + std::string(l->delta) + "·" + std::string(l->source) : "η·δ·x";
+        return l != nullptr ? "η·" + std::string(DeltaSymbol(*l)) + "·" + std::string(SourceSymbol(*l)) : "η·δ·x";
     }
     for (const NameSymbol& n : kNames) {
         if (n.name == name) return std::string(n.symbol);
     }
-    for (const LinkSymbols& l : kLinks) {
-        if (l.weight == name) return std::string(l.symbol);
-        if (l.oldDelta == name) return "Δ" + std::string(l.symbol) + "(t−1)";
+    for (const TopologyNode& n : kNodes) {
+        if (n.outputName == name) return std::string(n.symbol);
+        if (!n.errorTerm.empty() && n.errorTerm == name) return std::string(n.errorSymbol);
+    }
+    for (const TopologyLink& l : kLinks) {
+        if (l.name == name) return std::string(l.symbol);
+        if (l.oldDeltaName == name) return "Δ" + std::string(l.symbol) + "(t−1)";
     }
     return std::string(name);
 }

@@ -25,7 +25,9 @@
 #include "text/FieldNumber.h"
 #include "text/Verdict.h"
 #include "ui/Frame.h"
-#include "ui/Unit1.h"
+#include "ui/NetworkView.h"
+#include "ui/RowsModel.h"
+#include "ui/TrainerFace.h"
 
 namespace korvel {
 
@@ -37,325 +39,9 @@ constexpr int kStartHeight = 640;
 constexpr int kShownRows = 9;
 constexpr int kGapToTrainer = 8;
 
-// The wrong row's colour: the light orange of the negative links, which a
-// reader with red-green colour blindness still tells from white; the text
-// says it as well.
-const QColor kWrongRow(0xFB, 0xE3, 0xB0);
-
-QString Number(float value) { return QString::fromStdString(FormatFieldNumber(value)); }
-
-QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-// The order the keyboard walks the drawing: as the values flow, inputs, their
-// links, the hidden nodes, their links, the output.
-constexpr PictureItem kTabOrder[] = {
-    {PictureItem::Kind::Node, 0}, {PictureItem::Kind::Node, 1}, {PictureItem::Kind::Node, 2},
-    {PictureItem::Kind::Link, 0}, {PictureItem::Kind::Link, 1}, {PictureItem::Kind::Link, 2},
-    {PictureItem::Kind::Link, 3}, {PictureItem::Kind::Link, 6}, {PictureItem::Kind::Link, 7},
-    {PictureItem::Kind::Node, 3}, {PictureItem::Kind::Node, 4}, {PictureItem::Kind::Link, 4},
-    {PictureItem::Kind::Link, 5}, {PictureItem::Kind::Link, 8}, {PictureItem::Kind::Node, 5},
-};
-
-// A screen reader asks a control for its value through its accessible
-// interface; a plain widget has none to give.
-class NetworkItemAccessible : public QAccessibleWidget {
-public:
-    explicit NetworkItemAccessible(NetworkItem* item)
-        : QAccessibleWidget(item, item->Item().kind == PictureItem::Kind::Link ? QAccessible::Link
-                                                                              : QAccessible::StaticText) {}
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return static_cast<NetworkItem*>(widget())->Value();
-        return QAccessibleWidget::text(t);
-    }
-};
-
-QAccessibleInterface* NetworkItemAccessibleFactory(const QString& key, QObject* object) {
-    if (key == QLatin1String("korvel::NetworkItem")) {
-        if (auto* item = qobject_cast<NetworkItem*>(object)) return new NetworkItemAccessible(item);
-    }
-    return nullptr;
-}
-
-
 }  // namespace
 
-NetworkItem::NetworkItem(PictureItem item, QWidget* parent) : QWidget(parent), item_(item) {
-    static const bool factory = [] {
-        QAccessible::installFactory(NetworkItemAccessibleFactory);
-        return true;
-    }();
-    (void)factory;
-    setFocusPolicy(Qt::TabFocus);
-    // The drawing handles the pointer: hover text, highlight and click.
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (item.kind == PictureItem::Kind::Link) {
-        const NetworkLink& link = NetworkLinks()[item.index];
-        setObjectName(Text(link.name));
-        setAccessibleName(Text(link.name));
-        setAccessibleDescription(QString::fromStdString(LinkTitle(link)));
-    } else {
-        const NetworkNode& node = NetworkNodes()[item.index];
-        setObjectName(Text(node.name).remove(u' '));
-        setAccessibleName(Text(node.name));
-    }
-}
-
-void NetworkItem::SetValue(const QString& value) {
-    if (value == value_) return;
-    value_ = value;
-    if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, value_);
-        QAccessible::updateAccessibility(&event);
-    }
-}
-
-void NetworkItem::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        emit Activated(item_);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void NetworkItem::focusInEvent(QFocusEvent* event) {
-    QWidget::focusInEvent(event);
-    parentWidget()->update();
-}
-
-void NetworkItem::focusOutEvent(QFocusEvent* event) {
-    QWidget::focusOutEvent(event);
-    parentWidget()->update();
-}
-
-NetworkView::NetworkView(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("NetworkView"));
-    setAccessibleName(QStringLiteral("The network"));
-    setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    for (std::size_t i = 0; i < kLinkCount; ++i) links_[i] = new NetworkItem({PictureItem::Kind::Link, i}, this);
-    for (std::size_t i = 0; i < kNodeCount; ++i) nodes_[i] = new NetworkItem({PictureItem::Kind::Node, i}, this);
-    for (NetworkItem* item : links_) connect(item, &NetworkItem::Activated, this, &NetworkView::Activated);
-    for (NetworkItem* item : nodes_) connect(item, &NetworkItem::Activated, this, &NetworkView::Activated);
-    const auto widgetOf = [this](PictureItem item) -> QWidget* {
-        return item.kind == PictureItem::Kind::Link ? static_cast<QWidget*>(links_[item.index])
-                                                    : static_cast<QWidget*>(nodes_[item.index]);
-    };
-    for (std::size_t i = 1; i < std::size(kTabOrder); ++i) {
-        QWidget::setTabOrder(widgetOf(kTabOrder[i - 1]), widgetOf(kTabOrder[i]));
-    }
-}
-
-QSize NetworkView::sizeHint() const {
-    return QSize(static_cast<int>(NetworkPicture::kDesignWidth * 0.85),
-                 static_cast<int>(NetworkPicture::kDesignHeight * 0.85));
-}
-
-QSize NetworkView::minimumSizeHint() const { return QSize(240, 160); }
-
-NetworkPicture NetworkView::Picture() const { return NetworkPicture(QRectF(rect()).adjusted(4, 4, -4, -4)); }
-
-void NetworkView::Show(const NetworkState& net, const TraceFacts* facts,
-                       const std::array<std::optional<float>, 3>& errors) {
-    net_ = net;
-    hasFacts_ = facts != nullptr;
-    if (facts != nullptr) facts_ = *facts;
-    extras_.errorTerms = errors;
-    for (std::size_t i = 0; i < kLinkCount; ++i) links_[i]->SetValue(Number(net.*NetworkLinks()[i].weight));
-    for (std::size_t i = 0; i < kNodeCount; ++i) nodes_[i]->SetValue(Number(net.*NetworkNodes()[i].output));
-    update();
-}
-
-QString NetworkView::HoverText(PictureItem item) const {
-    if (item.kind == PictureItem::Kind::Node) {
-        const NetworkNode& node = NetworkNodes()[item.index];
-        QString text = Text(node.name);
-        if (const std::optional<float> net = NetInputOf(net_, node.id)) {
-            text += QStringLiteral("\nnet input %1, output %2").arg(Number(*net), Number(net_.*node.output));
-        } else {
-            text += QStringLiteral("\nvalue %1").arg(Number(net_.*node.output));
-        }
-        for (std::size_t e = 0; e < ErrorTermNames().size(); ++e) {
-            const ErrorTermName& name = ErrorTermNames()[e];
-            if (name.node == node.id && extras_.errorTerms[e]) {
-                text += QStringLiteral("\nerror term %1 (%2) = %3")
-                            .arg(Text(name.letter), Text(name.listing), Number(*extras_.errorTerms[e]));
-            }
-        }
-        return text;
-    }
-    const NetworkLink& link = NetworkLinks()[item.index];
-    QString text = QString::fromStdString(LinkTitle(link)) + QStringLiteral(" = ") + Number(net_.*link.weight);
-    const std::optional<LinkChange>& change = hasFacts_ ? facts_.changes[item.index] : std::nullopt;
-    // The change is the weight's last one only while the weight still holds what it stored.
-    if (change && !change->failed && std::memcmp(&change->newValue, &(net_.*link.weight), sizeof(float)) == 0) {
-        text += QStringLiteral("\nLast change: momentum share %1 + fresh change %2 + old value %3")
-                    .arg(Number(change->momentumShare), Number(change->freshChange), Number(change->oldValue));
-    } else {
-        text += QStringLiteral("\nNo change of it in the last command's working.");
-    }
-    text += QStringLiteral("\nClick, or Enter, to edit it in the trainer.");
-    return text;
-}
-
-void NetworkView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    PictureExtras extras = extras_;
-    extras.focus.reset();
-    for (const NetworkItem* item : links_) {
-        if (item->hasFocus()) extras.focus = item->Item();
-    }
-    for (const NetworkItem* item : nodes_) {
-        if (item->hasFocus()) extras.focus = item->Item();
-    }
-    Picture().Paint(painter, net_, extras);
-}
-
-void NetworkView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    PlaceItems();
-}
-
-void NetworkView::PlaceItems() {
-    const NetworkPicture picture = Picture();
-    for (std::size_t i = 0; i < kLinkCount; ++i) links_[i]->setGeometry(picture.LinkLabelBounds(i).toAlignedRect());
-    for (std::size_t i = 0; i < kNodeCount; ++i) nodes_[i]->setGeometry(picture.NodeBounds(i).toAlignedRect());
-}
-
-bool NetworkView::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        if (const std::optional<PictureItem> item = Picture().ItemAt(help->pos())) {
-            QToolTip::showText(help->globalPos(), HoverText(*item), this);
-        } else {
-            QToolTip::hideText();
-            event->ignore();
-        }
-        return true;
-    }
-    return QWidget::event(event);
-}
-
-void NetworkView::mouseMoveEvent(QMouseEvent* event) {
-    const std::optional<PictureItem> item = Picture().ItemAt(event->position());
-    if (item != extras_.hover) {
-        extras_.hover = item;
-        setCursor(item && item->kind == PictureItem::Kind::Link ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        update();
-    }
-}
-
-void NetworkView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    if (const std::optional<PictureItem> item = Picture().ItemAt(event->position())) emit Activated(*item);
-}
-
-void NetworkView::leaveEvent(QEvent*) {
-    if (extras_.hover) {
-        extras_.hover.reset();
-        update();
-    }
-}
-
-namespace {
-
-enum Column { kInput1, kInput2, kExpected, kOutput, kThresholded, kSquaredError, kColumns };
-const char* const kColumnNames[kColumns] = {"Input 1", "Input 2", "Expected", "Output", "Thresholded",
-                                            "Squared error"};
-
-}  // namespace
-
-void RowsModel::Show(std::vector<RowCheck> rows) {
-    const bool reset = rows.size() != rows_.size();
-    if (reset) beginResetModel();
-    rows_ = std::move(rows);
-    long double sum = 0.0L;  // wide; stored as a single below
-    errorSumShown_ = true;
-    for (const RowCheck& row : rows_) {
-        if (!row.error.empty()) errorSumShown_ = false;
-        sum += row.squaredError;
-    }
-    errorSum_ = static_cast<float>(sum);
-    if (!std::isfinite(errorSum_)) errorSumShown_ = false;
-    if (reset) {
-        endResetModel();
-        return;
-    }
-    emit dataChanged(index(0, 0), index(rowCount() - 1, kColumns - 1));
-}
-
-RowsVerdict RowsModel::Verdict() const {
-    RowsVerdict verdict;
-    verdict.Rows = rows_.size();
-    for (const RowCheck& row : rows_) {
-        if (!row.Right()) ++verdict.Wrong;
-    }
-    return verdict;
-}
-
-int RowsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size()) + 1;
-}
-
-int RowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
-
-QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole) return {};
-    if (orientation == Qt::Horizontal) return QString::fromLatin1(kColumnNames[section]);
-    return section < static_cast<int>(rows_.size()) ? QString::number(section + 1) : QStringLiteral("Σ");
-}
-
-QVariant RowsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid()) return {};
-    const auto r = static_cast<std::size_t>(index.row());
-    if (r == rows_.size()) {
-        // The closing sum.
-        if (role == Qt::DisplayRole) {
-            switch (index.column()) {
-                case kInput1:
-                    return QStringLiteral("Sum");
-                case kThresholded:
-                    return Verdict().Wrong == 0 ? QStringLiteral("all right")
-                                                : QStringLiteral("%1 wrong").arg(Verdict().Wrong);
-                case kSquaredError:
-                    return errorSumShown_ ? Number(errorSum_) : QStringLiteral("--");
-                default:
-                    return {};
-            }
-        }
-        if (role == Qt::FontRole) {
-            QFont bold;
-            bold.setBold(true);
-            return bold;
-        }
-        return {};
-    }
-    const RowCheck& row = rows_[r];
-    const bool failed = !row.error.empty();
-    if (role == Qt::BackgroundRole) return row.Right() ? QVariant() : QVariant(kWrongRow);
-    if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
-    switch (index.column()) {
-        case kInput1:
-            return Number(row.row.Input1);
-        case kInput2:
-            return Number(row.row.Input2);
-        case kExpected:
-            return Number(row.row.ExpectedOutput);
-        case kOutput:
-            return failed ? QString::fromStdString(row.error) : Number(row.output);
-        case kThresholded: {
-            const QString shown = failed ? QStringLiteral("--") : Text(ThresholdWord(row.got));
-            return row.Right() ? shown : shown + QStringLiteral("  ✗ wrong");
-        }
-        case kSquaredError:
-            return failed || !std::isfinite(row.squaredError) ? QStringLiteral("--") : Number(row.squaredError);
-        default:
-            return {};
-    }
-}
-
-NetworkWindow::NetworkWindow(TForm1& trainer)
+NetworkWindow::NetworkWindow(TrainerFace& trainer)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       trainer_(trainer) {
     setObjectName(QStringLiteral("NetworkWindow"));
@@ -401,12 +87,12 @@ NetworkWindow::NetworkWindow(TForm1& trainer)
     });
     // Direct connections: the trainer says so during a training run too,
     // when no event loop runs.
-    connect(&trainer_, &TForm1::RecordChanged, this, [this] {
+    connect(&trainer_, &TrainerFace::RecordChanged, this, [this] {
         errorsCurrent_ = false;
         Refresh();
     });
-    connect(&trainer_, &TForm1::TrainingSetChanged, this, &NetworkWindow::Refresh);
-    connect(&trainer_, &TForm1::CommandTraced, this, &NetworkWindow::TraceChanged);
+    connect(&trainer_, &TrainerFace::TrainingSetChanged, this, &NetworkWindow::Refresh);
+    connect(&trainer_, &TrainerFace::CommandTraced, this, &NetworkWindow::TraceChanged);
     auto* escape = new QShortcut(QKeySequence::Cancel, this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
@@ -488,8 +174,8 @@ void NetworkWindow::PlaceBesideTrainer() {
     // First shown beside the trainer, so both are read together; where the
     // screen has no room, at its right edge, and no taller than it. Afterwards
     // it keeps the place it was given.
-    const QRect beside = trainer_.frameGeometry();
-    const QScreen* screen = trainer_.screen();
+    const QRect beside = trainer_.Window().frameGeometry();
+    const QScreen* screen = trainer_.Window().screen();
     const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
     if (available.isValid()) {
         resize(std::min(width(), available.width()), std::min(height(), available.height() - 40));

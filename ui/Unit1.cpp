@@ -172,8 +172,34 @@ constexpr Row kFields[] = {
 
 std::span<const TForm1::FieldRow> TForm1::Fields() { return kFields; }
 
+class TForm1::FaceOfTrainer final : public TrainerFace {
+public:
+    explicit FaceOfTrainer(TForm1& trainer) : trainer_(trainer) {}
+
+    QWidget& Window() override { return trainer_; }
+    void Activate() override {
+        trainer_.raise();
+        trainer_.activateWindow();
+    }
+    const NetworkState& Record() const override { return trainer_.Record(); }
+    const Random& Generator() const override { return trainer_.Generator(); }
+    const TrainingSet& CurrentTrainingSet() const override { return trainer_.CurrentTrainingSet(); }
+    const LastCommand& LastTraced() const override { return trainer_.LastTraced(); }
+    std::optional<RunVerdict> LastRunVerdict() const override { return trainer_.LastRunVerdict(); }
+    void ApplySurveyCell(const NetworkState& record, const Random& generator, const TrainingSet& set) override {
+        trainer_.ApplySurveyCell(record, generator, set);
+    }
+    void FocusField(float NetworkState::*value) override { trainer_.FocusField(value); }
+
+private:
+    TForm1& trainer_;
+};
+
 TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), chooser_(AskForConfigurationFile), rowsEditor_(EditRows) {
+    : QMainWindow(parent),
+      face_(std::make_unique<FaceOfTrainer>(*this)),
+      chooser_(AskForConfigurationFile),
+      rowsEditor_(EditRows) {
     Form1 = this;
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Korvel"));
@@ -531,7 +557,7 @@ void TForm1::UpdateDisplay() {
     NNGraph1->SetLine2C(Network.BiasWeight4);
     NNGraph1->setUpdatesEnabled(true);
     RepaintNow();
-    emit RecordChanged();
+    emit face_->RecordChanged();
 }
 
 void TForm1::RepaintNow() {
@@ -582,7 +608,7 @@ void TForm1::StoreField(const FieldRow& row) {
     field = stored;
     // The field keeps the text as typed, so nothing is shown again; those
     // that show the record hear of the new value all the same.
-    emit RecordChanged();
+    emit face_->RecordChanged();
 }
 
 void TForm1::W13Exit() { CommitField(&TForm1::W13); }
@@ -661,7 +687,7 @@ void TForm1::DoItClick() {
         }
         // Nobody is looking, so nothing is recorded: the run is the bare one.
         last_.Begin("train", trainingSet_.caption, false);
-        emit CommandTraced();
+        emit face_->CommandTraced();
         train();
     });
 }
@@ -675,7 +701,7 @@ void TForm1::EndRun(const QString* error) {
         // told so by RunTraced.
         if (!last_.recorded) {
             last_.error = *error;
-            emit CommandTraced();
+            emit face_->CommandTraced();
         }
         return;
     }
@@ -709,19 +735,19 @@ void TForm1::RunTraced(std::string_view command, const std::function<void(Trace&
         run(last_.trace);
     } catch (const std::exception& error) {
         last_.error = ErrorMessage(error);
-        emit CommandTraced();
+        emit face_->CommandTraced();
         throw;
     } catch (...) {
         last_.error = QStringLiteral("External exception");
-        emit CommandTraced();
+        emit face_->CommandTraced();
         throw;
     }
-    emit CommandTraced();
+    emit face_->CommandTraced();
 }
 
 void TForm1::Working1Click() {
     if (working_ == nullptr) {
-        working_ = new TWorkingForm(*this);
+        working_ = new TWorkingForm(*face_);
     }
     working_->Open();
 }
@@ -755,7 +781,7 @@ void TForm1::ShowTrainingSet(TrainingSet set, QAction* item) {
             ? standardTrainingHint_
             : QStringLiteral("Trains the ANN with the %1 rows of View > Training Set, using 25,000 cycles.")
                   .arg(caption));
-    emit TrainingSetChanged();
+    emit face_->TrainingSetChanged();
 }
 
 void TForm1::ChooseCustomRows(std::vector<XorPattern> rows) {
@@ -812,13 +838,13 @@ void TForm1::CustomSet1Click() {
 
 void TForm1::Network1Click() {
     // Made on first use, as the survey window is.
-    if (NetworkWindow1 == nullptr) NetworkWindow1 = new NetworkWindow(*this);
+    if (NetworkWindow1 == nullptr) NetworkWindow1 = new NetworkWindow(*face_);
     NetworkWindow1->Open();
 }
 
 void TForm1::Survey1Click() {
     // Made on first use: most sessions never open it, and start-up stays as fast.
-    if (SurveyWindow1 == nullptr) SurveyWindow1 = new SurveyWindow(*this);
+    if (SurveyWindow1 == nullptr) SurveyWindow1 = new SurveyWindow(*face_);
     SurveyWindow1->show();
     SurveyWindow1->raise();
     SurveyWindow1->activateWindow();

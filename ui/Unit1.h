@@ -20,6 +20,7 @@
 #include "engine/TruthTables.h"
 #include "ui/Hook.h"
 #include "ui/LastCommand.h"
+#include "ui/TrainerFace.h"
 
 class QAction;
 class QGroupBox;
@@ -63,31 +64,17 @@ std::optional<QSize> ClientSizeForOuterSize(QSize outer, QMargins frame);
 
 // The trainer window: the network drawn as five circles with a field beside
 // every value, the four command buttons, the File and Help menus, both bars
-// and both graphs. It is the listener of the training run.
-//
-// Its public face, for the tool windows (Working, Survey, and any window
-// that shows or edits the network):
-// - The trainer alone writes the record (Network) and the generator
-//   (RandomGenerator). A window reads them through Record() and Generator(),
-//   and changes them only through ApplySurveyCell.
-// - RecordChanged() is emitted at the end of every UpdateDisplay (after every
-//   command, load, each report of a training run, and ApplySurveyCell) and
-//   when leaving a field stores its value. During a training run no event loop runs, so connect
-//   with a direct connection (the default within the GUI thread) and repaint
-//   at once (repaint(), not update()) to be seen during the run.
-// - CurrentTrainingSet() is what the training button trains on;
-//   TrainingSetChanged() says it changed (menu, Custom..., a survey cell).
-// - LastTraced() is the last command run with a trace, held once, here;
-//   CommandTraced() says it changed. A window that shows it reads it then,
-//   or when it is shown, and keeps no copy.
-// - FocusField(&NetworkState::Weight5) puts the focus in the field that
-//   shows that value, as a click on the field would (the field left commits).
+// and both graphs. It is the listener of the training run. The tool windows
+// see it only through Face().
 class TForm1 : public QMainWindow, private TrainingListener {
     Q_OBJECT
 
 public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
+
+    // What the tool windows see of the trainer, and what it tells them.
+    TrainerFace& Face() { return *face_; }
 
     // One field of the window: its control, where it stands and what it
     // says, the value of the network it shows, and the handler that commits
@@ -294,13 +281,6 @@ public:
 signals:
     // The window was closed, by Exit or by any other way of closing it.
     void Closed();
-    // The record was shown again (the end of every UpdateDisplay), or a
-    // field's value was stored on leaving it.
-    void RecordChanged();
-    // CurrentTrainingSet() is another set.
-    void TrainingSetChanged();
-    // LastTraced() is another command, or the same one ended.
-    void CommandTraced();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -308,6 +288,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    class FaceOfTrainer;
+
     void BuildMenu();
     void BuildEditMenu();
     TrainerSnapshot Snapshot() const;
@@ -342,6 +324,7 @@ private:
     void Report(const TrainingReport& report) override;
     void Finished() override;
 
+    std::unique_ptr<TrainerFace> face_;  // before anything that tells it
     Hook<FileChooser> chooser_;
     Hook<RowsEditor> rowsEditor_;
     TrainingSet trainingSet_ = XorSet();

@@ -28,7 +28,8 @@ class QScrollArea;
 
 namespace korvel {
 
-class TForm1;
+class ExercisePanel;
+class TrainerFace;
 
 // Asks for the file a trace is saved to; an empty name means cancelled. A
 // name ending in ".csv" gets the CSV, any other the Markdown.
@@ -55,11 +56,7 @@ class TWorkingForm : public QWidget {
     Q_OBJECT
 
 public:
-    // The exercise's groups and tolerance are kept for the program's run, shared
-    // by every Working window; tests start each case from the first ones.
-    static void ForgetExerciseChoices();
-    explicit TWorkingForm(TForm1& trainer);
-    ~TWorkingForm() override;
+    explicit TWorkingForm(TrainerFace& trainer);
 
     // Shows the window and gives it the focus; the first time beside the
     // trainer, afterwards where it was left.
@@ -88,20 +85,9 @@ public:
     void SetWorksheetChooser(WorkingFileChooser chooser);
 
     // Exercise mode: the shown command as a form whose blanks the student
-    // fills in and the window checks. It works on a copy of the trace and
-    // never touches the record. The blanked groups and the tolerance are
-    // kept in the settings.
+    // fills in and the window checks (see ExercisePanel).
     bool InExercise() const;
     void SetExercise(bool on);
-    void RevealClick();
-    // The exercise being filled in; nothing outside exercise mode.
-    const Exercise* CurrentExercise() const { return exercise_ ? exercise_.get() : nullptr; }
-    std::set<BlankGroup> ExerciseGroups() const;
-    Tolerance ExerciseTolerance() const;
-    // The blank of a trace entry, or nullptr where that entry has none.
-    QLineEdit* BlankOf(std::size_t entry) const;
-    QLabel* MarkLabelOf(std::size_t entry) const;
-    QLabel* HintOf(std::size_t entry) const;
 
     QPlainTextEdit* TraceView = nullptr;
     QPushButton* CopyButton = nullptr;
@@ -109,12 +95,7 @@ public:
     QPushButton* CloseButton = nullptr;
     QPushButton* SaveWorksheetButton = nullptr;
     QCheckBox* ExerciseToggle = nullptr;
-    QWidget* ExercisePanel = nullptr;
-    QLabel* CountLabel = nullptr;
-    QPushButton* RevealButton = nullptr;
-    QLabel* CheckNote = nullptr;
-    std::vector<QCheckBox*> GroupBoxes;  // in AllGroups() order
-    QComboBox* ToleranceBox = nullptr;
+    ExercisePanel* Panel = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -125,37 +106,16 @@ private:
     bool HasTrace() const;
     void PlaceBesideParent();
 
-    // Exercise mode, each part on its own.
-    void BuildExercisePanel();
-    void LoadExerciseChoices();
-    void SaveExerciseChoices() const;
-    // Makes the form anew from the trainer's last command; with
+    // Makes the exercise anew from the trainer's last command; with
     // keepAnswers, what was typed into a blank that is still one stays.
     void RebuildExercise(bool keepAnswers);
-    void ClearExerciseForm();
-    void BlankLeft(std::size_t entry);
-    void ShowMark(std::size_t entry);
-    void ShowCounts();
 
-    struct BlankRow {
-        std::size_t entry;
-        QLineEdit* edit;
-        QLabel* mark;
-        QLabel* hint;
-    };
-
-    const TForm1& trainer_;
+    const TrainerFace& trainer_;
     Hook<WorkingFileChooser> chooser_;
     Hook<WorkingFileChooser> worksheetChooser_;
     QString text_;
     bool placed_ = false;
     TraceNotation notation_ = TraceNotation::Listing;
-
-    QScrollArea* formArea_ = nullptr;
-    QWidget* form_ = nullptr;
-    Trace exerciseTrace_;  // the copy the exercise reads, so a new command cannot pull it away
-    std::unique_ptr<Exercise> exercise_;
-    std::vector<BlankRow> blankRows_;
 };
 
 }  // namespace korvel

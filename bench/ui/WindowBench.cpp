@@ -11,6 +11,7 @@
 
 #include "engine/Training.h"
 #include "ui/Frame.h"
+#include "ui/NetworkView.h"
 #include "ui/NetworkWindow.h"
 #include "ui/TrainerRecord.h"
 #include "ui/Unit1.h"

@@ -22,6 +22,7 @@
 #include "config/Configuration.h"
 #include "engine/Errors.h"
 #include "engine/Network.h"
+#include "files/SafeFile.h"
 #include "tests/config/ConfigTestSupport.h"
 
 namespace {
@@ -230,6 +231,38 @@ TEST(SaveFaults, WhenTheFolderTakesNoTemporaryTheFileItselfIsWritten) {
         const bool fileLeft = c.existing || !*c.message;
         EXPECT_EQ(Entries(dir.path), fileLeft ? std::vector<std::string>{"net.kvl"} : std::vector<std::string>{})
             << c.name;
+    }
+}
+
+// Where the folder takes no temporary file, a large output (a survey's CSV)
+// is not held whole until Commit(): past the first mebibyte it goes into the
+// file as it comes, over an old one or into a new one, and a new one left
+// uncommitted is removed.
+TEST(SaveFaults, WithoutATemporaryALargeOutputIsWrittenAsItComes) {
+    const std::string piece(1 << 16, 'r');
+    for (const bool existing : {true, false}) {
+        for (const bool commit : {true, false}) {
+            SCOPED_TRACE(std::string(existing ? "over an old file" : "a new file") + (commit ? "" : ", dropped"));
+            TempFolder dir;
+            const auto path = dir.path / "runs.csv";
+            if (existing) std::ofstream(path) << std::string(5 << 20, 'o');
+            faults = {{Call::Mkostemp, EACCES}};
+            {
+                SafeFileWriter writer(path, SafeFileWriter::Devices::WriteInto);
+                for (int i = 0; i < 48; ++i) writer.Write(piece);  // 3 MiB
+                faults = {};
+                ASSERT_TRUE(std::filesystem::exists(path));
+                EXPECT_EQ(Slurp(path).substr(0, 2 << 20), std::string(2 << 20, 'r')) << "already in the file";
+                if (commit) writer.Commit();
+            }
+            faults = {};
+            if (commit) {
+                EXPECT_EQ(Slurp(path), std::string(3 << 20, 'r'));
+            } else {
+                EXPECT_EQ(std::filesystem::exists(path), existing);
+            }
+            EXPECT_EQ(Entries(dir.path).size(), std::filesystem::exists(path) ? 1u : 0u);
+        }
     }
 }
 

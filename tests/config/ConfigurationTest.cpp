@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "config/Configuration.h"
-#include "config/SafeFile.h"
+#include "files/SafeFile.h"
 #include "engine/Errors.h"
 #include "engine/Network.h"
 #include "tests/config/ConfigTestSupport.h"
@@ -695,11 +695,14 @@ TEST(DescriptorPath, TheProgramsOwnDescriptorIsNoStreamToWriteThrough) {
 }
 
 // A save under way when a signal ends the program leaves no temporary file:
-// a Ctrl+C or kill (SIGINT, SIGTERM), a closed terminal (SIGHUP), and the
+// a Ctrl+C or kill (SIGINT, SIGTERM), a closed terminal (SIGHUP), the
 // reader of the standard output gone (SIGPIPE), as when `korvel-lab survey
-// --csv - --png map.png | head` ends while the map's file is being made.
+// --csv - --png map.png | head` ends while the map's file is being made, and
+// every other signal whose default action ends a program (a timer, a user's
+// signal, a limit).
 TEST(ConfigurationFile, ASaveEndedByASignalLeavesNoTemporaryFile) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                             SIGXCPU, SIGXFSZ, SIGRTMIN, SIGRTMAX}) {
         SCOPED_TRACE(strsignal(signal));
         TempFolder dir;
         int ready[2];

@@ -160,6 +160,34 @@ TEST(WorksheetCommand, ADashIsStandardOutputAsForTheSurveysCsv) {
     EXPECT_EQ(both.out, "");
 }
 
+// Sheets and key are saved both or neither: a key that cannot be written
+// (here past a file size limit, as on a full disk) leaves the old sheets, not
+// new sheets beside an old key.
+TEST(WorksheetCommand, TheSheetsAndTheirKeyAreSavedTogether) {
+    const std::string sheet = In("together.html");
+    const std::string key = In("together-key.html");
+    ASSERT_EQ(RunWorksheet({"--format", "html", "--output", sheet, "--answers", key}).status, 0);
+    const auto sheetSize = std::filesystem::file_size(sheet);
+    const auto keySize = std::filesystem::file_size(key);
+    // The key, prepared second, is the one that must not fit.
+    ASSERT_GT(keySize, sheetSize) << "the key of an html sheet holds more than the sheet";
+    std::ofstream(sheet) << "old sheets\n";
+    std::ofstream(key) << "old key\n";
+    korvel::test::LabRunOptions limited;
+    limited.fileSizeLimit = static_cast<long>((sheetSize + keySize) / 2);
+    const LabResult run =
+        korvel::test::RunLab({"worksheet", "--format", "html", "--output", sheet, "--answers", key}, limited);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "korvel-lab worksheet: Cannot save worksheet to '" + key + "': File too large\n");
+    EXPECT_EQ(ReadWholeFile(sheet), "old sheets\n");
+    EXPECT_EQ(ReadWholeFile(key), "old key\n");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(Scratch())) {
+        if (entry.path().filename().string().rfind(".kvl", 0) == 0) left.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{}) << "no temporary file left";
+}
+
 struct Mistake {
     const char* name;
     std::vector<std::string> args;
@@ -196,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "new-weights with commas between"},
         Mistake{"SameFile",
                 {"--format", "pdf", "--output", "@never.pdf", "--answers", "@./never.pdf"},
-                "--output and --answers name the same file: the key would be printed with the sheets"},
+                "--output and --answers name the same file: one output would write over the other"},
         Mistake{"CountWithoutSeed",
                 {"--count", "3", "--format", "pdf", "--output", "@never.pdf"},
                 "--count needs --random-start: a class set has a start state a sheet"},

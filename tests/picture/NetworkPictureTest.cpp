@@ -32,25 +32,6 @@ float Stored(const Trace& trace, std::string_view name, std::string_view block) 
     return 0;
 }
 
-TEST(NetworkParts, NetInputsAreTheSumsFeedForwardStores) {
-    NetworkState odd = Row(0.37f, -1.25f, 1);
-    odd.Weight1 = -2.718f;
-    odd.BiasInput = 0.3f;
-    odd.Weight6 = 7.77f;
-    for (NetworkState net : {Row(0, 0, 0), Row(1, 0, 1), Row(1, 1, 0), odd}) {
-        Trace trace;
-        FeedForward(net, trace);
-        EXPECT_EQ(NetInputOf(net, NodeId::Hidden3), Stored(trace, "sum", "Node 3"));
-        EXPECT_EQ(NetInputOf(net, NodeId::Hidden4), Stored(trace, "sum", "Node 4"));
-        EXPECT_EQ(NetInputOf(net, NodeId::Output5), Stored(trace, "sum", "Node 5"));
-        EXPECT_FALSE(NetInputOf(net, NodeId::Input1));
-        EXPECT_FALSE(NetInputOf(net, NodeId::Bias));
-    }
-    NetworkState beyond = Row(3e38f, 3e38f, 0);
-    beyond.Weight1 = 3e38f;
-    EXPECT_FALSE(NetInputOf(beyond, NodeId::Hidden3));
-}
-
 TEST(NetworkParts, TraceFactsOfABackPropAreItsErrorTermsAndChanges) {
     NetworkState net = Row(1, 0, 1);
     net.OldDelta1 = 0.25f;  // a previous change, so the momentum share is not zero

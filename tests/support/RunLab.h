@@ -4,7 +4,9 @@
 // program's exit status and what it wrote on its two streams. KORVEL_LAB is
 // the program's path, given by the test's build rules.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +34,12 @@ struct LabRunOptions {
     // As nobody (uid 65534) when the tests run as root, so that file
     // permissions count.
     bool unprivileged = false;
+    // Changes to the environment: "NAME=VALUE" sets, "NAME" alone unsets.
+    std::vector<std::string> environment;
+    std::string workingDirectory;  // the test's own when empty
+    // When above 0, no file may grow past this many bytes, and SIGXFSZ is
+    // ignored: a write past it fails as on a full disk.
+    long fileSizeLimit = 0;
 };
 
 inline std::string ReadWholeFile(const std::string& path) {
@@ -97,6 +105,20 @@ inline LabProcess StartLab(const std::vector<std::string>& args, const LabRunOpt
         // As a shell starts a program in the foreground, whatever the test runner does.
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGTERM, SIG_DFL);
+        if (options.fileSizeLimit > 0) {
+            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+            ::signal(SIGXFSZ, SIG_IGN);
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(123);
+        }
+        if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) ::_exit(124);
+        for (const std::string& change : options.environment) {
+            const std::size_t equals = change.find('=');
+            if (equals == std::string::npos) {
+                ::unsetenv(change.c_str());
+            } else {
+                ::setenv(change.substr(0, equals).c_str(), change.substr(equals + 1).c_str(), 1);
+            }
+        }
         // The output files are open already; only the program runs unprivileged.
         if (asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(127);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};

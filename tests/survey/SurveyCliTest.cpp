@@ -442,18 +442,8 @@ TEST(SurveyCli, EveryPathToStandardOutputIsWrittenThroughLikeDash) {
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(test::ReadWholeFile(log), "earlier\n" + csv);
     }
-    // Both outputs into one file the shell made: the CSV, then the map.
-    const std::string both = dir.filePath("both.out").toStdString();
-    test::LabRunOptions into;
-    into.outputTo = both;
-    const Outcome outcome =
-        test::RunLab(Args(kGrid + QStringList{"--csv", "/dev/stdout", "--png", "/dev/stdout", "--quiet"}), into);
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    const std::string written = test::ReadWholeFile(both);
-    EXPECT_EQ(written.substr(0, csv.size()), csv);
-    EXPECT_EQ(written.substr(csv.size(), 4), "\x89PNG");
     EXPECT_TRUE(std::filesystem::is_symlink("/dev/stdout"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"both.out", "log.txt"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"log.txt"});
 }
 
 // Each output is made before the first run: a map that cannot be saved

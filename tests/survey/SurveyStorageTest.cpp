@@ -2,6 +2,13 @@
 // and the rest in its run file, read back exactly as the run made it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+
+#include <filesystem>
 #include <type_traits>
 
 #include "survey/RunRecord.h"
@@ -52,6 +59,39 @@ TEST(SurveyStorage, EveryRunReadsBackAsTheRunMadeDirectly) {
     for (std::size_t i = 0; i < all.size(); ++i) {
         EXPECT_EQ(SurveyCsvRow(all[i], shared), SurveyCsvRow(survey.Result(i), shared));
     }
+}
+
+// The run file is where TMPDIR says, not always in /tmp, and never on a
+// standard stream's number: with standard input closed, the next number the
+// system hands out is 0.
+TEST(SurveyStorage, TheRunFileIsInTmpdirAboveTheStandardStreams) {
+    QTemporaryDir dir;
+    const QByteArray before = qgetenv("TMPDIR");
+    ::setenv("TMPDIR", dir.path().toLocal8Bit().constData(), 1);
+    const int savedInput = ::dup(0);
+    ::close(0);
+    SurveySettings settings = DefaultSurveySettings();
+    settings.Y = {SurveyVariable::LearningRate, {0.5f}};
+    settings.X = {SurveyVariable::Momentum, {0.9f}};
+    settings.SeedCount = 1;
+    int inTmpdir = -1;
+    bool inputTaken = false;
+    {
+        Survey survey(settings, 1);
+        inputTaken = ::fcntl(0, F_GETFD) != -1;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            const auto target = std::filesystem::read_symlink(entry.path(), error);
+            if (!error && target.parent_path() == dir.path().toStdString()) {
+                inTmpdir = std::stoi(entry.path().filename().string());
+            }
+        }
+    }
+    ::dup2(savedInput, 0);
+    ::close(savedInput);
+    before.isNull() ? ::unsetenv("TMPDIR") : ::setenv("TMPDIR", before.constData(), 1);
+    EXPECT_FALSE(inputTaken);
+    EXPECT_GT(inTmpdir, 2);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "sheet/WorksheetFile.h"
 #include "text/TraceText.h"
 #include "text/Worksheet.h"
+#include "ui/ExercisePanel.h"
 #include "ui/Unit1.h"
 #include "ui/Working.h"
 
@@ -61,7 +62,7 @@ class ExerciseWindow : public testing::ShownTrainer {
 protected:
     void SetUp() override {
         // The choices are remembered for the run: each test starts from none remembered.
-        TWorkingForm::ForgetExerciseChoices();
+        ExercisePanel::ForgetChoices();
         ShownTrainer::SetUp();
         Network.Input1 = 1.0f;
         Network.ExpectedOutput = 1.0f;
@@ -89,7 +90,7 @@ protected:
 
     // Into the blank as a person goes, then on with Tab, which checks it.
     void Answer(std::size_t entry, const QString& text) {
-        QLineEdit* blank = working->BlankOf(entry);
+        QLineEdit* blank = working->Panel->BlankOf(entry);
         ASSERT_NE(blank, nullptr);
         working->findChild<QScrollArea*>(QStringLiteral("ExerciseForm"))->ensureWidgetVisible(blank);
         Click(blank);
@@ -99,8 +100,8 @@ protected:
         PressKey(working, Qt::Key_Tab);
         ASSERT_NE(QApplication::focusWidget(), blank);
     }
-    std::string MarkOf(std::size_t entry) const { return working->MarkLabelOf(entry)->text().toStdString(); }
-    std::string Counts() const { return working->CountLabel->text().toStdString(); }
+    std::string MarkOf(std::size_t entry) const { return working->Panel->MarkLabelOf(entry)->text().toStdString(); }
+    std::string Counts() const { return working->Panel->CountLabel->text().toStdString(); }
 
     QTemporaryDir settingsDir_;
     TWorkingForm* working = nullptr;
@@ -108,73 +109,74 @@ protected:
 
 TEST_F(ExerciseWindow, EveryStoreOfTheChosenGroupsIsABlankBesideItsFormula) {
     EXPECT_FALSE(working->TraceView->isVisible());
-    EXPECT_TRUE(working->ExercisePanel->isVisible());
+    EXPECT_TRUE(working->Panel->isVisible());
     const Trace& trace = form->LastTraced().trace;
     const Exercise expected(trace, {AllGroups().begin(), AllGroups().end()}, Tolerance::TenthPercent);
     for (std::size_t i = 0; i < trace.Entries().size(); ++i) {
-        EXPECT_EQ(working->BlankOf(i) != nullptr, expected.IsBlank(i)) << trace.Entries()[i].step->name;
+        EXPECT_EQ(working->Panel->BlankOf(i) != nullptr, expected.IsBlank(i)) << trace.Entries()[i].step->name;
     }
     EXPECT_EQ(Counts(), expected.CountLine());
     // The formula stays: the blank is named by it, for the eye and a screen reader.
     const std::size_t sum3 = IndexOf("sum", "Node 3");
-    EXPECT_EQ(working->BlankOf(sum3)->accessibleName().toStdString(),
+    EXPECT_EQ(working->Panel->BlankOf(sum3)->accessibleName().toStdString(),
               "net input = " + std::string(trace.Entries()[sum3].step->formula));
-    EXPECT_TRUE(working->CheckNote->isVisible());
-    EXPECT_NE(working->CheckNote->text().indexOf(QStringLiteral("one slip is one mistake")), -1);
+    EXPECT_TRUE(working->Panel->CheckNote->isVisible());
+    EXPECT_NE(working->Panel->CheckNote->text().indexOf(QStringLiteral("one slip is one mistake")), -1);
 
     // Only the outputs, then: three blanks, and the choice is kept.
-    for (QCheckBox* box : working->GroupBoxes) {
+    for (QCheckBox* box : working->Panel->GroupBoxes) {
         if (box->objectName() != QStringLiteral("Blank-outputs") && box->isChecked()) Click(box);
     }
-    EXPECT_EQ(working->ExerciseGroups(), std::set<BlankGroup>{BlankGroup::Outputs});
+    EXPECT_EQ(working->Panel->Groups(), std::set<BlankGroup>{BlankGroup::Outputs});
     EXPECT_EQ(Counts(), "0 right, 0 wrong, 3 open");
-    EXPECT_EQ(working->BlankOf(sum3), nullptr);
-    working->ToleranceBox->setCurrentIndex(working->ToleranceBox->findData(static_cast<int>(Tolerance::OnePercent)));
+    EXPECT_EQ(working->Panel->BlankOf(sum3), nullptr);
+    working->Panel->ToleranceBox->setCurrentIndex(
+        working->Panel->ToleranceBox->findData(static_cast<int>(Tolerance::OnePercent)));
     form.reset();  // a new start of the program
     form = std::make_unique<TForm1>();
     form->Working1->trigger();
-    EXPECT_EQ(form->WorkingForm()->ExerciseGroups(), std::set<BlankGroup>{BlankGroup::Outputs});
-    EXPECT_EQ(form->WorkingForm()->ExerciseTolerance(), Tolerance::OnePercent);
+    EXPECT_EQ(form->WorkingForm()->Panel->Groups(), std::set<BlankGroup>{BlankGroup::Outputs});
+    EXPECT_EQ(form->WorkingForm()->Panel->ChosenTolerance(), Tolerance::OnePercent);
 }
 
 TEST_F(ExerciseWindow, MarksEachBlankAsItIsLeftAndSaysSoToAScreenReader) {
     const std::size_t output3 = IndexOf("Output3", "Node 3");
     Answer(output3, QString::fromStdString(FormatFieldNumber(Stored(output3))));
     EXPECT_EQ(MarkOf(output3), "✓ right");
-    EXPECT_NE(working->MarkLabelOf(output3)->styleSheet().indexOf(QStringLiteral("color")), -1);
+    EXPECT_NE(working->Panel->MarkLabelOf(output3)->styleSheet().indexOf(QStringLiteral("color")), -1);
     // What a screen reader reads of the blank, its mark and the counts.
     const auto read = [](QWidget* widget, QAccessible::Text what) {
         return QAccessible::queryAccessibleInterface(widget)->text(what).toStdString();
     };
-    EXPECT_EQ(read(working->BlankOf(output3), QAccessible::Description), "✓ right");
-    EXPECT_EQ(read(working->MarkLabelOf(output3), QAccessible::Name), "✓ right");
-    EXPECT_EQ(read(working->CountLabel, QAccessible::Name), Counts());
+    EXPECT_EQ(read(working->Panel->BlankOf(output3), QAccessible::Description), "✓ right");
+    EXPECT_EQ(read(working->Panel->MarkLabelOf(output3), QAccessible::Name), "✓ right");
+    EXPECT_EQ(read(working->Panel->CountLabel, QAccessible::Name), Counts());
     EXPECT_EQ(Counts().substr(0, 16), "1 right, 0 wrong");
 }
 
 TEST_F(ExerciseWindow, AWrongValueShowsTheFormulaWithItsValuesAndAWordIsNoMistake) {
     const std::size_t sum5 = IndexOf("sum", "Node 5");
     const TraceEntry& entry = form->LastTraced().trace.Entries()[sum5];
-    EXPECT_FALSE(working->HintOf(sum5)->isVisibleTo(working));
+    EXPECT_FALSE(working->Panel->HintOf(sum5)->isVisibleTo(working));
     Answer(sum5, QStringLiteral("0.75"));
     EXPECT_EQ(MarkOf(sum5), "✗ 0.75 expected " + FormatFieldNumber(entry.value));
-    QLabel* hint = working->HintOf(sum5);
+    QLabel* hint = working->Panel->HintOf(sum5);
     EXPECT_TRUE(hint->isVisibleTo(working));
     const std::string withValues = FormulaWithValues(entry, U'.');
     EXPECT_NE(hint->text().toStdString().find(withValues), std::string::npos) << hint->text().toStdString();
-    EXPECT_NE(working->BlankOf(sum5)->accessibleDescription().toStdString().find(withValues), std::string::npos);
+    EXPECT_NE(working->Panel->BlankOf(sum5)->accessibleDescription().toStdString().find(withValues), std::string::npos);
 
     const std::size_t output5 = IndexOf("Output5", "Node 5");
     Answer(output5, QStringLiteral("about a half"));
     EXPECT_EQ(MarkOf(output5), "not a number");
-    const Exercise::Counts counts = working->CurrentExercise()->Count();
+    const Exercise::Counts counts = working->Panel->Current()->Count();
     EXPECT_EQ(counts.wrong, 1u);  // the words are no second mistake
     EXPECT_EQ(counts.notANumber, 1u);
 
     // Put right, the hint goes.
     Answer(sum5, QString::fromStdString(FormatFieldNumber(entry.value)));
     EXPECT_EQ(MarkOf(sum5), "✓ right");
-    EXPECT_FALSE(working->HintOf(sum5)->isVisibleTo(working));
+    EXPECT_FALSE(working->Panel->HintOf(sum5)->isVisibleTo(working));
 }
 
 // The textbook's formulas are wider than the window as it opens; the blanks
@@ -195,14 +197,15 @@ TEST_F(ExerciseWindow, EveryBlankAndItsMarkAreInSightAtTheOpeningSizeInEitherNot
         const int seen = area->viewport()->width();
         const Trace& trace = form->LastTraced().trace;
         for (std::size_t i = 0; i < trace.Entries().size(); ++i) {
-            QLineEdit* blank = working->BlankOf(i);
+            QLineEdit* blank = working->Panel->BlankOf(i);
             if (blank == nullptr) continue;
             EXPECT_LE(blank->mapTo(area->viewport(), QPoint(blank->width(), 0)).x(), seen)
                 << trace.Entries()[i].step->name;
         }
-        QLabel* mark = working->MarkLabelOf(sum3);
+        QLabel* mark = working->Panel->MarkLabelOf(sum3);
         EXPECT_LE(mark->mapTo(area->viewport(), QPoint(mark->sizeHint().width(), 0)).x(), seen);
-        EXPECT_GE(working->BlankOf(sum3)->width(), working->BlankOf(sum3)->fontMetrics().horizontalAdvance(longValue));
+        EXPECT_GE(working->Panel->BlankOf(sum3)->width(),
+                  working->Panel->BlankOf(sum3)->fontMetrics().horizontalAdvance(longValue));
     }
 }
 
@@ -225,13 +228,13 @@ TEST_F(ExerciseWindow, RevealAndEveryAnswerLeaveTheRecordAndTheTraceAsTheyWere) 
     const std::size_t output3 = IndexOf("Output3", "Node 3");
     Answer(output3, QStringLiteral("0.1"));
     Answer(IndexOf("Weight5", "Node 5"), QStringLiteral("12"));
-    Click(working->RevealButton);
+    Click(working->Panel->RevealButton);
     EXPECT_EQ(MarkOf(output3).substr(0, 3), "✗");  // a wrong answer stays wrong
     const std::size_t sum3 = IndexOf("sum", "Node 3");
     EXPECT_EQ(MarkOf(sum3), "revealed " + FormatFieldNumber(Stored(sum3)));
-    EXPECT_EQ(working->BlankOf(sum3)->text().toStdString(), FormatFieldNumber(Stored(sum3)));
-    EXPECT_TRUE(working->BlankOf(sum3)->isReadOnly());
-    const Exercise::Counts counts = working->CurrentExercise()->Count();
+    EXPECT_EQ(working->Panel->BlankOf(sum3)->text().toStdString(), FormatFieldNumber(Stored(sum3)));
+    EXPECT_TRUE(working->Panel->BlankOf(sum3)->isReadOnly());
+    const Exercise::Counts counts = working->Panel->Current()->Count();
     EXPECT_EQ(counts.open, 0u);
     EXPECT_EQ(counts.wrong, 2u);
     EXPECT_NE(Counts().find("revealed"), std::string::npos);
@@ -248,19 +251,19 @@ TEST_F(ExerciseWindow, ANewCommandMakesANewFormAndShowingItAgainKeepsTheAnswers)
     Answer(output3, QStringLiteral("0.1"));
     working->close();
     form->Working1->trigger();
-    EXPECT_EQ(working->BlankOf(output3)->text(), QStringLiteral("0.1"));
+    EXPECT_EQ(working->Panel->BlankOf(output3)->text(), QStringLiteral("0.1"));
     EXPECT_EQ(MarkOf(output3).substr(0, 3), "✗");
 
     Click(form->Forward);
     EXPECT_TRUE(working->InExercise());
-    EXPECT_EQ(working->BlankOf(output3)->text(), QString());
+    EXPECT_EQ(working->Panel->BlankOf(output3)->text(), QString());
     const Exercise expected(form->LastTraced().trace, {AllGroups().begin(), AllGroups().end()},
                             Tolerance::TenthPercent);
     EXPECT_EQ(Counts(), expected.CountLine());
 }
 
 TEST_F(ExerciseWindow, SaveWorksheetWritesTheShownCommandsSheetWithTheChosenBlanks) {
-    for (QCheckBox* box : working->GroupBoxes) {
+    for (QCheckBox* box : working->Panel->GroupBoxes) {
         if (box->objectName() != QStringLiteral("Blank-outputs") && box->isChecked()) Click(box);
     }
     const QString file = settingsDir_.filePath(QStringLiteral("sheet.md"));

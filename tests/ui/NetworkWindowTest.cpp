@@ -29,6 +29,8 @@
 #include "text/FieldNumber.h"
 #include "text/Verdict.h"
 #include "ui/FieldEdit.h"
+#include "ui/NetworkView.h"
+#include "ui/RowsModel.h"
 #include "ui/Unit1.h"
 
 namespace korvel {
@@ -83,7 +85,7 @@ TEST_F(NetworkWindowTest, FollowsEveryChangeOfTheRecordAtOnce) {
     int stale = 0;
     int unpainted = 0;
     int paintsBefore = 0;
-    QObject::connect(form.get(), &TForm1::RecordChanged, form.get(), [&] {
+    QObject::connect(&form->Face(), &TrainerFace::RecordChanged, form.get(), [&] {
         ++heard;
         const NetworkState& net = form->Record();
         const std::vector<RowCheck> check = CheckRows(net, form->CurrentTrainingSet().rows);
@@ -246,7 +248,7 @@ TEST(NetworkWindowDuringARun, ChangesNoBitOfTheRun) {
     TForm1 form;
     testing::ShowAndActivate(&form);
     int reports = 0;
-    QObject::connect(&form, &TForm1::RecordChanged, &form, [&] {
+    QObject::connect(&form.Face(), &TrainerFace::RecordChanged, &form, [&] {
         ++reports;
         if (reports == 50) form.Network1Click();
         if (reports == 100) form.NetworkWindow1->resize(900, 300);
@@ -317,14 +319,14 @@ TEST_F(NetworkWindowTest, ClickingALinkFocusesItsFieldAndHoverTellsItsLastChange
     EXPECT_TRUE(text.contains(QStringLiteral("old value 0.6038"))) << text.toStdString();
     const PictureItem hidden3{PictureItem::Kind::Node, 3};
     const PictureItem output5{PictureItem::Kind::Node, 5};
-    EXPECT_TRUE(window->View->HoverText(hidden3).contains(QStringLiteral("δ3 (ErrorTop)")));
+    EXPECT_TRUE(window->View->HoverText(hidden3).contains(QStringLiteral("δ₃ (ErrorTop)")));
     EXPECT_TRUE(window->View->HoverText(output5).contains(
-        QStringLiteral("δ5 (OutError) = ") + QString::fromStdString(FormatFieldNumber(form->Record().OutError))));
+        QStringLiteral("δ₅ (OutError) = ") + QString::fromStdString(FormatFieldNumber(form->Record().OutError))));
     (void)before;
 
     // A Forward stores no error terms: they go, and the change stays the weight's last.
     Click(form->Forward);
-    EXPECT_FALSE(window->View->HoverText(hidden3).contains(QStringLiteral("δ3")));
+    EXPECT_FALSE(window->View->HoverText(hidden3).contains(QStringLiteral("δ₃")));
     // So does a changed weight: its last change is no longer the one shown.
     TypeInto(form->W13, QStringLiteral("2"));
     PressKey(form.get(), Qt::Key_Tab);

@@ -174,8 +174,8 @@ TEST_F(SurveyWindowTest, ATinyGridFillsTheMapAndTryInTrainerRepeatsItsMedianRun)
     EXPECT_EQ(window->TrainingSetName->text().toStdString(), "XOR (4 rows, View > Training Set in the trainer)");
     // Through the trainer's face alone: one record shown, one set chosen, and
     // the generator seeded with the median run's seed.
-    QSignalSpy records(form.get(), &TForm1::RecordChanged);
-    QSignalSpy sets(form.get(), &TForm1::TrainingSetChanged);
+    QSignalSpy records(&form->Face(), &TrainerFace::RecordChanged);
+    QSignalSpy sets(&form->Face(), &TrainerFace::TrainingSetChanged);
     Click(window->TryInTrainer);
     ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().text.toStdString();
     EXPECT_EQ(records.count(), 1);

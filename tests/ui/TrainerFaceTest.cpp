@@ -41,7 +41,7 @@ protected:
 TEST_F(TrainerFace, RecordChangedComesAfterEveryDisplayWithTheFieldsAlreadyWritten) {
     std::vector<float> seen;
     int stale = 0;
-    QObject::connect(form.get(), &TForm1::RecordChanged, form.get(), [&] {
+    QObject::connect(&form->Face(), &korvel::TrainerFace::RecordChanged, form.get(), [&] {
         seen.push_back(form->Record().Weight1);
         if (Text(form->W13) != FormatFieldNumber(form->Record().Weight1)) ++stale;
     });
@@ -79,8 +79,8 @@ TEST_F(TrainerFace, ApplySurveyCellSetsTheRecordTheGeneratorAndTheSetAndShowsThe
     const std::vector<XorPattern> mine = {{1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f}};
     const TrainingSet custom{std::string(kCustomSetName), "Custom", mine};
 
-    QSignalSpy records(form.get(), &TForm1::RecordChanged);
-    QSignalSpy sets(form.get(), &TForm1::TrainingSetChanged);
+    QSignalSpy records(&form->Face(), &korvel::TrainerFace::RecordChanged);
+    QSignalSpy sets(&form->Face(), &korvel::TrainerFace::TrainingSetChanged);
     form->ApplySurveyCell(record, generator, custom);
     EXPECT_EQ(records.count(), 1);
     EXPECT_EQ(sets.count(), 1);
@@ -127,7 +127,7 @@ TEST_F(TrainerFace, FocusFieldPutsTheFocusInTheFieldOfThatValueAndLeavingTheOldO
 }
 
 TEST_F(TrainerFace, LastTracedIsTheLastCommandAndCommandTracedSaysWhenItChanged) {
-    QSignalSpy traced(form.get(), &TForm1::CommandTraced);
+    QSignalSpy traced(&form->Face(), &korvel::TrainerFace::CommandTraced);
     EXPECT_TRUE(form->LastTraced().command.empty());
 
     NetworkState copy = form->Record();

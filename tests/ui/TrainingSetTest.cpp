@@ -49,7 +49,7 @@ TEST_F(TrainingSet, TheEditAndViewMenusStandBetweenFileAndHelpAndStartOnXor) {
 
 TEST_F(TrainingSet, TheCaptionAndTheRowsFollowTheChoice) {
     EXPECT_EQ(form->CurrentTrainingSet(), XorSet());
-    QSignalSpy changed(form.get(), &TForm1::TrainingSetChanged);
+    QSignalSpy changed(&form->Face(), &TrainerFace::TrainingSetChanged);
     for (std::size_t i = 0; i < TruthTables().size(); ++i) {
         const TruthTable& table = TruthTables()[i];
         form->TrainingSetItems[i]->trigger();

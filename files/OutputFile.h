@@ -1,7 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string_view>
+
+#include "files/SafeFile.h"
 
 namespace korvel {
 
@@ -14,5 +17,10 @@ namespace korvel {
 // FileError with the reason alone. See SafeFileWriter with
 // Devices::WriteInto for an output written piece by piece.
 void WriteOutputFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The writer of an output named on a command line or in a dialog: "-" is
+// standard output, borrowed as any descriptor path is; anything else as
+// WriteOutputFile writes it. Throws FileError.
+std::unique_ptr<SafeFileWriter> OpenOutputFile(const std::filesystem::path& path);
 
 }  // namespace korvel

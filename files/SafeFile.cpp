@@ -1,4 +1,4 @@
-#include "config/SafeFile.h"
+#include "files/SafeFile.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -22,6 +22,16 @@
 #include <vector>
 
 namespace korvel {
+
+int AboveStandardStreams(int fd) {
+    if (fd < 0 || fd > 2) return fd;
+    const int error = errno;
+    const int above = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int dupError = errno;
+    ::close(fd);
+    errno = above < 0 ? dupError : error;
+    return above;
+}
 
 namespace {
 
@@ -92,7 +102,7 @@ mode_t NewFileMode() {
 // Makes a rename or a new name in the folder durable. The save has happened
 // by then; a folder that cannot be synced does not undo it.
 void SyncFolder(const std::filesystem::path& folder) {
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = AboveStandardStreams(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -135,7 +145,8 @@ void WriteWithoutTemporary(const std::filesystem::path& target, FileDescriptor& 
     if (existing.get() >= 0) {
         error = WriteInPlace(existing, content);
     } else {
-        FileDescriptor created(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+        FileDescriptor created(
+            AboveStandardStreams(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666)));
         if (created.get() < 0) {
             error = errno;
             // Refused the same way twice: the folder takes no new file at all.
@@ -205,7 +216,9 @@ int MakeTemporary(const std::string& pattern, std::string& name, int& slot) {
         }
         std::memcpy(local, pattern.c_str(), pattern.size() + 1);
     }
-    const int fd = ::mkostemp(buffer, O_CLOEXEC);
+    const int made = ::mkostemp(buffer, O_CLOEXEC);
+    const int fd = AboveStandardStreams(made);
+    if (made >= 0 && fd < 0) ::unlink(buffer);
     const int error = errno;
     name = buffer;
     if (fd < 0) {
@@ -307,15 +320,6 @@ int DescriptorNamedBy(const std::filesystem::path& path) {
     return -1;
 }
 
-SafeFileWriter::SafeFileWriter(const std::filesystem::path& path, Devices devices) {
-    try {
-        Open(path, devices);
-    } catch (...) {
-        Discard();
-        throw;
-    }
-}
-
 namespace {
 
 // Whether writing through `fd` can work at all, asked before anything is
@@ -333,26 +337,193 @@ void CheckWritable(int fd) {
     if ((descriptorFlags & FD_CLOEXEC) != 0) Fail(EBADF);
 }
 
+void WriteOrFail(int fd, std::string_view bytes) {
+    if (const int error = WriteAll(fd, bytes)) Fail(error);
+}
+
 }  // namespace
 
-SafeFileWriter::SafeFileWriter(int fd) : mode_(Mode::Through), fd_(fd) { CheckWritable(fd); }
+// Each way of writing leaves the target as it was when it is destroyed
+// before its Commit().
+class SafeFileWriter::Destination {
+public:
+    virtual ~Destination() = default;
+    virtual void Write(std::string_view bytes) = 0;
+    virtual void Prepare() {}
+    virtual void Commit() = 0;
+};
 
-SafeFileWriter::~SafeFileWriter() { Discard(); }
+namespace {
+
+using Destination = SafeFileWriter::Destination;
+
+// A stream the program was given, written through at its place. It is the
+// caller's: never closed, not even once the save is done.
+class Borrowed final : public Destination {
+public:
+    explicit Borrowed(int fd) : fd_(fd) { CheckWritable(fd); }
+    void Write(std::string_view bytes) override { WriteOrFail(fd_, bytes); }
+    void Commit() override {}
+
+private:
+    int fd_;
+};
+
+// A device or a pipe, written into; its close is the save's last word.
+class Into final : public Destination {
+public:
+    explicit Into(int fd) : fd_(fd) {}
+    void Write(std::string_view bytes) override { WriteOrFail(fd_.get(), bytes); }
+    void Commit() override {
+        if (const int error = fd_.Close()) Fail(error);
+    }
+
+private:
+    FileDescriptor fd_;
+};
+
+// The target written itself: where its folder takes no new file
+// (`folderError` says why), or where a replacement could not keep its owner
+// (`folderError` 0). The first pieces are held, so that a small file is
+// written whole in one go at Commit(); past kHeld the rest goes into the
+// file as it comes, so that a large output is not held whole.
+class InPlace final : public Destination {
+public:
+    static constexpr std::size_t kHeld = std::size_t{1} << 20;
+
+    InPlace(std::filesystem::path target, int existing, int folderError)
+        : target_(std::move(target)), existing_(existing), folderError_(folderError) {}
+    ~InPlace() override {
+        // A new file cut short by a failure is no file of the user's.
+        if (created_) {
+            existing_.Reset(-1);
+            ::unlink(target_.c_str());
+        }
+    }
+
+    void Write(std::string_view bytes) override {
+        if (!streaming_) {
+            memory_.append(bytes);
+            if (memory_.size() > kHeld) StartStreaming();
+            return;
+        }
+        if (const int error = WriteAll(existing_.get(), bytes)) Failed(error);
+        written_ += static_cast<off_t>(bytes.size());
+    }
+
+    void Commit() override {
+        if (!streaming_) {
+            if (folderError_ == 0) {
+                if (const int error = WriteInPlace(existing_, memory_)) Fail(error);
+            } else {
+                WriteWithoutTemporary(target_, existing_, memory_, folderError_);
+            }
+            return;
+        }
+        if (::ftruncate(existing_.get(), written_) != 0) Failed(errno);
+        if (::fsync(existing_.get()) != 0) Failed(errno);
+        if (const int error = existing_.Close()) Failed(error);
+        if (created_) SyncFolder(target_.parent_path());
+        created_ = false;
+    }
+
+private:
+    [[noreturn]] void Failed(int error) {
+        if (folderError_ == 0) Fail(error);
+        throw FileError("its folder takes no new file: " + Reason(folderError_) +
+                        "; writing the file itself failed: " + Reason(error));
+    }
+
+    void StartStreaming() {
+        if (existing_.get() < 0) {
+            existing_.Reset(AboveStandardStreams(
+                ::open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666)));
+            if (existing_.get() < 0) {
+                const int error = errno;
+                // Refused the same way twice: the folder takes no new file at all.
+                if (error == folderError_) Fail(error);
+                Failed(error);
+            }
+            created_ = true;
+        } else if (::lseek(existing_.get(), 0, SEEK_SET) < 0) {
+            Failed(errno);
+        }
+        streaming_ = true;
+        if (const int error = WriteAll(existing_.get(), memory_)) Failed(error);
+        written_ = static_cast<off_t>(memory_.size());
+        std::string().swap(memory_);
+    }
+
+    std::filesystem::path target_;
+    FileDescriptor existing_;
+    int folderError_;
+    std::string memory_;
+    bool streaming_ = false;
+    bool created_ = false;  // made under the target's name, and not yet committed
+    off_t written_ = 0;
+};
+
+// A temporary file beside the target, complete and synced before it is
+// renamed over it.
+class Replacing final : public Destination {
+public:
+    Replacing(std::filesystem::path target, int existing, int fd, std::string temp, int slot)
+        : target_(std::move(target)), existing_(existing), fd_(fd), temp_(std::move(temp)), slot_(slot) {}
+    ~Replacing() override {
+        fd_.Reset(-1);
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+        FreeSlot(slot_);
+    }
+
+    void Write(std::string_view bytes) override { WriteOrFail(fd_.get(), bytes); }
+
+    void Prepare() override {
+        if (::fsync(fd_.get()) != 0) Fail(errno);
+        if (const int error = fd_.Close()) Fail(error);
+    }
+
+    void Commit() override {
+        if (::rename(temp_.c_str(), target_.c_str()) == 0) {
+            // Renamed: nothing is left to remove.
+            FreeSlot(slot_);
+            slot_ = -1;
+            temp_.clear();
+            existing_.Reset(-1);
+            SyncFolder(target_.parent_path());
+            return;
+        }
+        // A sticky folder keeps its files from being replaced by any but
+        // their owners, though they may be written: the new content is
+        // taken back from the temporary file and written in place.
+        const int error = errno;
+        if (existing_.get() < 0 || (error != EPERM && error != EACCES)) Fail(error);
+        std::string content;
+        try {
+            ReadBoundedFile(temp_, std::numeric_limits<std::uintmax_t>::max(),
+                            [&](std::istream& in) { content.assign(std::istreambuf_iterator<char>(in), {}); });
+        } catch (const FileError&) {
+            Fail(error);
+        }
+        if (const int inPlace = WriteInPlace(existing_, content)) Fail(inPlace);
+    }
+
+private:
+    std::filesystem::path target_;
+    FileDescriptor existing_;
+    FileDescriptor fd_;
+    std::string temp_;
+    int slot_;
+};
 
 // The target is resolved through symbolic links first, so a linked file
 // stays linked and its file is the one written; a dangling link is replaced
 // by the new file. Only regular files are replaced: a directory is refused,
 // and a device (think /dev/full as root) is refused or written into, never
 // swapped for a file.
-void SafeFileWriter::Open(const std::filesystem::path& path, Devices devices) {
-    if (const int fd = DescriptorNamedBy(path); fd >= 0) {
-        CheckWritable(fd);
-        mode_ = Mode::Through;
-        fd_ = fd;
-        return;
-    }
+std::unique_ptr<Destination> OpenDestination(const std::filesystem::path& path, SafeFileWriter::Devices devices) {
+    if (const int fd = DescriptorNamedBy(path); fd >= 0) return std::make_unique<Borrowed>(fd);
     std::error_code ec;
-    target_ = std::filesystem::canonical(path, ec);
+    std::filesystem::path target = std::filesystem::canonical(path, ec);
     if (ec) {
         // Only a new name (or a dangling link, which the new file replaces)
         // may go unresolved, and then its folder must resolve: a rename over
@@ -364,29 +535,29 @@ void SafeFileWriter::Open(const std::filesystem::path& path, Devices devices) {
         const std::filesystem::path parent = path.parent_path().empty() ? "." : path.parent_path();
         const std::filesystem::path folder = std::filesystem::canonical(parent, ec);
         if (ec) Fail(ec.value());
-        target_ = folder / path.filename();
+        target = folder / path.filename();
     }
 
     // Opened for writing, without emptying it: the system's own answer to
     // whether this user may write the file (a read-only file, another user's
     // file), given before anything is written. It is also the way in place.
+    FileDescriptor existing(-1);
     struct stat status {};
-    if (::stat(target_.c_str(), &status) == 0) {
+    if (::stat(target.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) Fail(EISDIR);
         if (!S_ISREG(status.st_mode)) {
-            if (devices == Devices::Refuse || !(S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
+            if (devices == SafeFileWriter::Devices::Refuse || !(S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
                 throw FileError("Not a regular file");
             }
             // A pipe's reader may come later; the open waits for it, as writing would.
-            fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-            if (fd_ < 0) Fail(errno);
-            mode_ = Mode::Into;
-            return;
+            const int fd = AboveStandardStreams(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+            if (fd < 0) Fail(errno);
+            return std::make_unique<Into>(fd);
         }
         // Without blocking, should the file have become a pipe meanwhile.
-        existing_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (existing_ < 0) Fail(errno);
-        if (::fstat(existing_, &status) != 0) Fail(errno);
+        existing.Reset(AboveStandardStreams(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)));
+        if (existing.get() < 0) Fail(errno);
+        if (::fstat(existing.get(), &status) != 0) Fail(errno);
         if (!S_ISREG(status.st_mode)) throw FileError("Not a regular file");
     } else if (errno != ENOENT) {
         Fail(errno);
@@ -394,120 +565,62 @@ void SafeFileWriter::Open(const std::filesystem::path& path, Devices devices) {
 
     // Short and hidden: wherever the folder takes the file's own name, a name
     // this long fits too, except in a path already near the system's limit.
-    fd_ = MakeTemporary((target_.parent_path() / ".kvlXXXXXX").string(), temp_, slot_);
-    if (fd_ < 0) {
-        folderError_ = errno;
-        mode_ = Mode::InMemory;
-        return;
-    }
-    mode_ = Mode::Temporary;
+    std::string temp;
+    int slot = -1;
+    const int fd = MakeTemporary((target.parent_path() / ".kvlXXXXXX").string(), temp, slot);
+    if (fd < 0) return std::make_unique<InPlace>(std::move(target), existing.Release(), errno);
     // The replacement must keep the old file's owner; where it cannot (the
     // file is another user's), the file is written in place instead, as
     // opening it for writing allowed.
-    if (existing_ >= 0) {
-        if (::fchown(fd_, status.st_uid, status.st_gid) != 0) {
-            DropTemporary();
-            mode_ = Mode::InMemory;
-            return;
-        }
-        if (::fchmod(fd_, status.st_mode & 0777) != 0) Fail(errno);
-    } else if (::fchmod(fd_, NewFileMode()) != 0) {
-        Fail(errno);
+    const bool existed = existing.get() >= 0;
+    if (existed && ::fchown(fd, status.st_uid, status.st_gid) != 0) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        FreeSlot(slot);
+        return std::make_unique<InPlace>(std::move(target), existing.Release(), 0);
+    }
+    auto replacing = std::make_unique<Replacing>(target, existing.Release(), fd, std::move(temp), slot);
+    if (::fchmod(fd, existed ? status.st_mode & 0777 : NewFileMode()) != 0) Fail(errno);
+    return replacing;
+}
+
+}  // namespace
+
+SafeFileWriter::SafeFileWriter(const std::filesystem::path& path, Devices devices)
+    : to_(OpenDestination(path, devices)) {}
+
+SafeFileWriter::SafeFileWriter(int fd) : to_(std::make_unique<Borrowed>(fd)) {}
+
+SafeFileWriter::~SafeFileWriter() = default;
+
+// A failure ends the save: what was begun is dropped, and the target stays
+// as it was (but see InPlace).
+void SafeFileWriter::Write(std::string_view bytes) {
+    if (!to_ || prepared_) Fail(EBADF);
+    try {
+        to_->Write(bytes);
+    } catch (...) {
+        to_.reset();
+        throw;
     }
 }
 
-void SafeFileWriter::Write(std::string_view bytes) {
-    if (mode_ == Mode::InMemory) {
-        memory_.append(bytes);
-        return;
-    }
-    if (mode_ == Mode::Done) Fail(EBADF);
-    if (const int error = WriteAll(fd_, bytes)) {
-        Discard();
-        Fail(error);
+void SafeFileWriter::Prepare() {
+    if (!to_) Fail(EBADF);
+    if (prepared_) return;
+    try {
+        to_->Prepare();
+        prepared_ = true;
+    } catch (...) {
+        to_.reset();
+        throw;
     }
 }
 
 void SafeFileWriter::Commit() {
-    const auto fail = [&](int error) {
-        Discard();
-        Fail(error);
-    };
-    switch (mode_) {
-    case Mode::Done:
-        Fail(EBADF);
-    case Mode::Through:
-        mode_ = Mode::Done;
-        return;
-    case Mode::Into: {
-        FileDescriptor into(fd_);
-        fd_ = -1;
-        mode_ = Mode::Done;
-        if (const int error = into.Close()) Fail(error);
-        return;
-    }
-    case Mode::InMemory: {
-        FileDescriptor existing(existing_);
-        existing_ = -1;
-        mode_ = Mode::Done;
-        if (folderError_ == 0) {
-            // The owner could not be kept: in place, as opening it allowed.
-            if (const int error = WriteInPlace(existing, memory_)) Fail(error);
-        } else {
-            WriteWithoutTemporary(target_, existing, memory_, folderError_);
-        }
-        return;
-    }
-    case Mode::Temporary:
-        break;
-    }
-    if (::fsync(fd_) != 0) fail(errno);
-    FileDescriptor file(fd_);
-    fd_ = -1;
-    if (const int error = file.Close()) fail(error);
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-        // A sticky folder keeps its files from being replaced by any but
-        // their owners, though they may be written: the new content is
-        // taken back from the temporary file and written in place.
-        const int error = errno;
-        if (existing_ < 0 || (error != EPERM && error != EACCES)) fail(error);
-        std::string content;
-        try {
-            ReadBoundedFile(temp_, std::numeric_limits<std::uintmax_t>::max(),
-                            [&](std::istream& in) { content.assign(std::istreambuf_iterator<char>(in), {}); });
-        } catch (const FileError&) {
-            fail(error);
-        }
-        DropTemporary();
-        FileDescriptor existing(existing_);
-        existing_ = -1;
-        mode_ = Mode::Done;
-        if (const int inPlace = WriteInPlace(existing, content)) Fail(inPlace);
-        return;
-    }
-    // Renamed: nothing is left to remove.
-    FreeSlot(slot_);
-    slot_ = -1;
-    temp_.clear();
-    Discard();
-    SyncFolder(target_.parent_path());
-}
-
-void SafeFileWriter::DropTemporary() noexcept {
-    if (mode_ != Mode::Through && fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    temp_.clear();
-    FreeSlot(slot_);
-    slot_ = -1;
-}
-
-void SafeFileWriter::Discard() noexcept {
-    DropTemporary();
-    if (existing_ >= 0) ::close(existing_);
-    existing_ = -1;
-    memory_.clear();
-    mode_ = Mode::Done;
+    Prepare();
+    const std::unique_ptr<Destination> to = std::move(to_);
+    to->Commit();
 }
 
 void WriteWholeFileSafely(const std::filesystem::path& path, std::string_view content) {
@@ -520,12 +633,19 @@ void InstallTemporaryFileCleanup() {
     struct sigaction action {};
     action.sa_handler = RemoveTemporariesAndEnd;
     sigemptyset(&action.sa_mask);
-    // A closed terminal (SIGHUP) and a reader gone from a pipe (SIGPIPE, as
-    // in `survey --csv - --png map.png | head`) end a program as often.
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
-        // A signal the caller's parent chose to ignore stays ignored.
+    // Every signal whose default action ends the program: a Ctrl+C or kill,
+    // a closed terminal (SIGHUP), a reader gone from a pipe (SIGPIPE, as in
+    // `survey --csv - --png map.png | head`), a file size limit (SIGXFSZ,
+    // `ulimit -f`), a timer or a user's signal, a fault.
+    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                                SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGIO,
+                                SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPWR,  SIGSYS};
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+    for (const int signal : signals) {
+        // A signal the caller's parent chose to ignore stays ignored, and one
+        // that is handled already (a sanitizer's faults) is left to its handler.
         struct sigaction old {};
-        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
         ::sigaction(signal, &action, nullptr);
     }
 }
@@ -534,7 +654,7 @@ void ReadBoundedFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
                      const std::function<void(std::istream&)>& read) {
     // Without blocking, so that opening a pipe cannot hang the window; the
     // flag changes nothing for the regular file that is read.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    FileDescriptor file(AboveStandardStreams(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)));
     if (file.get() < 0) throw FileOpenError(Reason(errno));
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) throw FileOpenError(Reason(errno));
@@ -550,6 +670,22 @@ void ReadBoundedFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
     std::istream in(&buffer);
     in.exceptions(std::ios::badbit);  // hands the FileReadError on instead of only marking the stream
     read(in);
+}
+
+int MakeScratchFile() {
+    const char* folder = std::getenv("TMPDIR");
+    const std::string base = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    int fd = AboveStandardStreams(::open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (fd < 0) {
+        // A file system without unnamed files: a named one, unlinked at once.
+        std::string name = base + "/korvel-XXXXXX";
+        const int made = ::mkostemp(name.data(), O_CLOEXEC);
+        if (made < 0) Fail(errno);
+        ::unlink(name.c_str());
+        fd = AboveStandardStreams(made);
+        if (fd < 0) Fail(errno);
+    }
+    return fd;
 }
 
 }  // namespace korvel

@@ -1,0 +1,161 @@
+// The safe writer's hold on descriptors: one it borrows stays the caller's,
+// and its own never take a standard stream's number; and the signals that
+// end a save under way.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files/SafeFile.h"
+
+namespace korvel {
+namespace {
+
+struct Folder {
+    Folder() {
+        char pattern[] = "/tmp/korvel-files-test-XXXXXX";
+        path = ::mkdtemp(pattern);
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path)) names.push_back(entry.path().filename());
+        return names;
+    }
+    std::filesystem::path path;
+};
+
+std::string Drain(int fd) {
+    std::string got;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) got.append(chunk, static_cast<std::size_t>(n));
+    return got;
+}
+
+bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+// A save to a stream the program was given, by its path or its number,
+// leaves the stream open: closing it freed the number for the next file the
+// program opened (a survey's run file), which the next save to the same
+// path then wrote into.
+TEST(BorrowedDescriptor, StaysOpenAfterEverySaveThroughIt) {
+    const struct {
+        const char* name;
+        bool byPath;
+        bool commit;
+    } ways[] = {
+        {"by its path, committed", true, true},
+        {"by its number, committed", false, true},
+        {"by its path, dropped uncommitted", true, false},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        for (const char* piece : {"first\n", "second\n"}) {
+            {
+                std::unique_ptr<SafeFileWriter> writer =
+                    way.byPath ? std::make_unique<SafeFileWriter>("/dev/fd/" + std::to_string(ends[1]),
+                                                                  SafeFileWriter::Devices::WriteInto)
+                               : std::make_unique<SafeFileWriter>(ends[1]);
+                writer->Write(piece);
+                if (way.commit) writer->Commit();
+            }
+            EXPECT_TRUE(IsOpen(ends[1])) << piece;
+        }
+        ::close(ends[1]);
+        EXPECT_EQ(Drain(ends[0]), "first\nsecond\n");
+        ::close(ends[0]);
+    }
+}
+
+// With the standard streams closed, as a program may be started, the
+// numbers the system hands out next are 0, 1 and 2: none of the writer's own
+// files may take them, or a save to /dev/stdout would write into its own
+// temporary file, device or scratch file.
+TEST(OwnDescriptor, NeverTakesTheNumberOfAClosedStandardStream) {
+    Folder dir;
+    const std::string fifo = (dir.path / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Held open for reading, so that opening it for writing does not wait.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ::close(0);
+        ::close(1);
+        ::close(2);
+        int failures = 0;
+        try {
+            SafeFileWriter replacing(dir.path / "new.csv", SafeFileWriter::Devices::Refuse);
+            SafeFileWriter into(fifo, SafeFileWriter::Devices::WriteInto);
+            const int scratch = MakeScratchFile();
+            replacing.Write("rows\n");
+            for (int fd = 0; fd <= 2; ++fd) failures += IsOpen(fd) ? 1 : 0;
+            try {
+                SafeFileWriter stream("/dev/stdout", SafeFileWriter::Devices::WriteInto);
+                ++failures;
+            } catch (const FileError&) {}
+            failures += scratch > 2 ? 0 : 10;
+            replacing.Commit();
+        } catch (...) {
+            failures += 100;
+        }
+        ::close(reader);
+        ::_exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a standard number taken or written; 10: scratch; 100: a throw";
+}
+
+// An unnamed file in TMPDIR, not in /tmp whatever TMPDIR says.
+TEST(ScratchFile, LivesInTmpdirWithoutAName) {
+    Folder dir;
+    const char* before = std::getenv("TMPDIR");
+    const std::string kept = before != nullptr ? before : "";
+    ::setenv("TMPDIR", dir.path.c_str(), 1);
+    const int fd = MakeScratchFile();
+    before != nullptr ? ::setenv("TMPDIR", kept.c_str(), 1) : ::unsetenv("TMPDIR");
+    ASSERT_GT(fd, 2);
+    const auto where = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd));
+    EXPECT_EQ(where.parent_path(), dir.path) << where;
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+    ASSERT_EQ(::write(fd, "abc", 3), 3);
+    char back[3] = {};
+    ASSERT_EQ(::pread(fd, back, 3, 0), 3);
+    EXPECT_EQ(std::string(back, 3), "abc");
+    ::close(fd);
+}
+
+// A file size limit (`ulimit -f`) ends the program with SIGXFSZ part-way
+// through a save: the temporary file goes with it.
+TEST(SaveEndedBySignal, AFileSizeLimitLeavesNoTemporaryFile) {
+    Folder dir;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_DFL);
+        InstallTemporaryFileCleanup();
+        const rlimit limit{1 << 16, 1 << 16};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        SafeFileWriter writer(dir.path / "runs.csv", SafeFileWriter::Devices::WriteInto);
+        writer.Write(std::string(1 << 17, 'x'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace korvel

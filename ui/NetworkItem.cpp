@@ -1,0 +1,83 @@
+#include "ui/NetworkItem.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
+
+#include "ui/DisplayText.h"
+
+namespace korvel {
+
+namespace {
+
+// A screen reader asks a control for its value through its accessible
+// interface; a plain widget has none to give.
+class NetworkItemAccessible : public QAccessibleWidget {
+public:
+    explicit NetworkItemAccessible(NetworkItem* item)
+        : QAccessibleWidget(
+              item, item->Item().kind == PictureItem::Kind::Link ? QAccessible::Link : QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return static_cast<NetworkItem*>(widget())->Value();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* NetworkItemAccessibleFactory(const QString& key, QObject* object) {
+    if (key == QLatin1String("korvel::NetworkItem")) {
+        if (auto* item = qobject_cast<NetworkItem*>(object)) return new NetworkItemAccessible(item);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+NetworkItem::NetworkItem(PictureItem item, QWidget* parent) : QWidget(parent), item_(item) {
+    static const bool factory = [] {
+        QAccessible::installFactory(NetworkItemAccessibleFactory);
+        return true;
+    }();
+    (void)factory;
+    setFocusPolicy(Qt::TabFocus);
+    // The drawing handles the pointer: hover text, highlight and click.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (item.kind == PictureItem::Kind::Link) {
+        const NetworkLink& link = NetworkLinks()[item.index];
+        setObjectName(Text(link.name));
+        setAccessibleName(Text(link.name));
+        setAccessibleDescription(QString::fromStdString(LinkTitle(link)));
+    } else {
+        const NetworkNode& node = NetworkNodes()[item.index];
+        setObjectName(Text(node.name).remove(u' '));
+        setAccessibleName(Text(node.name));
+    }
+}
+
+void NetworkItem::SetValue(const QString& value) {
+    if (value == value_) return;
+    value_ = value;
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, value_);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void NetworkItem::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        emit Activated(item_);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void NetworkItem::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    parentWidget()->update();
+}
+
+void NetworkItem::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    parentWidget()->update();
+}
+
+}  // namespace korvel

@@ -1,0 +1,157 @@
+#include "ui/NetworkView.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include "ui/DisplayText.h"
+
+namespace korvel {
+
+namespace {
+
+// The order the keyboard walks the drawing: as the values flow, inputs, their
+// links, the hidden nodes, their links, the output.
+constexpr PictureItem kTabOrder[] = {
+    {PictureItem::Kind::Node, 0}, {PictureItem::Kind::Node, 1}, {PictureItem::Kind::Node, 2},
+    {PictureItem::Kind::Link, 0}, {PictureItem::Kind::Link, 1}, {PictureItem::Kind::Link, 2},
+    {PictureItem::Kind::Link, 3}, {PictureItem::Kind::Link, 6}, {PictureItem::Kind::Link, 7},
+    {PictureItem::Kind::Node, 3}, {PictureItem::Kind::Node, 4}, {PictureItem::Kind::Link, 4},
+    {PictureItem::Kind::Link, 5}, {PictureItem::Kind::Link, 8}, {PictureItem::Kind::Node, 5},
+};
+
+}  // namespace
+
+NetworkView::NetworkView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("NetworkView"));
+    setAccessibleName(QStringLiteral("The network"));
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    for (std::size_t i = 0; i < kLinkCount; ++i) links_[i] = new NetworkItem({PictureItem::Kind::Link, i}, this);
+    for (std::size_t i = 0; i < kNodeCount; ++i) nodes_[i] = new NetworkItem({PictureItem::Kind::Node, i}, this);
+    for (NetworkItem* item : links_) connect(item, &NetworkItem::Activated, this, &NetworkView::Activated);
+    for (NetworkItem* item : nodes_) connect(item, &NetworkItem::Activated, this, &NetworkView::Activated);
+    const auto widgetOf = [this](PictureItem item) -> QWidget* {
+        return item.kind == PictureItem::Kind::Link ? static_cast<QWidget*>(links_[item.index])
+                                                    : static_cast<QWidget*>(nodes_[item.index]);
+    };
+    for (std::size_t i = 1; i < std::size(kTabOrder); ++i) {
+        QWidget::setTabOrder(widgetOf(kTabOrder[i - 1]), widgetOf(kTabOrder[i]));
+    }
+}
+
+QSize NetworkView::sizeHint() const {
+    return QSize(static_cast<int>(NetworkPicture::kDesignWidth * 0.85),
+                 static_cast<int>(NetworkPicture::kDesignHeight * 0.85));
+}
+
+QSize NetworkView::minimumSizeHint() const { return QSize(240, 160); }
+
+NetworkPicture NetworkView::Picture() const { return NetworkPicture(QRectF(rect()).adjusted(4, 4, -4, -4)); }
+
+void NetworkView::Show(const NetworkState& net, const TraceFacts* facts,
+                       const std::array<std::optional<float>, 3>& errors) {
+    net_ = net;
+    hasFacts_ = facts != nullptr;
+    if (facts != nullptr) facts_ = *facts;
+    extras_.errorTerms = errors;
+    for (std::size_t i = 0; i < kLinkCount; ++i) links_[i]->SetValue(Number(net.*NetworkLinks()[i].weight));
+    for (std::size_t i = 0; i < kNodeCount; ++i) nodes_[i]->SetValue(Number(net.*NetworkNodes()[i].output));
+    update();
+}
+
+QString NetworkView::HoverText(PictureItem item) const {
+    if (item.kind == PictureItem::Kind::Node) {
+        const NetworkNode& node = NetworkNodes()[item.index];
+        QString text = Text(node.name);
+        if (const std::optional<float> net = NetInputOf(net_, node.id)) {
+            text += QStringLiteral("\nnet input %1, output %2").arg(Number(*net), Number(net_.*node.output));
+        } else {
+            text += QStringLiteral("\nvalue %1").arg(Number(net_.*node.output));
+        }
+        for (std::size_t e = 0; e < ErrorTermNames().size(); ++e) {
+            const ErrorTermName& name = ErrorTermNames()[e];
+            if (name.node == node.id && extras_.errorTerms[e]) {
+                text += QStringLiteral("\nerror term %1 (%2) = %3")
+                            .arg(Text(name.letter), Text(name.listing), Number(*extras_.errorTerms[e]));
+            }
+        }
+        return text;
+    }
+    const NetworkLink& link = NetworkLinks()[item.index];
+    QString text = QString::fromStdString(LinkTitle(link)) + QStringLiteral(" = ") + Number(net_.*link.weight);
+    const std::optional<LinkChange>& change = hasFacts_ ? facts_.changes[item.index] : std::nullopt;
+    // The change is the weight's last one only while the weight still holds what it stored.
+    if (change && !change->failed && std::memcmp(&change->newValue, &(net_.*link.weight), sizeof(float)) == 0) {
+        text += QStringLiteral("\nLast change: momentum share %1 + fresh change %2 + old value %3")
+                    .arg(Number(change->momentumShare), Number(change->freshChange), Number(change->oldValue));
+    } else {
+        text += QStringLiteral("\nNo change of it in the last command's working.");
+    }
+    text += QStringLiteral("\nClick, or Enter, to edit it in the trainer.");
+    return text;
+}
+
+void NetworkView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    PictureExtras extras = extras_;
+    extras.focus.reset();
+    for (const NetworkItem* item : links_) {
+        if (item->hasFocus()) extras.focus = item->Item();
+    }
+    for (const NetworkItem* item : nodes_) {
+        if (item->hasFocus()) extras.focus = item->Item();
+    }
+    Picture().Paint(painter, net_, extras);
+}
+
+void NetworkView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    PlaceItems();
+}
+
+void NetworkView::PlaceItems() {
+    const NetworkPicture picture = Picture();
+    for (std::size_t i = 0; i < kLinkCount; ++i) links_[i]->setGeometry(picture.LinkLabelBounds(i).toAlignedRect());
+    for (std::size_t i = 0; i < kNodeCount; ++i) nodes_[i]->setGeometry(picture.NodeBounds(i).toAlignedRect());
+}
+
+bool NetworkView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (const std::optional<PictureItem> item = Picture().ItemAt(help->pos())) {
+            QToolTip::showText(help->globalPos(), HoverText(*item), this);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void NetworkView::mouseMoveEvent(QMouseEvent* event) {
+    const std::optional<PictureItem> item = Picture().ItemAt(event->position());
+    if (item != extras_.hover) {
+        extras_.hover = item;
+        setCursor(item && item->kind == PictureItem::Kind::Link ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update();
+    }
+}
+
+void NetworkView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    if (const std::optional<PictureItem> item = Picture().ItemAt(event->position())) emit Activated(*item);
+}
+
+void NetworkView::leaveEvent(QEvent*) {
+    if (extras_.hover) {
+        extras_.hover.reset();
+        update();
+    }
+}
+
+}  // namespace korvel

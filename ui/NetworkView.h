@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include <QWidget>
+
+#include "engine/Network.h"
+#include "picture/NetworkParts.h"
+#include "picture/NetworkPicture.h"
+#include "ui/NetworkItem.h"
+
+namespace korvel {
+
+// The drawing: the trainer's record as the picture library draws it, scaled
+// into the control, with one NetworkItem over each link label and node.
+class NetworkView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit NetworkView(QWidget* parent = nullptr);
+
+    void Show(const NetworkState& net, const TraceFacts* facts, const std::array<std::optional<float>, 3>& errors);
+    const std::array<NetworkItem*, kLinkCount>& Links() const { return links_; }
+    const std::array<NetworkItem*, kNodeCount>& Nodes() const { return nodes_; }
+    // The hover text of a link or node: its full name and, for a link, its last change.
+    QString HoverText(PictureItem item) const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void Activated(PictureItem item);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void PlaceItems();
+    NetworkPicture Picture() const;
+
+    NetworkState net_;
+    TraceFacts facts_;
+    bool hasFacts_ = false;
+    PictureExtras extras_;
+    std::array<NetworkItem*, kLinkCount> links_{};
+    std::array<NetworkItem*, kNodeCount> nodes_{};
+};
+
+}  // namespace korvel
