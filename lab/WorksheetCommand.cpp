@@ -19,6 +19,7 @@
 #include "files/SafeFile.h"
 #include "engine/Errors.h"
 #include "engine/Network.h"
+#include "engine/Training.h"
 #include "lab/CommandLine.h"
 #include "lab/OffscreenApplication.h"
 #include "lab/Subcommands.h"
@@ -71,9 +72,28 @@ std::set<BlankGroup> ReadGroups(const std::string& text) {
     return groups;
 }
 
+// Which row of the XOR set a sheet works.
+struct RowChoice {
+    enum class Kind { Record, Random, Each, Fixed } kind = Kind::Record;
+    int row = 0;
+};
+
+RowChoice ReadRow(const std::string& text) {
+    if (text == "random") return {RowChoice::Kind::Random, 0};
+    if (text == "each") return {RowChoice::Kind::Each, 0};
+    int row = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), row);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || row < 0 ||
+        row >= static_cast<int>(XorPatterns.size())) {
+        throw UsageError("--row '" + text + "' is not a row of the XOR set (0 to 3), random or each");
+    }
+    return {RowChoice::Kind::Fixed, row};
+}
+
 struct Options {
     NetworkState start;
     std::optional<std::uint32_t> seed;
+    RowChoice row;
     int count = 1;
     std::string command;
     WorksheetChoices choices;
@@ -93,6 +113,11 @@ Options ReadOptions(const Arguments& arguments) {
     const std::optional<TraceNotation> notation = FindNotation(notationName);
     if (!notation) throw UsageError("--notation '" + notationName + "' is not listing or textbook");
     options.choices.notation = *notation;
+    if (arguments.IsSet("rule")) {
+        const std::string ruleName = arguments.Value("rule");
+        options.choices.rule = RuleFromWord(ruleName);
+        if (!options.choices.rule) throw UsageError("--rule '" + ruleName + "' is not korvel, textbook or either");
+    }
     if (!arguments.IsSet("format")) throw UsageError("--format is missing: pdf, html or md");
     const std::string formatName = arguments.Value("format");
     const std::optional<WorksheetFormat> format = WorksheetFormatNamed(formatName);
@@ -114,6 +139,15 @@ Options ReadOptions(const Arguments& arguments) {
         options.count = ReadCount(arguments.Value("count"));
         if (std::uint64_t{*options.seed} + static_cast<std::uint64_t>(options.count) - 1 > 0xffffffffu) {
             throw UsageError("--random-start with --count goes past the last seed, 4294967295");
+        }
+    }
+    // A class set draws its rows unless told otherwise; a single sheet
+    // works the record's own row.
+    if (options.seed) options.row.kind = RowChoice::Kind::Random;
+    if (arguments.IsSet("row")) {
+        options.row = ReadRow(arguments.Value("row"));
+        if (options.row.kind == RowChoice::Kind::Random && !options.seed) {
+            throw UsageError("--row random needs --random-start: the row is drawn from the sheet's generator");
         }
     }
     if (arguments.IsSet("config")) {
@@ -141,11 +175,18 @@ std::unique_ptr<SafeFileWriter> OpenOutput(const std::string& name) {
     }
 }
 
-// Everything that can fail (a full disk, a file size limit) fails here,
-// while both targets are as they were.
-void Prepare(SafeFileWriter& out, const std::string& name, const std::string& bytes) {
+void Write(SafeFileWriter& out, const std::string& name, std::string_view bytes) {
     try {
         out.Write(bytes);
+    } catch (const FileError& error) {
+        throw Error("Cannot save worksheet to '" + name + "': " + error.what());
+    }
+}
+
+// Everything that can fail (a full disk, a file size limit) fails here,
+// while both targets are as they were.
+void Prepare(SafeFileWriter& out, const std::string& name) {
+    try {
         out.Prepare();
     } catch (const FileError& error) {
         throw Error("Cannot save worksheet to '" + name + "': " + error.what());
@@ -165,27 +206,38 @@ int WorksheetWith(const Arguments& arguments) {
     std::unique_ptr<SafeFileWriter> sheets = OpenOutput(options.output);
     std::unique_ptr<SafeFileWriter> key = options.answers.empty() ? nullptr : OpenOutput(options.answers);
 
-    std::vector<WorksheetPage> pages;
     bool failed = false;
-    for (int i = 0; i < options.count; ++i) {
+    const StepRule rule = ChainRule(SheetRule(options.choices), options.choices.notation);
+    const PageMaker make = [&](int i) {
         const std::optional<std::uint32_t> seed =
             options.seed ? std::optional<std::uint32_t>(*options.seed + static_cast<std::uint32_t>(i)) : std::nullopt;
-        const NetworkState start = seed ? RandomStart(options.start, *seed) : options.start;
-        pages.push_back(MakeWorksheetPage(start, options.command, seed));
-        if (!pages.back().error.empty()) {
-            failed = true;
-            std::fprintf(stderr, "korvel-lab worksheet: sheet %d stopped: %s.\n", i + 1, pages.back().error.c_str());
+        NetworkState start = options.start;
+        std::optional<int> row;
+        if (options.row.kind == RowChoice::Kind::Random) {
+            int drawn = 0;
+            start = RandomStartAndRow(options.start, *seed, drawn);
+            row = drawn;
+        } else {
+            if (seed) start = RandomStart(options.start, *seed);
+            if (options.row.kind == RowChoice::Kind::Each) row = i % static_cast<int>(XorPatterns.size());
+            if (options.row.kind == RowChoice::Kind::Fixed) row = options.row.row;
+            if (row) PutRow(start, *row);
         }
-    }
-    WorksheetChoices choices = options.choices;
-    choices.key = false;
-    // The sheets and their key are saved together, both or neither: new
-    // sheets beside an old key would not match it.
-    Prepare(*sheets, options.output, WorksheetBytes(pages, choices, options.format));
-    if (key) {
-        choices.key = true;
-        Prepare(*key, options.answers, WorksheetBytes(pages, choices, options.format));
-    }
+        WorksheetPage page = MakeWorksheetPage(start, options.command, seed, rule);
+        page.row = row;
+        if (!page.error.empty()) {
+            failed = true;
+            std::fprintf(stderr, "korvel-lab worksheet: sheet %d stopped: %s.\n", i + 1, page.error.c_str());
+        }
+        return page;
+    };
+    // Sheet by sheet into both files; the sheets and their key are saved
+    // together, both or neither: new sheets beside an old key would not match it.
+    const ByteSink toSheets = [&](std::string_view bytes) { Write(*sheets, options.output, bytes); };
+    const ByteSink toKey = [&](std::string_view bytes) { Write(*key, options.answers, bytes); };
+    WriteWorksheets(options.count, make, options.choices, options.format, toSheets, key ? &toKey : nullptr);
+    Prepare(*sheets, options.output);
+    if (key) Prepare(*key, options.answers);
     Commit(*sheets, options.output);
     if (key) Commit(*key, options.answers);
     // A sheet whose command raised stops at the failing store and says so; as
@@ -205,7 +257,9 @@ const Command& WorksheetCommandLine() {
         "filled in.\n"
         "With --random-start SEED and --count N it makes a class set: N sheets whose start weights are drawn as "
         "Randomize Weights draws them, from the seeds SEED to SEED+N-1, one sheet a page, each carrying its seed; "
-        "the key has the same pages in the same order.",
+        "the key has the same pages in the same order.\n"
+        "The top of each sheet names the rule it is worked by and where that rule differs from the other, and a "
+        "box defines the sigmoid, its derivative, the net input and the rule's update with momentum.",
         {
             {"config", "FILE", "Start from the configuration in FILE (.kvl)."},
             {"set", "NAME=VALUE",
@@ -223,7 +277,18 @@ const Command& WorksheetCommandLine() {
              "How the formulas are written: listing (default), the program's own names, or textbook, a course's "
              "symbols.",
              "listing"},
-            {"count", "N", "Make N sheets (1 to 500), one a page; needs --random-start."},
+            {"rule", "RULE",
+             "Whose back-propagation the sheet and its key work: korvel, the program's own (the default with the "
+             "listing's names), textbook, a course's (the default with the textbook's symbols), or either, laid out "
+             "in the notation's own rule, with the other rule's value beside a key's value where they differ."},
+            {"row", "N|random|each",
+             "The row of the XOR set each sheet works, put into Input1, Input2 and ExpectedOutput after --set: N "
+             "(0 to 3), random (the default with --random-start: drawn from the sheet's own generator after its "
+             "weights, so the seed gives the whole sheet), or each (the rows in turn across a class set). Without "
+             "--random-start and --row, the sheet works the record's own inputs."},
+            {"count", "N",
+             "Make N sheets (1 to 500); needs --random-start. A PDF sheet is one or two pages (a Cycle's are two). "
+             "The sheets are written one at a time, so the memory a class set takes does not grow with N."},
             {"format", "FORMAT",
              "Write pdf, html (one file, the drawing inlined) or md (Markdown, blanks of underscores, no drawing)."},
             {"output", "FILE", "Write the sheets to FILE (- for standard output)."},

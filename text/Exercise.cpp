@@ -229,11 +229,17 @@ Mark CheckAnswer(const std::string& typed, float stored, Tolerance tolerance) {
     return {MarkKind::Wrong, "✗ not yet"};
 }
 
-bool IsCopyEntry(const Trace& trace, std::size_t entry) {
+std::optional<std::size_t> CopiedEntry(const Trace& trace, std::size_t entry) {
     const std::vector<TraceEntry>& entries = trace.Entries();
     const TraceEntry& e = entries[entry];
-    if (e.step->kind == TraceKind::OldDelta) return true;
-    if (e.step->kind != TraceKind::NetInput) return false;
+    if (e.step->kind == TraceKind::OldDelta) {
+        // the delta line of its link, just before
+        for (std::size_t j = entry; j-- > 0;) {
+            if (entries[j].step->kind == TraceKind::Delta && entries[j].step->link == e.step->link) return j;
+        }
+        return std::nullopt;
+    }
+    if (e.step->kind != TraceKind::NetInput) return std::nullopt;
     // The same sum of the same values, summed again by back-propagation.
     for (std::size_t j = 0; j < entry; ++j) {
         const TraceEntry& earlier = entries[j];
@@ -245,9 +251,13 @@ bool IsCopyEntry(const Trace& trace, std::size_t entry) {
         for (std::size_t k = 0; k < e.operands.size(); ++k) {
             same = same && earlier.operands[k].value == e.operands[k].value;
         }
-        if (same) return true;
+        if (same) return j;
     }
-    return false;
+    return std::nullopt;
+}
+
+bool IsCopyEntry(const Trace& trace, std::size_t entry) {
+    return trace.Entries()[entry].step->kind == TraceKind::OldDelta || CopiedEntry(trace, entry).has_value();
 }
 
 bool IsBlankEntry(const Trace& trace, std::size_t entry, const std::set<BlankGroup>& groups) {
@@ -284,16 +294,15 @@ std::vector<FormLine> FormLines(const Trace& trace, const std::set<BlankGroup>& 
         line.note = words[i].note;
         line.copy = IsCopyEntry(trace, i);
         line.blank = IsBlankEntry(trace, i, groups);
+        line.copiedValue = line.value;
+        if (const std::optional<std::size_t> source = CopiedEntry(trace, i); source && lines[*source].blank) {
+            line.value = "same as " + lines[*source].name;
+        }
         lines.push_back(std::move(line));
     }
     return lines;
 }
 
-namespace {
-
-// The other rule's value of each line of a chain, where it has one: for
-// Korvel's chain the textbook's values beside its lines; for the
-// textbook's chain, Korvel's value of the line that stores the same thing.
 std::vector<std::optional<float>> OtherRuleValues(const Trace& chain, StepRule chainRule, const ExerciseStep& step) {
     if (chainRule == StepRule::Korvel) return TextbookValues(chain);
     NetworkState net = step.start;
@@ -329,6 +338,8 @@ std::vector<std::optional<float>> OtherRuleValues(const Trace& chain, StepRule c
     }
     return values;
 }
+
+namespace {
 
 Trace WorkedChain(const ExerciseStep& step, StepRule rule) {
     NetworkState net = step.start;

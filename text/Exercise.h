@@ -83,6 +83,8 @@ Mark CheckAnswer(const std::string& typed, float stored, Tolerance tolerance);
 // kept for momentum, a net input summed again from the same values): it is
 // given on a form, never a blank.
 bool IsCopyEntry(const Trace& trace, std::size_t entry);
+// The line a copy copies, or nothing.
+std::optional<std::size_t> CopiedEntry(const Trace& trace, std::size_t entry);
 // Whether a trace's entry is a blank when these groups are chosen: a store
 // of one of them that kept its value (the store that raised kept none) and
 // that is no copy.
@@ -104,6 +106,9 @@ struct FormLine {
     std::string note;        // where the network does what a textbook would not
     bool blank = false;
     bool copy = false;    // only copies a value worked above
+    // A copy of a blank shows the name of what it copies ("same as delta
+    // (Weight5)"), not the value, which is that blank's answer; this is the value.
+    std::string copiedValue;
     bool failed = false;  // the store raised, and the command stopped here
 };
 // Every entry of the trace as a line of a form, worded in the notation as
@@ -117,6 +122,13 @@ struct ExerciseStep {
     NetworkState start;                  // the record before it
     Rule rule = Rule::Korvel;
 };
+
+// The other rule's value of each line of a chain worked from the step's
+// record, where it has one: for Korvel's chain the textbook's values beside
+// its lines; for the textbook's chain, Korvel's value of the line that
+// stores the same thing (for the whole change, Korvel's momentum share and
+// delta together).
+std::vector<std::optional<float>> OtherRuleValues(const Trace& chain, StepRule chainRule, const ExerciseStep& step);
 
 // One command's trace as a form: the stores of the chosen groups are blanks.
 // A blank is right when it is the rule's value, or what its formula gives

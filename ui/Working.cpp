@@ -288,7 +288,7 @@ void TWorkingForm::SaveWorksheetClick() {
                                                                       : WorksheetFormat::Markdown;
     WorksheetPage page = PageOfTrace(last.command, last.trace, trainer_.Record());
     if (!last.trace.Failed() && !last.error.isEmpty()) page.error = ErrorBoxText(last.error).toStdString();
-    const std::string content = WorksheetBytes({page}, WorksheetChoices{Panel->Groups(), false, notation_}, format);
+    const std::string content = WorksheetBytes({page}, WorksheetChoices{Panel->Groups(), false, notation_, std::nullopt}, format);
     try {
         WriteWholeFileSafely(QFile::encodeName(name).toStdString(), content);
     } catch (const FileError& error) {

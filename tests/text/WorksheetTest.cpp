@@ -24,6 +24,10 @@ std::size_t CountOf(const std::string& text, std::string_view what) {
 
 const std::set<BlankGroup> kAll{AllGroups().begin(), AllGroups().end()};
 
+WorksheetChoices Choices(bool key, TraceNotation notation = TraceNotation::Listing, std::optional<Rule> rule = {}) {
+    return {kAll, key, notation, rule};
+}
+
 struct Format {
     const char* name;
     std::string (*write)(const std::vector<WorksheetPage>&, const WorksheetChoices&);
@@ -44,8 +48,8 @@ TEST(Worksheet, TheKeyHoldsEveryBlanksTraceValueAndTheSheetNoneOfThem) {
         const std::vector<FormLine> lines = FormLines(pages[0].trace, kAll, TraceNotation::Listing, U'.');
         for (const Format& f : kFormats) {
             SCOPED_TRACE(std::string(command) + " " + f.name);
-            const std::string sheet = f.write(pages, {kAll, false});
-            const std::string key = f.write(pages, {kAll, true});
+            const std::string sheet = f.write(pages, Choices(false));
+            const std::string key = f.write(pages, Choices(true));
             std::size_t blanks = 0;
             for (const FormLine& line : lines) {
                 // The trace's value, in bold in the key where it was a blank.
@@ -63,8 +67,8 @@ TEST(Worksheet, TheKeyHoldsEveryBlanksTraceValueAndTheSheetNoneOfThem) {
 
 TEST(Worksheet, OnlyTheChosenGroupsAreBlanks) {
     const std::vector<WorksheetPage> pages{MakeWorksheetPage(NetworkState(), "forward", std::nullopt)};
-    const std::string sheet = WorksheetMarkdown(pages, {{BlankGroup::Outputs}, false});
-    const std::string key = WorksheetMarkdown(pages, {{BlankGroup::Outputs}, true});
+    const std::string sheet = WorksheetMarkdown(pages, {{BlankGroup::Outputs}, false, TraceNotation::Listing, std::nullopt});
+    const std::string key = WorksheetMarkdown(pages, {{BlankGroup::Outputs}, true, TraceNotation::Listing, std::nullopt});
     EXPECT_EQ(CountOf(sheet, kWorksheetBlank) - CountOf(key, kWorksheetBlank), 3u);  // Output3, 4, 5
     // A net input that is no blank is shown as stored.
     EXPECT_NE(sheet.find(FormatFieldNumber(pages[0].trace.Entries()[0].value)), std::string::npos);
@@ -108,7 +112,7 @@ TEST(Worksheet, ARandomStartIsTheRandomizeWeightsRuleWithItsSeed) {
     const WorksheetPage page = MakeWorksheetPage(drawn, "cycle", 7u);
     EXPECT_EQ(WorksheetTitle(page, false), "Korvel worksheet: Cycle, seed 7");
     EXPECT_EQ(WorksheetTitle(page, true), "Korvel answer key: Cycle, seed 7");
-    EXPECT_NE(WorksheetHtml({page}, {kAll, false}).find("Start weights drawn with seed 7."), std::string::npos);
+    EXPECT_NE(WorksheetHtml({page}, Choices(false)).find("Start weights drawn with seed 7."), std::string::npos);
 }
 
 TEST(Worksheet, ACommandThatRaisesStopsAtTheFailingStoreAndSaysSo) {
@@ -118,7 +122,7 @@ TEST(Worksheet, ACommandThatRaisesStopsAtTheFailingStoreAndSaysSo) {
     EXPECT_EQ(page.error, EOverflow().what());
     ASSERT_TRUE(page.trace.Failed());
     for (const Format& f : kFormats) {
-        const std::string sheet = f.write({page}, {kAll, false});
+        const std::string sheet = f.write({page}, Choices(false));
         EXPECT_NE(sheet.find("Cycle stopped: Floating point overflow."), std::string::npos) << f.name;
         EXPECT_NE(sheet.find("not stored: Floating point overflow"), std::string::npos) << f.name;
     }
@@ -130,10 +134,10 @@ TEST(Worksheet, PagesAfterTheFirstStartANewPageAndMarkdownSaysTheDrawingIsLeftOu
         pages.push_back(MakeWorksheetPage(RandomStart(NetworkState(), seed), "forward", seed));
     }
     pages[0].drawingPng = "\x89PNG";
-    const std::string html = WorksheetHtml(pages, {kAll, false});
+    const std::string html = WorksheetHtml(pages, Choices(false));
     EXPECT_EQ(CountOf(html, "page-break-before: always"), 2u);
     EXPECT_EQ(CountOf(html, "src=\"data:image/png;base64,iVBORw==\""), 1u);
-    const std::string md = WorksheetMarkdown(pages, {kAll, false});
+    const std::string md = WorksheetMarkdown(pages, Choices(false));
     EXPECT_EQ(CountOf(md, "# Korvel worksheet: Forward, seed "), 3u);
     EXPECT_EQ(CountOf(md, "The drawing of the network is left out here"), 3u);
     EXPECT_EQ(md.find("data:image"), std::string::npos);
@@ -152,7 +156,7 @@ TEST(Worksheet, ACommandAlreadyRunGivesThePageItStartedFrom) {
             Cycle(
                 now, [](int) {}, trace);
         const WorksheetPage again = PageOfTrace(command, trace, now);
-        const WorksheetChoices choices{kAll, true};
+        const WorksheetChoices choices = Choices(true);
         EXPECT_EQ(WorksheetMarkdown({again}, choices), WorksheetMarkdown({made}, choices)) << command;
     }
 }

@@ -275,7 +275,7 @@ TEST_F(ExerciseWindow, SaveWorksheetWritesTheShownCommandsSheetWithTheChosenBlan
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const std::string content = saved.readAll().toStdString();
-    EXPECT_EQ(content, WorksheetBytes({expected}, {{BlankGroup::Outputs}, false}, WorksheetFormat::Markdown));
+    EXPECT_EQ(content, WorksheetBytes({expected}, {{BlankGroup::Outputs}, false, TraceNotation::Listing, std::nullopt}, WorksheetFormat::Markdown));
     EXPECT_NE(content.find("# Korvel worksheet: Cycle"), std::string::npos);
     EXPECT_TRUE(SameBits(before, form->Record()));
 
