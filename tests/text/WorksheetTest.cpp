@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -159,6 +160,77 @@ TEST(Worksheet, ACommandAlreadyRunGivesThePageItStartedFrom) {
         const WorksheetChoices choices = Choices(true);
         EXPECT_EQ(WorksheetMarkdown({again}, choices), WorksheetMarkdown({made}, choices)) << command;
     }
+}
+
+const SheetLine& LineNamed(const SheetContent& c, const std::string& name) {
+    for (const SheetLine& line : c.lines) {
+        if (line.name == name) return line;
+    }
+    ADD_FAILURE() << "no line " << name;
+    return c.lines.front();
+}
+
+// A line that only copies a worked value is given, but a copy of a blank
+// names the blank, since its value is that blank's answer; the key has it.
+TEST(Worksheet, ACopyOfABlankNamesWhatItCopiesAndTheKeyGivesItsValue) {
+    const WorksheetPage page = MakeWorksheetPage(NetworkState(), "cycle", std::nullopt);
+    const SheetContent sheet = ContentOf(page, Choices(false));
+    const SheetContent key = ContentOf(page, Choices(true));
+    const SheetLine& kept = LineNamed(sheet, "OldDelta5");
+    EXPECT_FALSE(kept.blank);
+    EXPECT_TRUE(kept.copy);
+    EXPECT_EQ(kept.value, "same as delta (Weight5)");
+    EXPECT_EQ(LineNamed(key, "OldDelta5").value, LineNamed(key, "delta (Weight5)").value);
+    // BackProp's net input of a Cycle is the forward pass's sum again.
+    EXPECT_EQ(LineNamed(sheet, "net (Node 3)").value, "same as sum (Node 3)");
+    // With the net inputs given, the copy shows the value itself.
+    const WorksheetChoices outputs{{BlankGroup::Outputs}, false, TraceNotation::Listing, std::nullopt};
+    const SheetContent some = ContentOf(page, outputs);
+    EXPECT_EQ(LineNamed(some, "net (Node 3)").value, LineNamed(some, "sum (Node 3)").value);
+}
+
+TEST(Worksheet, TheTextbooksSheetGivesItsSymbolsWithTheListingsNamesAndNamesItsRule) {
+    const WorksheetPage page = MakeWorksheetPage(NetworkState(), "cycle", std::nullopt, StepRule::Textbook);
+    const SheetContent c = ContentOf(page, Choices(false, TraceNotation::Textbook));
+    const auto given = [&](const std::string& name) {
+        for (const SheetGiven& g : c.given) {
+            if (g.name == name) return g.listing + " = " + g.value;
+        }
+        return std::string("none");
+    };
+    EXPECT_EQ(given("Δw₅₃(t−1)"), "OldDelta5 = 0");
+    EXPECT_EQ(given("t"), "ExpectedOutput = 0");
+    EXPECT_EQ(c.ruleSentence.rfind("Worked by the textbook's rule", 0), 0u);
+    EXPECT_TRUE(std::any_of(c.definitions.begin(), c.definitions.end(),
+                            [](const std::string& d) { return d.find("Δw(t) = η · δ · x + α · Δw(t−1)") == 0; }));
+    // The nine changes have a name each.
+    std::set<std::string> changes;
+    for (const SheetLine& line : c.lines) {
+        if (page.trace.Entries()[&line - c.lines.data()].step->kind == TraceKind::Delta) changes.insert(line.name);
+    }
+    EXPECT_EQ(changes.size(), 9u);
+    EXPECT_TRUE(changes.contains("Δw₅₃"));
+}
+
+// A key for either rule gives the other rule's value beside the blank's
+// where the two differ, and nowhere else.
+TEST(Worksheet, AnEitherKeyGivesTheOtherRulesValueWhereTheyDiffer) {
+    NetworkState start;
+    start.Input1 = 1.0f;
+    start.ExpectedOutput = 1.0f;
+    const WorksheetPage page = MakeWorksheetPage(start, "cycle", std::nullopt, StepRule::Textbook);
+    const SheetContent c = ContentOf(page, Choices(true, TraceNotation::Textbook, Rule::Either));
+    NetworkState korvel = start;
+    Trace own;
+    Cycle(
+        korvel, [](int) {}, own);
+    std::string korvelTop;
+    for (const TraceEntry& e : own.Entries()) {
+        if (e.step->name == "ErrorTop") korvelTop = FormatFieldNumber(e.value);
+    }
+    EXPECT_NE(LineNamed(c, "δ₃").value.find(" (Korvel's " + korvelTop + ")"), std::string::npos)
+        << LineNamed(c, "δ₃").value;
+    EXPECT_EQ(LineNamed(c, "δ₅").value.find("Korvel's"), std::string::npos);  // the same under both
 }
 
 }  // namespace
