@@ -190,6 +190,9 @@ public:
         trainer_.ApplySurveyCell(record, generator, set);
     }
     void FocusField(float NetworkState::*value) override { trainer_.FocusField(value); }
+    void RunStep(std::string_view command, const std::optional<XorPattern>& row) override {
+        trainer_.RunStep(command, row);
+    }
 
 private:
     TForm1& trainer_;
@@ -627,34 +630,38 @@ void TForm1::LearningRateEBExit() { CommitField(&TForm1::LearningRateEB); }
 void TForm1::MomentumEBExit() { CommitField(&TForm1::MomentumEB); }
 void TForm1::BiasInputEBExit() { CommitField(&TForm1::BiasInputEB); }
 
-void TForm1::ForwardClick() {
-    steps_->Run(QStringLiteral("Forward"), StepRecorder::Kind::Command, [this] {
-        RunTraced("forward", [this](Trace& trace) {
-            FeedForward(Network, trace);
-            UpdateDisplay();
-        });
-    });
-}
+void TForm1::ForwardClick() { RunStep("forward", std::nullopt); }
 
-void TForm1::BackClick() {
-    steps_->Run(QStringLiteral("BackProp"), StepRecorder::Kind::Command, [this] {
-        RunTraced("backprop", [this](Trace& trace) {
-            BackProp(Network, trace);
-            UpdateDisplay();
-        });
-    });
-}
+void TForm1::BackClick() { RunStep("backprop", std::nullopt); }
 
-void TForm1::CycleClick() {
-    steps_->Run(QStringLiteral("Cycle"), StepRecorder::Kind::Command, [this] {
-        RunTraced("cycle", [this](Trace& trace) {
-            korvel::Cycle(
-                Network,
-                [this](int errorPoint) {
-                    PerformanceGraph1->DataPoint(clAqua, errorPoint);
-                    PerformanceGraph1->Update();
-                },
-                trace);
+void TForm1::CycleClick() { RunStep("cycle", std::nullopt); }
+
+void TForm1::RunStep(std::string_view asked, const std::optional<XorPattern>& row) {
+    // The last command keeps the name as a view: one of the literals, never the caller's text.
+    const std::string_view command = asked == "forward" ? "forward" : asked == "backprop" ? "backprop" : "cycle";
+    const QString name = command == "forward"    ? QStringLiteral("Forward")
+                         : command == "backprop" ? QStringLiteral("BackProp")
+                                                 : QStringLiteral("Cycle");
+    steps_->Run(name, StepRecorder::Kind::Command, [this, command, &row] {
+        if (row) {
+            Network.Input1 = row->Input1;
+            Network.Input2 = row->Input2;
+            Network.ExpectedOutput = row->ExpectedOutput;
+        }
+        RunTraced(command, [this, command](Trace& trace) {
+            if (command == "forward") {
+                FeedForward(Network, trace);
+            } else if (command == "backprop") {
+                BackProp(Network, trace);
+            } else {
+                korvel::Cycle(
+                    Network,
+                    [this](int errorPoint) {
+                        PerformanceGraph1->DataPoint(clAqua, errorPoint);
+                        PerformanceGraph1->Update();
+                    },
+                    trace);
+            }
             UpdateDisplay();
         });
     });

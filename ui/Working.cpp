@@ -77,6 +77,23 @@ QString AskForWorksheetFile(QWidget* parent) {
     return WorkingFileName(dialog.selectedFiles().front(), suffix);
 }
 
+// The key, offered after the sheet: Cancel saves none.
+QString AskForKeyFile(QWidget* parent) {
+    QFileDialog dialog(parent, QStringLiteral("Save Answer Key (Cancel for none)"), QString(),
+                       QStringLiteral("PDF (*.pdf);;HTML (*.html);;Markdown (*.md)"));
+    dialog.setObjectName(QStringLiteral("SaveKeyDialog"));
+    ReadNoFileContents(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    const QString filter = dialog.selectedNameFilter();
+    const QString suffix = filter.contains(QStringLiteral("*.pdf"))    ? QStringLiteral("pdf")
+                           : filter.contains(QStringLiteral("*.html")) ? QStringLiteral("html")
+                                                                       : QStringLiteral("md");
+    return WorkingFileName(dialog.selectedFiles().front(), suffix);
+}
+
 std::vector<TracedCommand> Commands(const LastCommand& last, TraceNotation notation) {
     return {TracedCommand{last.command, 0, &last.trace, last.trainingSet, notation}};
 }
@@ -113,7 +130,8 @@ TWorkingForm::TWorkingForm(TrainerFace& trainer)
     : QWidget(&trainer.Window(), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       trainer_(trainer),
       chooser_(AskForWorkingFile),
-      worksheetChooser_(AskForWorksheetFile) {
+      worksheetChooser_(AskForWorksheetFile),
+      keyChooser_(AskForKeyFile) {
     setObjectName(QStringLiteral("WorkingForm"));
     setWindowTitle(QStringLiteral("Working"));
     // Like the help window, it neither keeps the program running nor ends it.
@@ -145,6 +163,20 @@ TWorkingForm::TWorkingForm(TrainerFace& trainer)
                        "with a note where Korvel's rule is not the textbook's and what the textbook's gives."));
     auto* notationLabel = new QLabel(QStringLiteral("&Notation:"), this);
     notationLabel->setBuddy(NotationBox);
+    // Whose back-propagation an exercise and a worksheet are worked by; it
+    // follows the notation until it is chosen.
+    RuleBox = new QComboBox(this);
+    RuleBox->setObjectName(QStringLiteral("RuleBox"));
+    RuleBox->addItem(QStringLiteral("Korvel's"), static_cast<int>(Rule::Korvel));
+    RuleBox->addItem(QStringLiteral("The textbook's"), static_cast<int>(Rule::Textbook));
+    RuleBox->addItem(QStringLiteral("Either"), static_cast<int>(Rule::Either));
+    RuleBox->setAccessibleName(QStringLiteral("Rule"));
+    RuleBox->setToolTip(QStringLiteral(
+        "Korvel's: δ₃ and δ₄ from the output weights as just changed, and only η·δ·x kept for momentum. The "
+        "textbook's: every δ from the weights before the step, and the whole change kept. Either: right by "
+        "either rule."));
+    auto* ruleLabel = new QLabel(QStringLiteral("R&ule:"), this);
+    ruleLabel->setBuddy(RuleBox);
 
     CopyButton = new QPushButton(QStringLiteral("&Copy"), this);
     CopyButton->setObjectName(QStringLiteral("CopyButton"));
@@ -163,7 +195,7 @@ TWorkingForm::TWorkingForm(TrainerFace& trainer)
     ExerciseToggle->setObjectName(QStringLiteral("ExerciseToggle"));
     ExerciseToggle->setToolTip(
         QStringLiteral("Turns the working into a form: fill in each value, and it is checked when you leave it."));
-    Panel = new ExercisePanel(this);
+    Panel = new ExercisePanel(trainer, this);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(CopyButton);
@@ -175,13 +207,16 @@ TWorkingForm::TWorkingForm(TrainerFace& trainer)
     auto* notation = new QHBoxLayout;
     notation->addWidget(notationLabel);
     notation->addWidget(NotationBox);
+    notation->addWidget(ruleLabel);
+    notation->addWidget(RuleBox);
     notation->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(notation);
     layout->addWidget(TraceView);
     layout->addWidget(Panel);
     layout->addLayout(buttons);
-    setTabOrder(NotationBox, TraceView);
+    setTabOrder(NotationBox, RuleBox);
+    setTabOrder(RuleBox, TraceView);
     setTabOrder(TraceView, CopyButton);
     setTabOrder(CopyButton, SaveButton);
     setTabOrder(SaveButton, SaveWorksheetButton);
@@ -192,6 +227,14 @@ TWorkingForm::TWorkingForm(TrainerFace& trainer)
     connect(NotationBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         Guarded([this, index] { SetNotation(static_cast<TraceNotation>(NotationBox->itemData(index).toInt())); });
     });
+    connect(RuleBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        Guarded([this, index] {
+            ruleChosen_ = true;
+            Panel->SetRule(static_cast<Rule>(RuleBox->itemData(index).toInt()));
+        });
+    });
+    // The buttons follow what the exercise is set on.
+    connect(Panel->TaskBox, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { Refresh(); }); });
     connect(CopyButton, &QPushButton::clicked, this, [this] { Guarded([this] { CopyClick(); }); });
     connect(SaveButton, &QPushButton::clicked, this, [this] { Guarded([this] { SaveClick(); }); });
     connect(SaveWorksheetButton, &QPushButton::clicked, this, [this] { Guarded([this] { SaveWorksheetClick(); }); });
@@ -228,9 +271,11 @@ void TWorkingForm::Refresh() {
     }
     CopyButton->setEnabled(shows);
     SaveButton->setEnabled(shows);
-    ExerciseToggle->setEnabled(shows);
-    SaveWorksheetButton->setEnabled(shows && last.command != "train");
-    if (InExercise() && !(shows && Panel->Shows(last.trace))) RebuildExercise(false);
+    // An exercise on the next step needs no command before it.
+    ExerciseToggle->setEnabled(true);
+    const bool nextStep = InExercise() && !Panel->NextCommand().empty();
+    SaveWorksheetButton->setEnabled((shows && last.command != "train") || nextStep);
+    if (InExercise() && !Panel->Shows(shows ? last.trace : Trace())) RebuildExercise(false);
 }
 
 void TWorkingForm::SetNotation(TraceNotation notation) {
@@ -241,6 +286,11 @@ void TWorkingForm::SetNotation(TraceNotation notation) {
     }
     if (notation == notation_) return;
     notation_ = notation;
+    if (!ruleChosen_) {
+        const QSignalBlocker quiet(RuleBox);
+        RuleBox->setCurrentIndex(RuleBox->findData(static_cast<int>(DefaultRule(notation))));
+        Panel->SetRule(DefaultRule(notation));
+    }
     Refresh();
     if (InExercise()) RebuildExercise(true);  // the same blanks and answers, in the other words
 }
@@ -273,9 +323,18 @@ void TWorkingForm::SaveClick() {
 
 void TWorkingForm::SetFileChooser(WorkingFileChooser chooser) { chooser_.Set(std::move(chooser)); }
 
+void TWorkingForm::Save(const QString& name, const std::string& content) {
+    try {
+        WriteWholeFileSafely(QFile::encodeName(name).toStdString(), content);
+    } catch (const FileError& error) {
+        throw Error("Cannot save worksheet to '" + name.toStdString() + "': " + error.what());
+    }
+}
+
 void TWorkingForm::SaveWorksheetClick() {
     const LastCommand& last = trainer_.LastTraced();
-    if (!HasTrace() || last.command == "train") {
+    const bool nextStep = InExercise() && !Panel->NextCommand().empty();
+    if (!nextStep && (!HasTrace() || last.command == "train")) {
         return;
     }
     const QString name = worksheetChooser_(this);
@@ -286,15 +345,27 @@ void TWorkingForm::SaveWorksheetClick() {
     const WorksheetFormat format = suffix == QStringLiteral("pdf")    ? WorksheetFormat::Pdf
                                    : suffix == QStringLiteral("html") ? WorksheetFormat::Html
                                                                       : WorksheetFormat::Markdown;
-    WorksheetPage page = PageOfTrace(last.command, last.trace, trainer_.Record());
-    if (!last.trace.Failed() && !last.error.isEmpty()) page.error = ErrorBoxText(last.error).toStdString();
-    const std::string content = WorksheetBytes({page}, WorksheetChoices{Panel->Groups(), false, notation_, std::nullopt}, format);
-    try {
-        WriteWholeFileSafely(QFile::encodeName(name).toStdString(), content);
-    } catch (const FileError& error) {
-        throw Error("Cannot save worksheet to '" + name.toStdString() + "': " + error.what());
+    // The exercise's step when one is set on the next command, else the last command's.
+    const std::optional<ExerciseStep> step = InExercise() ? Panel->CurrentStep() : std::nullopt;
+    const Rule rule = Panel->ChosenRule();
+    WorksheetPage page;
+    if (step) {
+        page = MakeWorksheetPage(step->start, step->command, std::nullopt, ChainRule(rule, notation_));
+    } else {
+        page = PageOfTrace(last.command, last.trace, trainer_.Record());
+        page = MakeWorksheetPage(page.start, last.command, std::nullopt, ChainRule(rule, notation_));
+        if (!last.trace.Failed() && !last.error.isEmpty()) page.error = ErrorBoxText(last.error).toStdString();
     }
+    WorksheetChoices choices{Panel->Groups(), false, notation_, rule};
+    Save(name, WorksheetBytes({page}, choices, format));
+    // And its key, if wanted, in a file of its own.
+    const QString keyName = keyChooser_(this);
+    if (keyName.isEmpty()) return;
+    choices.key = true;
+    Save(keyName, WorksheetBytes({page}, choices, format));
 }
+
+void TWorkingForm::SetKeyChooser(WorkingFileChooser chooser) { keyChooser_.Set(std::move(chooser)); }
 
 void TWorkingForm::SetWorksheetChooser(WorkingFileChooser chooser) { worksheetChooser_.Set(std::move(chooser)); }
 
@@ -312,6 +383,7 @@ void TWorkingForm::SetExercise(bool on) {
     } else {
         Panel->Stop();
     }
+    Refresh();
 }
 
 void TWorkingForm::RebuildExercise(bool keepAnswers) {
