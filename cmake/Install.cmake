@@ -21,23 +21,27 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/icons/korvel.svg
 # build to build). korvel reads no options of its own, so its page is written
 # by hand; korvel-lab's is made from its own --help and --version, so it
 # cannot fall behind the program.
-find_program(KORVEL_HELP2MAN help2man REQUIRED)
+# Without help2man the page is left out (see KORVEL_LAB_MANPAGE).
 find_program(KORVEL_GZIP gzip REQUIRED)
 set(korvel_doc_build ${CMAKE_BINARY_DIR}/doc)
-add_custom_command(OUTPUT ${korvel_doc_build}/korvel-lab.1
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${korvel_doc_build}
-    COMMAND ${CMAKE_COMMAND} -DLAB=$<TARGET_FILE:korvel-lab> -DOUT=${korvel_doc_build}/korvel-lab.h2m
-        -P ${CMAKE_SOURCE_DIR}/cmake/LabManInclude.cmake
-    COMMAND ${KORVEL_HELP2MAN} --no-info --no-discard-stderr --section=1
-        "--name=the network of the Korvel trainer, on the command line"
-        --include=${korvel_doc_build}/korvel-lab.h2m
-        --output=${korvel_doc_build}/korvel-lab.1 $<TARGET_FILE:korvel-lab>
-    DEPENDS korvel-lab ${CMAKE_SOURCE_DIR}/cmake/LabManInclude.cmake
-    COMMENT "Writing the korvel-lab manual page with help2man"
-    VERBATIM)
 set(korvel_docs korvel.1:${CMAKE_SOURCE_DIR}/data/doc/korvel.1
-                korvel-lab.1:${korvel_doc_build}/korvel-lab.1
                 changelog:${CMAKE_SOURCE_DIR}/data/doc/changelog)
+set(korvel_man_pages ${korvel_doc_build}/korvel.1.gz)
+if(KORVEL_LAB_MANPAGE)
+    list(APPEND korvel_docs korvel-lab.1:${korvel_doc_build}/korvel-lab.1)
+    list(APPEND korvel_man_pages ${korvel_doc_build}/korvel-lab.1.gz)
+    add_custom_command(OUTPUT ${korvel_doc_build}/korvel-lab.1
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${korvel_doc_build}
+        COMMAND ${CMAKE_COMMAND} -DLAB=$<TARGET_FILE:korvel-lab> -DOUT=${korvel_doc_build}/korvel-lab.h2m
+            -P ${CMAKE_SOURCE_DIR}/cmake/LabManInclude.cmake
+        COMMAND ${KORVEL_HELP2MAN} --no-info --no-discard-stderr --section=1
+            "--name=the network of the Korvel trainer, on the command line"
+            --include=${korvel_doc_build}/korvel-lab.h2m
+            --output=${korvel_doc_build}/korvel-lab.1 $<TARGET_FILE:korvel-lab>
+        DEPENDS korvel-lab ${CMAKE_SOURCE_DIR}/cmake/LabManInclude.cmake
+        COMMENT "Writing the korvel-lab manual page with help2man"
+        VERBATIM)
+endif()
 set(korvel_doc_outputs)
 foreach(entry ${korvel_docs})
     string(REGEX REPLACE ":.*" "" name ${entry})
@@ -50,8 +54,7 @@ foreach(entry ${korvel_docs})
     list(APPEND korvel_doc_outputs ${korvel_doc_build}/${name}.gz)
 endforeach()
 add_custom_target(korvel_docs ALL DEPENDS ${korvel_doc_outputs})
-install(FILES ${korvel_doc_build}/korvel.1.gz ${korvel_doc_build}/korvel-lab.1.gz
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${korvel_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/data/doc/copyright ${korvel_doc_build}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -83,7 +86,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # the window's layout is measured in Liberation Sans, found by name; and the
 # marks it draws (✓, ✗, δ, σ, subscripts, arrows) are in DejaVu, the one font
 # Qt falls back to for them. Liberation alone satisfies fontconfig, so nothing
-# else would pull DejaVu in.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2, fonts-dejavu-core")
+# else would pull DejaVu in. The survey's lanes load Highway's library by name
+# when they first run, so no binary lists it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2, fonts-dejavu-core, libhwy1")
 
 include(CPack)

@@ -116,18 +116,14 @@ std::vector<XorPattern> LoadPatternsFile(const std::filesystem::path& path) {
     return rows;
 }
 
-PatternSet ChoosePatterns(const std::string& argument) {
-    if (const TruthTable* table = FindTruthTable(argument)) {
-        return {std::string(table->name), {table->rows.begin(), table->rows.end()}};
-    }
+TrainingSet ChoosePatterns(const std::string& argument) {
+    if (const TruthTable* table = FindTruthTable(argument)) return SetOf(*table);
     // A mistyped name ("XOR", "andd") is told apart from a missing file.
     std::error_code ignored;
     if (argument.find_first_of("./") == std::string::npos && !std::filesystem::exists(argument, ignored)) {
-        std::string names;
-        for (const TruthTable& table : TruthTables()) names += (names.empty() ? "" : ", ") + std::string(table.name);
-        throw PatternsError("'" + argument + "' is neither a training set (" + names + ") nor a file");
+        throw PatternsError("'" + argument + "' is neither a training set (" + TruthTableNames() + ") nor a file");
     }
-    return {"custom", LoadPatternsFile(argument)};
+    return CustomSet(LoadPatternsFile(argument));
 }
 
 }  // namespace korvel

@@ -8,15 +8,9 @@
 
 #include "engine/Errors.h"
 #include "engine/Training.h"
+#include "engine/TruthTables.h"
 
 namespace korvel {
-
-// A training set chosen on the command line: a named truth table or the rows
-// of a file. Name is the table's name ("xor") or "custom" for a file.
-struct PatternSet {
-    std::string Name;
-    std::vector<XorPattern> Rows;
-};
 
 // A file or name that gives no training set; the message names the file and
 // line where there is one ("rows.csv:3: ...").
@@ -36,8 +30,8 @@ std::vector<XorPattern> ReadPatternsCsv(std::istream& in, std::string_view sourc
 // PatternsError too.
 std::vector<XorPattern> LoadPatternsFile(const std::filesystem::path& path);
 
-// `argument` is a table's name (see TruthTables(), compared as given), else
-// the path of a training-set CSV.
-PatternSet ChoosePatterns(const std::string& argument);
+// The set an argument names: a table's name (see TruthTables(), compared as
+// given), else the path of a training-set CSV, whose rows are a custom set.
+TrainingSet ChoosePatterns(const std::string& argument);
 
 }  // namespace korvel

@@ -85,12 +85,15 @@ constexpr std::string_view kNetSum5 = "Output3 × Weight5 + Output4 × Weight6 +
 #define KORVEL_SUM5_OPERANDS \
     { "Output3", "Weight5", "Output4", "Weight6", "BiasInput", "BiasWeight5" }
 
-constexpr TraceStep kSum3{"sum", "Node 3", "", TraceKind::NetInput, kNetSum3, KORVEL_SUM3_OPERANDS, ""};
-constexpr TraceStep kOutput3{"Output3", "Node 3", "", TraceKind::Output, "sigmoid(sum)", {"sum"}, ""};
-constexpr TraceStep kSum4{"sum", "Node 4", "", TraceKind::NetInput, kNetSum4, KORVEL_SUM4_OPERANDS, ""};
-constexpr TraceStep kOutput4{"Output4", "Node 4", "", TraceKind::Output, "sigmoid(sum)", {"sum"}, ""};
-constexpr TraceStep kSum5{"sum", "Node 5", "", TraceKind::NetInput, kNetSum5, KORVEL_SUM5_OPERANDS, ""};
-constexpr TraceStep kOutput5{"Output5", "Node 5", "", TraceKind::Output, "sigmoid(sum)", {"sum"}, ""};
+constexpr TraceStep kSum3{"sum", "Node 3", "", TraceKind::NetInput, kNetSum3, KORVEL_SUM3_OPERANDS, "", StepId::Sum, 3};
+constexpr TraceStep kOutput3{"Output3", "Node 3",       "", TraceKind::Output, "sigmoid(sum)", {"sum"},
+                             "",        StepId::Output, 3};
+constexpr TraceStep kSum4{"sum", "Node 4", "", TraceKind::NetInput, kNetSum4, KORVEL_SUM4_OPERANDS, "", StepId::Sum, 4};
+constexpr TraceStep kOutput4{"Output4", "Node 4",       "", TraceKind::Output, "sigmoid(sum)", {"sum"},
+                             "",        StepId::Output, 4};
+constexpr TraceStep kSum5{"sum", "Node 5", "", TraceKind::NetInput, kNetSum5, KORVEL_SUM5_OPERANDS, "", StepId::Sum, 5};
+constexpr TraceStep kOutput5{"Output5", "Node 5",       "", TraceKind::Output, "sigmoid(sum)", {"sum"},
+                             "",        StepId::Output, 5};
 
 constexpr TraceStep kNet5{"net",
                           "Node 5",
@@ -98,24 +101,28 @@ constexpr TraceStep kNet5{"net",
                           TraceKind::NetInput,
                           kNetSum5,
                           KORVEL_SUM5_OPERANDS,
-                          "BackProp runs no forward pass: these are the outputs the last one left"};
+                          "BackProp runs no forward pass: these are the outputs the last one left",
+                          StepId::Net,
+                          5};
 constexpr TraceStep kOutError{"OutError",
                               "Node 5",
                               "",
                               TraceKind::ErrorTerm,
                               "DrvSigmoid(net) × (ExpectedOutput − Output5)",
                               {"DrvSigmoid(net)", "ExpectedOutput", "Output5"},
-                              "DrvSigmoid(net) = sigmoid(net) × (1 − sigmoid(net)) is not rounded to a single"};
-constexpr TraceStep kNet3{"net", "Node 3", "", TraceKind::NetInput, kNetSum3, KORVEL_SUM3_OPERANDS, ""};
+                              "DrvSigmoid(net) = sigmoid(net) × (1 − sigmoid(net)) is not rounded to a single",
+                              StepId::ErrorTerm,
+                              5};
+constexpr TraceStep kNet3{"net", "Node 3", "", TraceKind::NetInput, kNetSum3, KORVEL_SUM3_OPERANDS, "", StepId::Net, 3};
 // A hidden node's error term, back through its link to the output node.
-#define KORVEL_HIDDEN_ERROR(name, node, W)                                                                             \
+#define KORVEL_HIDDEN_ERROR(name, node, number, W)                                                                     \
     TraceStep {                                                                                                        \
         name, node, "", TraceKind::ErrorTerm, "DrvSigmoid(net) × OutError × " #W, {"DrvSigmoid(net)", "OutError", #W}, \
-            "uses " #W " as just changed above, not the " #W " of the forward pass"                                    \
+            "uses " #W " as just changed above, not the " #W " of the forward pass", StepId::ErrorTerm, number         \
     }
-constexpr TraceStep kErrorTop = KORVEL_HIDDEN_ERROR("ErrorTop", "Node 3", Weight5);
-constexpr TraceStep kNet4{"net", "Node 4", "", TraceKind::NetInput, kNetSum4, KORVEL_SUM4_OPERANDS, ""};
-constexpr TraceStep kErrorBot = KORVEL_HIDDEN_ERROR("ErrorBot", "Node 4", Weight6);
+constexpr TraceStep kErrorTop = KORVEL_HIDDEN_ERROR("ErrorTop", "Node 3", 3, Weight5);
+constexpr TraceStep kNet4{"net", "Node 4", "", TraceKind::NetInput, kNetSum4, KORVEL_SUM4_OPERANDS, "", StepId::Net, 4};
+constexpr TraceStep kErrorBot = KORVEL_HIDDEN_ERROR("ErrorBot", "Node 4", 4, Weight6);
 #undef KORVEL_HIDDEN_ERROR
 #undef KORVEL_SUM3_OPERANDS
 #undef KORVEL_SUM4_OPERANDS
@@ -137,41 +144,56 @@ using NodeLinks = std::array<Link, 3>;
 
 // Each link is named once here; the routines below read its operands, and
 // the trace its names, from the same row.
-#define KORVEL_LINK(node, W, OD, error, source)                               \
-    Link {                                                                    \
-        &NetworkState::source, &NetworkState::W, &NetworkState::OD,           \
-            LinkSteps{                                                        \
-                {"delta",                                                     \
-                 node,                                                        \
-                 #W,                                                          \
-                 TraceKind::Delta,                                            \
-                 "LearningRate × " error " × " #source,                       \
-                 {"LearningRate", error, #source},                            \
-                 ""},                                                         \
-                {#W,                                                          \
-                 node,                                                        \
-                 #W,                                                          \
-                 TraceKind::WeightChange,                                     \
-                 #OD " × Momentum + delta + " #W,                             \
-                 {#OD, "Momentum", "delta", #W},                              \
-                 ""},                                                         \
-                {#OD, node, #W, TraceKind::OldDelta, "delta", {"delta"}, ""}, \
-            },                                                                \
+#define KORVEL_LINK(node, W, OD, error, source)                     \
+    Link {                                                          \
+        &NetworkState::source, &NetworkState::W, &NetworkState::OD, \
+            LinkSteps{                                              \
+                {"delta",                                           \
+                 "Node " #node,                                     \
+                 #W,                                                \
+                 TraceKind::Delta,                                  \
+                 "LearningRate × " error " × " #source,             \
+                 {"LearningRate", error, #source},                  \
+                 "",                                                \
+                 StepId::Delta,                                     \
+                 node,                                              \
+                 LinkNamed(#W)},                                    \
+                {#W,                                                \
+                 "Node " #node,                                     \
+                 #W,                                                \
+                 TraceKind::WeightChange,                           \
+                 #OD " × Momentum + delta + " #W,                   \
+                 {#OD, "Momentum", "delta", #W},                    \
+                 "",                                                \
+                 StepId::Weight,                                    \
+                 node,                                              \
+                 LinkNamed(#W)},                                    \
+                {#OD,                                               \
+                 "Node " #node,                                     \
+                 #W,                                                \
+                 TraceKind::OldDelta,                               \
+                 "delta",                                           \
+                 {"delta"},                                         \
+                 "",                                                \
+                 StepId::OldDelta,                                  \
+                 node,                                              \
+                 LinkNamed(#W)},                                    \
+            },                                                      \
     }
 constexpr NodeLinks kNode3Links{
-    KORVEL_LINK("Node 3", Weight1, OldDelta1, "ErrorTop", Input1),
-    KORVEL_LINK("Node 3", Weight2, OldDelta2, "ErrorTop", Input2),
-    KORVEL_LINK("Node 3", BiasWeight3, OldDeltaBW3, "ErrorTop", BiasInput),
+    KORVEL_LINK(3, Weight1, OldDelta1, "ErrorTop", Input1),
+    KORVEL_LINK(3, Weight2, OldDelta2, "ErrorTop", Input2),
+    KORVEL_LINK(3, BiasWeight3, OldDeltaBW3, "ErrorTop", BiasInput),
 };
 constexpr NodeLinks kNode4Links{
-    KORVEL_LINK("Node 4", Weight3, OldDelta3, "ErrorBot", Input1),
-    KORVEL_LINK("Node 4", Weight4, OldDelta4, "ErrorBot", Input2),
-    KORVEL_LINK("Node 4", BiasWeight4, OldDeltaBW4, "ErrorBot", BiasInput),
+    KORVEL_LINK(4, Weight3, OldDelta3, "ErrorBot", Input1),
+    KORVEL_LINK(4, Weight4, OldDelta4, "ErrorBot", Input2),
+    KORVEL_LINK(4, BiasWeight4, OldDeltaBW4, "ErrorBot", BiasInput),
 };
 constexpr NodeLinks kNode5Links{
-    KORVEL_LINK("Node 5", Weight5, OldDelta5, "OutError", Output3),
-    KORVEL_LINK("Node 5", Weight6, OldDelta6, "OutError", Output4),
-    KORVEL_LINK("Node 5", BiasWeight5, OldDeltaBW5, "OutError", BiasInput),
+    KORVEL_LINK(5, Weight5, OldDelta5, "OutError", Output3),
+    KORVEL_LINK(5, Weight6, OldDelta6, "OutError", Output4),
+    KORVEL_LINK(5, BiasWeight5, OldDeltaBW5, "OutError", BiasInput),
 };
 #undef KORVEL_LINK
 
@@ -183,7 +205,8 @@ constexpr bool SameLinks(const NodeLinks& links, Node to) {
         const TopologyLink& l = kLinks[into[i]];
         if (links[i].source != l.source || links[i].weight != l.weight || links[i].oldDelta != l.oldDelta ||
             links[i].steps.weight.name != l.name || links[i].steps.oldDelta.name != l.oldDeltaName ||
-            links[i].steps.delta.link != l.name) {
+            links[i].steps.delta.link != l.name || links[i].steps.delta.linkIndex != into[i] ||
+            links[i].steps.delta.node != NodeOf(to).number) {
             return false;
         }
     }

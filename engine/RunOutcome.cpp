@@ -7,7 +7,7 @@ namespace korvel {
 
 namespace {
 
-constexpr std::array<std::pair<RunOutcome, std::string_view>, 4> kWords{{
+constexpr std::array<WordRow<RunOutcome>, 4> kWords{{
     {RunOutcome::Converged, "converged"},
     {RunOutcome::Falling, "falling"},
     {RunOutcome::Flat, "flat"},
@@ -18,19 +18,11 @@ constexpr std::size_t kWindow = kFallingRecent + kFallingEarlier;
 
 }  // namespace
 
-std::string_view OutcomeWord(RunOutcome outcome) {
-    for (const auto& [value, word] : kWords) {
-        if (value == outcome) return word;
-    }
-    return "error";
-}
+WordTable<RunOutcome> OutcomeWords() { return kWords; }
 
-std::optional<RunOutcome> OutcomeFromWord(std::string_view word) {
-    for (const auto& [value, text] : kWords) {
-        if (text == word) return value;
-    }
-    return std::nullopt;
-}
+std::string_view OutcomeWord(RunOutcome outcome) { return WordOf(OutcomeWords(), outcome); }
+
+std::optional<RunOutcome> OutcomeFromWord(std::string_view word) { return FromWord(OutcomeWords(), word); }
 
 RunClassifier::RunClassifier(double convergedBelow) : convergedBelow_(convergedBelow) { window_.reserve(kWindow); }
 

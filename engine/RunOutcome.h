@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Words.h"
+
 namespace korvel {
 
 // What became of a training run, judged from its reports alone (each the
@@ -20,6 +22,7 @@ enum class RunOutcome {
 };
 
 // "converged", "falling", "flat", "error": the survey CSV's words.
+WordTable<RunOutcome> OutcomeWords();  // in the order of the enumeration
 std::string_view OutcomeWord(RunOutcome outcome);
 // The word read back, or nothing.
 std::optional<RunOutcome> OutcomeFromWord(std::string_view word);

@@ -5,6 +5,7 @@
 #include "engine/Checked.h"
 #include "engine/Errors.h"
 #include "engine/NetworkFields.h"
+#include "engine/StateBefore.h"
 #include "engine/Topology.h"
 #include "engine/TraceRecorder.h"
 #include "engine/Training.h"
@@ -49,18 +50,21 @@ void ChangeLinks(const NetworkState& before, int first, float error, TextbookBac
 namespace {
 
 // The chain's lines. The error terms come first, as a course works them:
-// all three before any weight moves, so each reads the old weights.
+// all three before any weight moves, so each reads the old weights. They
+// are one part of the form, of no one node.
 constexpr TraceStep kChainOutError{"OutError",
                                    "Error terms",
                                    "",
                                    TraceKind::ErrorTerm,
                                    "(ExpectedOutput − Output5) × Output5 × (1 − Output5)",
                                    {"ExpectedOutput", "Output5"},
-                                   ""};
+                                   "",
+                                   StepId::ErrorTerm,
+                                   0};
 #define KORVEL_CHAIN_HIDDEN(name, O, W)                                                                             \
     TraceStep {                                                                                                     \
         name, "Error terms", "", TraceKind::ErrorTerm, #O " × (1 − " #O ") × OutError × " #W, {#O, "OutError", #W}, \
-            #W " as it was before the step"                                                                         \
+            #W " as it was before the step", StepId::ErrorTerm, 0                                                   \
     }
 constexpr TraceStep kChainErrorTop = KORVEL_CHAIN_HIDDEN("ErrorTop", Output3, Weight5);
 constexpr TraceStep kChainErrorBot = KORVEL_CHAIN_HIDDEN("ErrorBot", Output4, Weight6);
@@ -71,30 +75,36 @@ struct ChainLinkSteps {
 };
 // A link's three lines: the whole change, the weight, and the change kept
 // for the next step's momentum (a copy).
-#define KORVEL_CHAIN_LINK(node, W, OD, error, source)                                                     \
-    ChainLinkSteps {                                                                                      \
-        {"delta",                                                                                         \
-         node,                                                                                            \
-         #W,                                                                                              \
-         TraceKind::Delta,                                                                                \
-         "LearningRate × " error " × " #source " + Momentum × " #OD,                                      \
-         {"LearningRate", error, #source, "Momentum", #OD},                                               \
-         ""},                                                                                             \
-            {#W, node, #W, TraceKind::WeightChange, #W " + delta", {#W, "delta"}, ""}, {                  \
-#OD, node, #W, TraceKind::OldDelta, "delta", {"delta" }, "kept whole, momentum share and all" \
-        }                                                                                                 \
+#define KORVEL_CHAIN_LINK(node, W, OD, error, source)                                                        \
+    ChainLinkSteps {                                                                                         \
+        {"delta",                                                                                            \
+         "Node " #node,                                                                                      \
+         #W,                                                                                                 \
+         TraceKind::Delta,                                                                                   \
+         "LearningRate × " error " × " #source " + Momentum × " #OD,                                         \
+         {"LearningRate", error, #source, "Momentum", #OD},                                                  \
+         "",                                                                                                 \
+         StepId::Delta,                                                                                      \
+         node,                                                                                               \
+         LinkNamed(#W)},                                                                                     \
+            {#W,          "Node " #node, #W, TraceKind::WeightChange, #W " + delta", {#W, "delta"}, "",       \
+             StepId::Weight, node,       LinkNamed(#W)},                                                     \
+        {                                                                                                    \
+            #OD, "Node " #node, #W, TraceKind::OldDelta, "delta", {"delta"}, "kept whole, momentum share and all", \
+                StepId::OldDelta, node, LinkNamed(#W)                                                        \
+        }                                                                                                    \
     }
 // In the order of kLinks.
 constexpr ChainLinkSteps kChainLinks[9] = {
-    KORVEL_CHAIN_LINK("Node 5", Weight5, OldDelta5, "OutError", Output3),
-    KORVEL_CHAIN_LINK("Node 5", Weight6, OldDelta6, "OutError", Output4),
-    KORVEL_CHAIN_LINK("Node 5", BiasWeight5, OldDeltaBW5, "OutError", BiasInput),
-    KORVEL_CHAIN_LINK("Node 3", Weight1, OldDelta1, "ErrorTop", Input1),
-    KORVEL_CHAIN_LINK("Node 3", Weight2, OldDelta2, "ErrorTop", Input2),
-    KORVEL_CHAIN_LINK("Node 3", BiasWeight3, OldDeltaBW3, "ErrorTop", BiasInput),
-    KORVEL_CHAIN_LINK("Node 4", Weight3, OldDelta3, "ErrorBot", Input1),
-    KORVEL_CHAIN_LINK("Node 4", Weight4, OldDelta4, "ErrorBot", Input2),
-    KORVEL_CHAIN_LINK("Node 4", BiasWeight4, OldDeltaBW4, "ErrorBot", BiasInput),
+    KORVEL_CHAIN_LINK(5, Weight5, OldDelta5, "OutError", Output3),
+    KORVEL_CHAIN_LINK(5, Weight6, OldDelta6, "OutError", Output4),
+    KORVEL_CHAIN_LINK(5, BiasWeight5, OldDeltaBW5, "OutError", BiasInput),
+    KORVEL_CHAIN_LINK(3, Weight1, OldDelta1, "ErrorTop", Input1),
+    KORVEL_CHAIN_LINK(3, Weight2, OldDelta2, "ErrorTop", Input2),
+    KORVEL_CHAIN_LINK(3, BiasWeight3, OldDeltaBW3, "ErrorTop", BiasInput),
+    KORVEL_CHAIN_LINK(4, Weight3, OldDelta3, "ErrorBot", Input1),
+    KORVEL_CHAIN_LINK(4, Weight4, OldDelta4, "ErrorBot", Input2),
+    KORVEL_CHAIN_LINK(4, BiasWeight4, OldDeltaBW4, "ErrorBot", BiasInput),
 };
 #undef KORVEL_CHAIN_LINK
 
@@ -134,21 +144,14 @@ bool IsTextbookStep(const TraceStep& step) {
     return false;
 }
 
-void WorkCommand(StepRule rule, std::string_view command, NetworkState& net, Trace& trace) {
+void WorkCommand(StepRule rule, NetworkCommand command, NetworkState& net, Trace& trace) {
     if (rule == StepRule::Korvel) {
-        if (command == "forward") {
-            FeedForward(net, trace);
-        } else if (command == "backprop") {
-            BackProp(net, trace);
-        } else {
-            Cycle(
-                net, [](int) {}, trace);
-        }
+        CommandRow(command).run(net, nullptr, trace);
         return;
     }
-    if (command != "backprop") FeedForward(net, trace);
-    if (command == "cycle") CycleErrorPoint(net, trace);
-    if (command != "forward") TextbookBackProp(net, trace);
+    if (command != NetworkCommand::BackProp) FeedForward(net, trace);
+    if (command == NetworkCommand::Cycle) CycleErrorPoint(net, trace);
+    if (command != NetworkCommand::Forward) TextbookBackProp(net, trace);
 }
 
 TextbookBackPropValues TextbookBackProp(const NetworkState& before) {
@@ -186,34 +189,45 @@ namespace {
 
 using Entries = std::vector<TraceEntry>;
 
-bool IsBackPropKind(TraceKind kind) {
-    return kind == TraceKind::NetInput || kind == TraceKind::ErrorTerm || kind == TraceKind::Delta ||
-           kind == TraceKind::WeightChange || kind == TraceKind::OldDelta;
+bool IsBackPropStep(const TraceStep& step) {
+    switch (step.id) {
+        case StepId::Net:
+        case StepId::ErrorTerm:
+        case StepId::Delta:
+        case StepId::Weight:
+        case StepId::OldDelta:
+            return true;
+        default:
+            return false;
+    }
 }
 
-// BackProp's first store: the output node's net input, which the forward
-// pass calls "sum".
+// BackProp's first store: the output node's net input, summed again.
 bool StartsBackProp(const TraceStep& step) {
-    return step.kind == TraceKind::NetInput && step.name == "net" && step.block == "Node 5";
+    return step.id == StepId::Net && step.node == NodeOf(Node::Output5).number;
 }
 
 constexpr std::size_t kBackPropEntries = 33;  // 3 net inputs, 3 error terms, 9 links of 3
 
 // Where in the textbook's order of stores a BackProp entry's value is made;
 // -1 for an entry the textbook has no value of (the recomputed net inputs).
+// Each working node makes its δ, then its three links' three stores.
 int TextbookPosition(const TraceStep& step) {
-    if (step.kind == TraceKind::ErrorTerm) {
-        return step.name == "OutError" ? 0 : step.name == "ErrorTop" ? 10 : step.name == "ErrorBot" ? 20 : -1;
-    }
-    const int offset = step.kind == TraceKind::Delta          ? 0
-                       : step.kind == TraceKind::OldDelta     ? 1
-                       : step.kind == TraceKind::WeightChange ? 2
-                                                              : -1;
-    if (offset < 0) return -1;
-    for (int i = 0; i < 9; ++i) {
-        if (kLinks[i].name == step.link) return 1 + (i / 3) * 10 + (i % 3) * 3 + offset;
-    }
-    return -1;
+    const auto firstOf = [](int nodeNumber) {
+        for (std::size_t n = 0; n < kWorkingNodes.size(); ++n) {
+            if (NodeOf(kWorkingNodes[n]).number == nodeNumber) return static_cast<int>(n * 10);
+        }
+        return -1;
+    };
+    if (step.id == StepId::ErrorTerm) return firstOf(step.node);
+    // The chain stores a link's change before the weight that adds it.
+    const int offset = step.id == StepId::Delta      ? 0
+                       : step.id == StepId::OldDelta ? 1
+                       : step.id == StepId::Weight   ? 2
+                                                     : -1;
+    if (offset < 0 || step.linkIndex >= kLinkCount) return -1;
+    const int i = static_cast<int>(step.linkIndex);
+    return 1 + (i / 3) * 10 + (i % 3) * 3 + offset;
 }
 
 std::optional<float> ValueAt(const TextbookBackPropValues& values, int position) {
@@ -232,26 +246,11 @@ std::optional<float> ValueAt(const TextbookBackPropValues& values, int position)
 std::size_t BackPropValues(const Entries& entries, std::size_t begin, std::vector<std::optional<float>>& values,
                            std::vector<std::string>& raised) {
     std::size_t end = begin + 1;
-    while (end < entries.size() && end - begin < kBackPropEntries && IsBackPropKind(entries[end].step->kind) &&
+    while (end < entries.size() && end - begin < kBackPropEntries && IsBackPropStep(*entries[end].step) &&
            !StartsBackProp(*entries[end].step)) {
         ++end;
     }
-    // Every value BackProp reads is an operand of one of its stores, and each
-    // one's first appearance comes before any store to it: that is its value
-    // before the step.
-    NetworkState before;
-    bool known[kNetworkFields.size()] = {};
-    const auto index = [](const NetworkField* f) { return static_cast<std::size_t>(f - kNetworkFields.data()); };
-    for (std::size_t i = begin; i < end; ++i) {
-        for (const TraceOperand& o : entries[i].operands) {
-            const NetworkField* f = FindNetworkField(o.name);
-            if (f != nullptr && !known[index(f)]) {
-                known[index(f)] = true;
-                before.*f->field = static_cast<float>(o.value);  // a stored single, exactly
-            }
-        }
-        if (const NetworkField* stored = FindNetworkField(entries[i].step->name)) known[index(stored)] = true;
-    }
+    const NetworkState before = StateBeforeOf(std::span(entries).subspan(begin, end - begin)).state;
     const TextbookBackPropValues textbook = TextbookBackProp(before);
     for (std::size_t i = begin; i < end; ++i) {
         const int position = TextbookPosition(*entries[i].step);
@@ -291,9 +290,9 @@ std::vector<std::optional<float>> TextbookValues(const Trace& trace, std::vector
             continue;
         }
         std::string error;
-        if (step.kind == TraceKind::ErrorPoint && step.name == "SquaredError" && e.operands.size() == 2) {
+        if (step.id == StepId::SquaredError && e.operands.size() == 2) {
             values[i] = Unless([&] { return TextbookError(Operand(e, 0), Operand(e, 1)); }, error);
-        } else if (step.kind == TraceKind::Sample && step.name == "ErrorSum" && e.operands.size() == 3) {
+        } else if (step.id == StepId::ErrorSum && e.operands.size() == 3) {
             values[i] = Unless([&] { return TextbookErrorSum(Operand(e, 0), Operand(e, 1), Operand(e, 2)); }, error);
         }
         if (e.error.empty()) errors[i] = std::move(error);

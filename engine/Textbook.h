@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Network.h"
+#include "engine/NetworkCommands.h"
 #include "engine/Trace.h"
 
 namespace korvel {
@@ -65,10 +66,10 @@ void TextbookBackProp(NetworkState& net, Trace& trace);
 // Whether a step is one of that chain's lines.
 bool IsTextbookStep(const TraceStep& step);
 
-// "forward", "backprop" or "cycle" worked on the record by a rule, with its
+// Forward, BackProp or Cycle worked on the record by a rule, with its
 // trace. The forward pass and the error graph's point are the program's
 // under both rules; only back-propagation differs.
-void WorkCommand(StepRule rule, std::string_view command, NetworkState& net, Trace& trace);
+void WorkCommand(StepRule rule, NetworkCommand command, NetworkState& net, Trace& trace);
 
 // E = ½(t − o)², and the training sum of E over the samples so far, whose
 // Korvel counterpart sums (t − o)²: the textbook's sum is half of it.

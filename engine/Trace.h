@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "engine/Topology.h"
 
 namespace korvel {
 
@@ -21,6 +24,27 @@ enum class TraceKind {
     ErrorPoint,    // the squared error a cycle adds to the error graph
 };
 
+// Which store of which routine a step is. Together with the step's node and
+// link it tells every step apart; the names and texts beside it are for a
+// reader only, so they can be reworded freely.
+enum class StepId : std::uint8_t {
+    Sum,           // FeedForward's net input of a node ("sum")
+    Output,        // a node's output
+    Net,           // BackProp's net input of a node, summed again ("net")
+    ErrorTerm,     // a node's error term: OutError, ErrorTop, ErrorBot
+    Delta,         // a link's fresh change
+    Weight,        // a link's new weight
+    OldDelta,      // a link's change, kept for the next step's momentum
+    SquaredError,  // a Cycle's (t − o)²
+    ErrorPoint,    // 200 × the squared error
+    GraphPoint,    // the whole part of the error point
+    SampleInput1,  // a training sample's row
+    SampleInput2,
+    SampleExpected,
+    ErrorSum,          // the training's running error sum, this sample's added
+    ErrorSumReported,  // the running sum set to 0 after a report
+};
+
 // One store the engine makes, as written in its code: fixed text only, so
 // the table of them costs nothing until a trace is asked for.
 struct TraceStep {
@@ -31,7 +55,15 @@ struct TraceStep {
     std::string_view formula;                  // with names: "LearningRate × OutError × Output3"
     std::array<std::string_view, 6> operands;  // the names whose values the entry keeps, in the formula's order
     std::string_view note;                     // where the network does what a textbook would not; may be empty
+    StepId id;
+    int node = 0;                        // the node it belongs to, 3 to 5; 0 for a sample's or the error graph's
+    std::size_t linkIndex = kLinkCount;  // the link it changes, into kLinks; kLinkCount for none
 };
+
+// Two steps of one block: one node's, the error graph's or a sample's.
+constexpr bool SameBlock(const TraceStep& a, const TraceStep& b) {
+    return a.node == b.node && (a.node != 0 || a.kind == b.kind);
+}
 
 struct TraceOperand {
     std::string_view name;

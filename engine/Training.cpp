@@ -1,5 +1,6 @@
 #include "engine/Training.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -38,59 +39,122 @@ std::uint32_t Random::Next31() { return static_cast<std::uint32_t>(generator_())
 
 namespace {
 
+// The twister's tempering, undone: each step of it is a shift-and-xor whose
+// inverse is the same step repeated until the shifted bits run out.
+std::uint32_t Untemper(std::uint32_t y) {
+    y ^= y >> 18;
+    y ^= (y << 15) & 0xefc60000u;
+    std::uint32_t t = y;
+    for (int i = 0; i < 4; ++i) t = y ^ ((t << 7) & 0x9d2c5680u);
+    y = t;
+    t = y;
+    for (int i = 0; i < 2; ++i) t = y ^ (t >> 11);
+    return t;
+}
+
+// Hands the twister its state words as they are: seeding from a sequence
+// makes its last kWords words the sequence's, so it goes on after them.
+struct GivenWords {
+    using result_type = std::uint32_t;
+    const Random::Words& words;
+    template <class It>
+    void generate(It first, It last) const {
+        std::copy(words.begin(), words.begin() + (last - first), first);
+    }
+};
+
+}  // namespace
+
+// Every draw is a tempered state word, so kWords draws from a copy, untempered,
+// are the words to come.
+Random::Words Random::Upcoming() const {
+    std::mt19937 copy = generator_;
+    Words words{};
+    for (std::uint32_t& w : words) w = Untemper(static_cast<std::uint32_t>(copy()));
+    return words;
+}
+
+void Random::ResumeAfter(const Words& last) {
+    GivenWords given{last};
+    generator_.seed(given);
+}
+
+namespace {
+
 constexpr TraceStep kSquaredError{"SquaredError",
                                   "Error graph",
                                   "",
                                   TraceKind::ErrorPoint,
                                   "(ExpectedOutput − Output5)²",
                                   {"ExpectedOutput", "Output5"},
-                                  ""};
+                                  "",
+                                  StepId::SquaredError};
 constexpr TraceStep kErrorPoint{"ErrorPoint",         "Error graph",    "", TraceKind::ErrorPoint,
-                                "200 × SquaredError", {"SquaredError"}, ""};
+                                "200 × SquaredError", {"SquaredError"}, "", StepId::ErrorPoint};
 constexpr TraceStep kGraphPoint{"GraphPoint",
                                 "Error graph",
                                 "",
                                 TraceKind::ErrorPoint,
                                 "whole part of ErrorPoint",
                                 {"ErrorPoint"},
-                                "the height the error graph draws, before the weights move"};
+                                "the height the error graph draws, before the weights move",
+                                StepId::GraphPoint};
 // How a sample's row is named: the XOR run's own rows, or a training set's.
 struct RowSteps {
     TraceStep input1, input2, expected;
 };
 constexpr RowSteps kXorRowSteps{
-    {"Input1", "Sample", "", TraceKind::Sample, "Input1 of XOR row r", {"r"}, "r is a 15-bit random number modulo 4"},
-    {"Input2", "Sample", "", TraceKind::Sample, "Input2 of XOR row r", {"r"}, ""},
-    {"ExpectedOutput", "Sample", "", TraceKind::Sample, "ExpectedOutput of XOR row r", {"r"}, ""}};
-constexpr RowSteps kSetRowSteps{{"Input1",
-                                 "Sample",
-                                 "",
-                                 TraceKind::Sample,
-                                 "Input1 of training row r",
-                                 {"r"},
-                                 "r is a 15-bit random number modulo the number of rows"},
-                                {"Input2", "Sample", "", TraceKind::Sample, "Input2 of training row r", {"r"}, ""},
-                                {"ExpectedOutput",
-                                 "Sample",
-                                 "",
-                                 TraceKind::Sample,
-                                 "ExpectedOutput of training row r",
-                                 {"r"},
-                                 ""}};
+    {"Input1",
+     "Sample",
+     "",
+     TraceKind::Sample,
+     "Input1 of XOR row r",
+     {"r"},
+     "r is a 15-bit random number modulo 4",
+     StepId::SampleInput1},
+    {"Input2", "Sample", "", TraceKind::Sample, "Input2 of XOR row r", {"r"}, "", StepId::SampleInput2},
+    {"ExpectedOutput",
+     "Sample",
+     "",
+     TraceKind::Sample,
+     "ExpectedOutput of XOR row r",
+     {"r"},
+     "",
+     StepId::SampleExpected}};
+constexpr RowSteps kSetRowSteps{
+    {"Input1",
+     "Sample",
+     "",
+     TraceKind::Sample,
+     "Input1 of training row r",
+     {"r"},
+     "r is a 15-bit random number modulo the number of rows",
+     StepId::SampleInput1},
+    {"Input2", "Sample", "", TraceKind::Sample, "Input2 of training row r", {"r"}, "", StepId::SampleInput2},
+    {"ExpectedOutput",
+     "Sample",
+     "",
+     TraceKind::Sample,
+     "ExpectedOutput of training row r",
+     {"r"},
+     "",
+     StepId::SampleExpected}};
 constexpr TraceStep kErrorSum{"ErrorSum",
                               "Sample",
                               "",
                               TraceKind::Sample,
                               "(ExpectedOutput − Output5)² + ErrorSum",
                               {"ExpectedOutput", "Output5", "ErrorSum"},
-                              "taken before BackProp moves the weights"};
+                              "taken before BackProp moves the weights",
+                              StepId::ErrorSum};
 constexpr TraceStep kErrorSumReported{"ErrorSum",
                                       "Sample",
                                       "",
                                       TraceKind::Sample,
                                       "0",
                                       {},
-                                      "the sum went to the window; the next sample starts a new one"};
+                                      "the sum went to the window; the next sample starts a new one",
+                                      StepId::ErrorSumReported};
 
 template <class Recorder>
 int CycleErrorPointSteps(const NetworkState& net, Recorder& record) {

@@ -43,6 +43,15 @@ public:
     void Seed(std::uint32_t seed);
     std::uint32_t Next15();
     std::uint32_t Next31();
+
+    // The twister's state as words, for code that runs the same sequence its
+    // own way (the survey's lanes, many generators side by side): the next
+    // kWords untempered words it will draw from, and the way back, a
+    // generator that goes on after the given last kWords words.
+    static constexpr std::size_t kWords = std::mt19937::state_size;
+    using Words = std::array<std::uint32_t, kWords>;
+    Words Upcoming() const;
+    void ResumeAfter(const Words& last);
     // Two generators are equal when they go on with the same numbers.
     bool operator==(const Random&) const = default;
 

@@ -29,10 +29,20 @@ const TruthTable* FindTruthTable(std::string_view name) {
     return nullptr;
 }
 
+std::string TruthTableNames() {
+    std::string names;
+    for (const TruthTable& table : kTables) names += (names.empty() ? "" : ", ") + std::string(table.name);
+    return names;
+}
+
 TrainingSet SetOf(const TruthTable& table) {
     return {std::string(table.name), std::string(table.caption), {table.rows.begin(), table.rows.end()}};
 }
 
 TrainingSet XorSet() { return SetOf(kTables.front()); }
+
+TrainingSet CustomSet(std::vector<XorPattern> rows) {
+    return {std::string(kCustomSetName), std::string(kCustomSetCaption), std::move(rows)};
+}
 
 }  // namespace korvel

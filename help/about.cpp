@@ -1,6 +1,7 @@
 #include "help/about.h"
 
 #include "help/Texts.h"
+#include "widgets/DesignedFont.h"
 #include "widgets/Shape.h"
 
 #include <QFont>
@@ -19,21 +20,8 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
-// Heights are character heights in pixels, so the layout below reads the
-// same on every screen. The second family is what we use where the first
-// is not installed, so the window looks alike with or without the frame's
-// font substitutions.
-QFont PixelFont(const QString& family, int pixelHeight, bool bold) {
-    QFont font;
-    font.setFamilies({family, QStringLiteral("Liberation Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelHeight);
-    font.setBold(bold);
-    return font;
-}
-
-QFont FormFont() { return PixelFont(QStringLiteral("MS Sans Serif"), 11, false); }
-QFont ListingFont() { return PixelFont(QStringLiteral("System"), 16, true); }
+QFont FormFont() { return DesignedFont(QStringLiteral("MS Sans Serif"), 11, false); }
+QFont ListingFont() { return DesignedFont(QStringLiteral("System"), 16, true); }
 
 void SetColours(QWidget* widget, const QColor& text, const QColor& background) {
     QPalette palette = widget->palette();
@@ -123,7 +111,7 @@ TForm2::TForm2(QWidget* parent)
     Shape1->setGeometry(304, 16, 321, 209);
 
     Label1 = new QLabel(QStringLiteral("Easter Egg!  ;>"), TabSheet1);
-    Label1->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 32, false));
+    Label1->setFont(DesignedFont(QStringLiteral("MS Sans Serif"), 32, false));
     Label1->move(374, 97);
     Label1->adjustSize();
     Label1->hide();
@@ -139,7 +127,7 @@ TForm2::TForm2(QWidget* parent)
     GroupBox2 = new QGroupBox(QStringLiteral("Inner Workings"), TabSheet1);
     GroupBox2->setGeometry(8, 256, 617, 129);
 
-    Memo2 = MakeMemo(GroupBox2, QRect(7, 17, 601, 104), PixelFont(QStringLiteral("MS Sans Serif"), 13, false),
+    Memo2 = MakeMemo(GroupBox2, QRect(7, 17, 601, 104), DesignedFont(QStringLiteral("MS Sans Serif"), 13, false),
                      Qt::white, HelpText::InnerWorkings);
 
     QObject::connect(Shape1, &TShape::MouseDown, this, &TForm2::Shape1MouseDown);

@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/Errors.h"
+#include "engine/Words.h"
 
 namespace korvel::lab {
 
@@ -67,6 +69,13 @@ private:
     bool version_ = false;
 };
 
+// The value of an option that takes one word of a table; any other word is
+// a UsageError listing the table's words: "--format 'x' is not text,
+// markdown, csv or json".
+template <class Row>
+auto WordArgument(const Arguments& arguments, std::string_view option, std::span<const Row> table)
+    -> decltype(Row::value);
+
 // Reads the arguments after the command's name: --NAME VALUE, --NAME=VALUE,
 // flags, -- before arguments that are no options. Throws UsageError for an
 // unknown option, a missing or unexpected value, or any argument that is no
@@ -125,5 +134,13 @@ struct NamedFile {
 // - an output on a standard stream that was closed at the start is an Error,
 //   as CheckStreamOpen says.
 void CheckNamedFiles(const std::vector<NamedFile>& files);
+
+template <class Row>
+auto WordArgument(const Arguments& arguments, std::string_view option, std::span<const Row> table)
+    -> decltype(Row::value) {
+    const std::string word = arguments.Value(option);
+    if (const auto value = FromWord(table, word)) return *value;
+    throw UsageError("--" + std::string(option) + " '" + word + "' is not " + JoinedWords(table));
+}
 
 }  // namespace korvel::lab

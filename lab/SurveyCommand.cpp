@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "config/PatternsFile.h"
 #include "files/SafeFile.h"
 #include "engine/Errors.h"
+#include "engine/TruthTables.h"
 #include "lab/CommandLine.h"
 #include "lab/OffscreenApplication.h"
 #include "lab/Subcommands.h"
@@ -23,6 +25,7 @@
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
 #include "survey/SurveyMap.h"
+#include "text/NumberText.h"
 
 namespace korvel::lab {
 
@@ -103,12 +106,17 @@ void ReadStart(const Arguments& arguments, SurveySettings& settings) {
     }
 }
 
+// What --show calls each map.
+constexpr std::array<WordRow<MapKind>, 3> kShowWords{{
+    {MapKind::Converged, "converged"},
+    {MapKind::Speed, "speed"},
+    {MapKind::Outcomes, "outcomes"},
+}};
+
 MapKind ReadShow(const Arguments& arguments) {
     const std::string show = arguments.Value("show");
-    if (show == "converged") return MapKind::Converged;
-    if (show == "speed") return MapKind::Speed;
-    if (show == "outcomes") return MapKind::Outcomes;
-    throw UsageError("--show needs converged, speed or outcomes, not '" + show + "'");
+    if (const std::optional<MapKind> kind = FromWord(WordTable<MapKind>(kShowWords), show)) return *kind;
+    throw UsageError("--show needs " + JoinedWords(WordTable<MapKind>(kShowWords)) + ", not '" + show + "'");
 }
 
 Options ReadOptions(const Arguments& arguments) {
@@ -141,9 +149,7 @@ Options ReadOptions(const Arguments& arguments) {
     if (arguments.IsSet("show") && !arguments.IsSet("png")) throw UsageError("--show is for the map: give --png FILE");
     ReadStart(arguments, settings);
     try {
-        PatternSet patterns = ChoosePatterns(arguments.Value("patterns"));
-        settings.PatternsName = std::move(patterns.Name);
-        settings.Rows = std::move(patterns.Rows);
+        settings.Set = ChoosePatterns(arguments.Value("patterns"));
     } catch (const PatternsError& error) {
         throw InputError(error.what());
     }
@@ -158,25 +164,21 @@ Options ReadOptions(const Arguments& arguments) {
     }
     if (!options.Png.isEmpty()) {
         try {
-            CheckMapSize(settings.Y.size(), settings.X.size());
+            CheckMapSize(settings.Y, settings.X);
         } catch (const Error& error) {
             throw UsageError(std::string("--png: ") + error.what());
         }
     }
     const std::string engine = arguments.Value("engine");
-    if (engine == "lanes") {
-        settings.Engine = SurveyEngine::Lanes;
-    } else if (engine == "scalar") {
-        settings.Engine = SurveyEngine::Scalar;
-    } else {
-        throw UsageError("--engine needs lanes or scalar, not '" + engine + "'");
-    }
+    const std::optional<SurveyEngine> chosen = FromWord(EngineWords(), engine);
+    if (!chosen) throw UsageError("--engine needs " + JoinedWords(EngineWords()) + ", not '" + engine + "'");
+    settings.Engine = *chosen;
     options.Quiet = arguments.IsSet("quiet");
     std::vector<NamedFile> files;
     if (settings.StartChoice == SurveyStart::File) {
         files.push_back({arguments.IsSet("config") ? "config" : "start", settings.StartFile, false});
     }
-    if (settings.PatternsName == "custom") files.push_back({"patterns", arguments.Value("patterns"), false});
+    if (settings.Set.name == kCustomSetName) files.push_back({"patterns", arguments.Value("patterns"), false});
     if (arguments.IsSet("csv")) files.push_back({"csv", arguments.Value("csv"), true});
     if (arguments.IsSet("png")) files.push_back({"png", arguments.Value("png"), true});
     CheckNamedFiles(files);
@@ -214,10 +216,12 @@ void RunAll(Survey& survey, bool showProgress, SurveyCsvWriter* csv) {
     const auto elapsed = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    while (survey.RunsDone() < survey.RunCount()) {
-        if (showProgress) DrawProgress(survey.RunsDone(), survey.RunCount(), elapsed());
+    // Woken as runs finish (the progress at most every 100 ms), so the
+    // command ends as soon as the last run does.
+    for (std::size_t done = survey.RunsDone(); done < survey.RunCount() && !survey.IsCancelled();) {
+        if (showProgress) DrawProgress(done, survey.RunCount(), elapsed());
         if (csv != nullptr) csv->WriteFinished(survey);
-        std::this_thread::sleep_for(std::chrono::milliseconds(showProgress ? 100 : 20));
+        done = survey.WaitForMoreThan(done, std::chrono::milliseconds(100));
     }
     survey.Wait();
     if (showProgress) {
@@ -230,10 +234,16 @@ int SurveyWith(const Arguments& arguments) {
     const Options options = ReadOptions(arguments);
     // Every output is made before the first run, so that one that cannot be
     // is known at once rather than after the work.
+    // Only a map is drawn: a survey without one starts no graphical
+    // application (its platform and fonts take longer than a small survey).
+    std::unique_ptr<QGuiApplication> app;
     std::optional<SurveyCsvWriter> csv;
     std::optional<SurveyMapWriter> png;
     if (!options.Csv.isEmpty()) csv.emplace(options.Csv);
-    if (!options.Png.isEmpty()) png.emplace(options.Png);
+    if (!options.Png.isEmpty()) {
+        app = MakeOffscreenApplication();
+        png.emplace(options.Png);
+    }
     Survey survey(options.Settings, options.Threads);
     RunAll(survey, !options.Quiet && isatty(STDERR_FILENO), csv ? &*csv : nullptr);
     if (csv) csv->Finish(survey);
@@ -244,9 +254,7 @@ int SurveyWith(const Arguments& arguments) {
 }  // namespace
 
 const Command& SurveyCommandLine() {
-    static const Command command{
-        "survey",
-        "train once for every cell and seed of a grid of two settings",
+    static const std::string description =
         "Trains the network once for every value of two axes and every seed, on every core, exactly as the "
         "trainer's Train XOR - 25K (or AND, ..., Custom) would from the same record and seed. With no option it "
         "makes the reference survey: 40 learning rates from 0.05 to 2 by 20 momenta from 0 to 0.95, 10 seeds "
@@ -256,8 +264,12 @@ const Command& SurveyCommandLine() {
         "--rate and --momentum.\n"
         "Each run gets an outcome: converged, falling (still falling when it ended), flat, or error (it raised; "
         "the survey goes on).\n"
-        "A training-set CSV has the header Input1,Input2,ExpectedOutput and 1 to 16 rows of three values, read as "
-        "the .kvl file reads its values.",
+        "A training-set CSV has the header Input1,Input2,ExpectedOutput and 1 to " +
+        std::to_string(kMaxTrainingRows) + " rows of three values, read as the .kvl file reads its values.";
+    static const Command command{
+        "survey",
+        "train once for every cell and seed of a grid of two settings",
+        description,
         {
             {"start", "random|values|FILE.kvl",
              "Where each run starts: the start values with the nine weights drawn as Randomize Weights draws them "
@@ -265,24 +277,30 @@ const Command& SurveyCommandLine() {
              "configuration.",
              "random"},
             {"config", "FILE.kvl", "The same as --start FILE.kvl."},
-            {"y", "NAME=FROM:TO:COUNT", "The axis up the map (default LearningRate=0.05:2:40)."},
-            {"x", "NAME=FROM:TO:COUNT", "The axis across the map (default Momentum=0:0.95:20)."},
+            {"y", "NAME=FROM:TO:COUNT",
+             "The axis up the map (default " + SurveyRequest{}.YName + "=" + SurveyRequest{}.Y + ")."},
+            {"x", "NAME=FROM:TO:COUNT",
+             "The axis across the map (default " + SurveyRequest{}.XName + "=" + SurveyRequest{}.X + ")."},
             {"rates", "FROM:TO:COUNT", "Short for --y LearningRate=FROM:TO:COUNT."},
             {"momenta", "FROM:TO:COUNT", "Short for --x Momentum=FROM:TO:COUNT."},
-            {"rate", "R", "The learning rate when no axis varies it (default 0.1)."},
-            {"momentum", "M", "The momentum when no axis varies it (default 0.3)."},
+            {"rate", "R",
+             "The learning rate when no axis varies it (default " + ShortestNumber(NetworkState{}.LearningRate) + ")."},
+            {"momentum", "M",
+             "The momentum when no axis varies it (default " + ShortestNumber(NetworkState{}.Momentum) + ")."},
             {"trainings", "K",
-             "Each run is K training runs of 25,000 samples in a row, as K clicks of the training button; the "
-             "outcome counts over all of them (1 to 40, default 1).",
+             "Each run is K training runs of " + GroupedNumber(kSamplesPerRun) +
+                 " samples in a row, as K clicks of the training button; the outcome counts over all of them (1 to " +
+                 std::to_string(kMostTrainings) + ", default 1).",
              "1"},
             {"patterns", "NAME|FILE.csv",
-             "Train on a truth table (xor, and, or, nand, nor, xnor; default xor) or the rows of FILE.csv.", "xor"},
-            {"seeds", "N", "Seeds per cell (default 10).", kDefaultSeeds},
+             "Train on a truth table (" + TruthTableNames() + "; default " + std::string(TruthTables().front().name) +
+                 ") or the rows of FILE.csv.",
+             TruthTables().front().name},
+            {"seeds", "N", "Seeds per cell (default " + std::string(kDefaultSeeds) + ").", kDefaultSeeds},
             {"first-seed", "S", "The first seed (default 1).", "1"},
             {"threads", "N",
              "Threads (default: one per core, here " + std::to_string(QThread::idealThreadCount()) + ")."},
-            {"converged-below", "E",
-             "A run has converged once every later error sum stays below E (default 1)."},
+            {"converged-below", "E", "A run has converged once every later error sum stays below E (default 1)."},
             {"csv", "FILE|-", "Write one row per run to FILE, or to standard output for -."},
             {"png", "FILE", "Write the map of the cells to FILE."},
             {"show", "converged|speed|outcomes",
@@ -299,7 +317,6 @@ const Command& SurveyCommandLine() {
 }
 
 int RunSurvey(int argc, char** argv) {
-    const auto app = MakeOffscreenApplication();
     return RunCommand(SurveyCommandLine(), argc, argv, SurveyWith);
 }
 

@@ -19,6 +19,7 @@
 #include "config/PatternsFile.h"
 #include "engine/Errors.h"
 #include "engine/Network.h"
+#include "engine/NetworkCommands.h"
 #include "engine/NetworkFields.h"
 #include "engine/RowCheck.h"
 #include "engine/RunOutcome.h"
@@ -27,6 +28,7 @@
 #include "engine/TruthTables.h"
 #include "lab/CommandLine.h"
 #include "lab/Subcommands.h"
+#include "text/NumberText.h"
 #include "text/TraceText.h"
 #include "text/Verdict.h"
 
@@ -35,6 +37,7 @@ namespace korvel::lab {
 namespace {
 
 constexpr int kMaxRepeat = 100000;
+constexpr NetworkCommand kDefaultCommand = NetworkCommand::Cycle;
 
 // NAME=VALUE, the value read as the configuration file reads it, but the
 // whole of it: what the file would quietly ignore is refused here.
@@ -55,11 +58,10 @@ void ApplySet(const std::string& assignment, NetworkState& net) {
     net.*field->field = *value;
 }
 
-// What --command train runs on: the training set, the button's name for it,
-// and one generator that later repeats continue, as pressing the button again does.
+// What --command train runs on: the training set, and one generator that
+// later repeats continue, as pressing the button again does.
 struct Training {
-    PatternSet set;
-    std::string caption;
+    TrainingSet set = XorSet();
     Random random;
     RunClassifier classifier;  // one verdict for all the repeats, as for one long run
     int trainings = 0;
@@ -89,22 +91,18 @@ std::uint32_t ReadSeed(const std::string& text) {
     return seed;
 }
 
-void RunCommand(const std::string& command, NetworkState& net, Training& training, Trace& trace) {
-    if (command == "train") {
-        Judged judged(training.classifier, std::int64_t{training.trainings++} * kSamplesPerRun);
-        try {
-            TrainRows(net, training.random, judged, training.set.Rows, trace);
-        } catch (const Error& error) {
-            training.classifier.Stop(error.what());
-            throw;
-        }
-    } else if (command == "forward") {
-        FeedForward(net, trace);
-    } else if (command == "backprop") {
-        BackProp(net, trace);
-    } else {
-        Cycle(
-            net, [](int) {}, trace);
+void RunCommand(NetworkCommand command, NetworkState& net, Training& training, Trace& trace) {
+    if (command != NetworkCommand::Train) {
+        CommandRow(command).run(net, nullptr, trace);
+        return;
+    }
+    Judged judged(training.classifier, std::int64_t{training.trainings++} * kSamplesPerRun);
+    TrainingInputs inputs{training.random, judged, training.set.rows};
+    try {
+        CommandRow(command).run(net, &inputs, trace);
+    } catch (const Error& error) {
+        training.classifier.Stop(error.what());
+        throw;
     }
 }
 
@@ -113,8 +111,7 @@ void RunCommand(const std::string& command, NetworkState& net, Training& trainin
 // run's part goes out as soon as it is made.
 class TraceWriter {
 public:
-    TraceWriter(const std::string& format, TraceNotation notation)
-        : stream_(part_, TraceFormatNamed(format).value(), notation) {
+    TraceWriter(TraceFormat format, TraceNotation notation) : stream_(part_, format, notation) {
         stream_.Begin();
         WritePart();
     }
@@ -169,19 +166,23 @@ const Command& TraceCommandLine() {
              "Set one value of the network by its name (Input1, Weight3, ExpectedOutput, OldDelta5, ...), after "
              "--config; VALUE is read with \".\" as separator. May be given more than once."},
             {"command", "COMMAND",
-             "The command to run: forward, backprop, cycle (default) or train, a training run of 25,000 samples of "
-             "which the last is traced.",
-             "cycle"},
+             "The command to run: " + JoinedWords(NetworkCommands(), " or ", std::optional(kDefaultCommand)) +
+                 ", a training run of " + GroupedNumber(kSamplesPerRun) + " samples of which the last is traced.",
+             CommandWord(kDefaultCommand)},
             {"patterns", "NAME|FILE.csv",
-             "For train: the truth table to train on (xor, and, or, nand, nor, xnor; default xor) or the rows of "
-             "FILE.csv (header Input1,Input2,ExpectedOutput, 1 to 16 rows, values read as the .kvl file reads them).",
-             "xor"},
+             "For train: the truth table to train on (" + TruthTableNames() + "; default " +
+                 std::string(TruthTables().front().name) +
+                 ") or the rows of FILE.csv (header Input1,Input2,ExpectedOutput, 1 to " +
+                 std::to_string(kMaxTrainingRows) + " rows, values read as the .kvl file reads them).",
+             TruthTables().front().name},
             {"seed", "S",
              "For train: seed the generator that picks the rows with S (default 1); a repeated run continues the "
              "sequence.",
              "1"},
             {"repeat", "N", "Run the command N times in a row (default 1).", "1"},
-            {"format", "FORMAT", "Print as text (default), markdown, csv or json.", "text"},
+            {"format", "FORMAT",
+             "Print as " + JoinedWords(TraceFormatWords(), " or ", std::optional(TraceFormat::Text)) + ".",
+             WordOf(TraceFormatWords(), TraceFormat::Text)},
             {"notation", "listing|textbook",
              "Name the values as the program's listing does (default) or with a textbook's symbols (x1, h3, o, delta5, "
              "w53 ...), noting where Korvel's rule is not the textbook's; CSV and JSON then add symbol and "
@@ -193,79 +194,111 @@ const Command& TraceCommandLine() {
 
 namespace {
 
-int TraceWith(const Arguments& arguments) {
-    NetworkState net;
-    Training training;
-    const std::string commandName = arguments.Value("command");
-    if (commandName != "forward" && commandName != "backprop" && commandName != "cycle" && commandName != "train") {
-        throw UsageError("--command '" + commandName + "' is not forward, backprop, cycle or train");
+// What the arguments ask for, read and checked before anything runs.
+struct TraceOptions {
+    NetworkState start;
+    NetworkCommand command = kDefaultCommand;
+    TraceFormat format = TraceFormat::Text;
+    TraceNotation notation = TraceNotation::Listing;
+    int repeats = 1;
+    TrainingSet set = XorSet();
+    std::uint32_t seed = 1;
+};
+
+int ReadRepeats(const std::string& text) {
+    int repeats = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), repeats);
+    if (error != std::errc() || end != text.data() + text.size() || repeats < 1 || repeats > kMaxRepeat) {
+        throw UsageError("--repeat '" + text + "' is not a whole number from 1 to " + std::to_string(kMaxRepeat));
     }
+    return repeats;
+}
+
+TraceOptions ReadOptions(const Arguments& arguments) {
+    TraceOptions options;
+    options.command = WordArgument(arguments, "command", NetworkCommands());
     for (const char* trainOnly : {"patterns", "seed"}) {
-        if (commandName != "train" && arguments.IsSet(trainOnly)) {
+        if (options.command != NetworkCommand::Train && arguments.IsSet(trainOnly)) {
             throw UsageError("--" + std::string(trainOnly) + " is only for --command train");
         }
     }
-    training.random.Seed(ReadSeed(arguments.Value("seed")));
-    const std::string formatName = arguments.Value("format");
-    if (formatName != "text" && formatName != "markdown" && formatName != "csv" && formatName != "json") {
-        throw UsageError("--format '" + formatName + "' is not text, markdown, csv or json");
-    }
-    const std::optional<TraceNotation> notation = FindNotation(arguments.Value("notation"));
-    if (!notation) throw UsageError("--notation '" + arguments.Value("notation") + "' is not listing or textbook");
-    const std::string repeatText = arguments.Value("repeat");
-    int repeats = 0;
-    const auto [end, error] = std::from_chars(repeatText.data(), repeatText.data() + repeatText.size(), repeats);
-    if (error != std::errc() || end != repeatText.data() + repeatText.size() || repeats < 1 || repeats > kMaxRepeat) {
-        throw UsageError("--repeat '" + repeatText + "' is not a whole number from 1 to " + std::to_string(kMaxRepeat));
-    }
+    options.seed = ReadSeed(arguments.Value("seed"));
+    options.format = WordArgument(arguments, "format", TraceFormatWords());
+    options.notation = WordArgument(arguments, "notation", NotationWords());
+    options.repeats = ReadRepeats(arguments.Value("repeat"));
     if (arguments.IsSet("config")) {
         try {
-            LoadConfigurationFile(arguments.Value("config"), net);
+            LoadConfigurationFile(arguments.Value("config"), options.start);
         } catch (const Error& error) {
             throw InputError(error.what());
         }
     }
-    for (const std::string& assignment : arguments.Values("set")) ApplySet(assignment, net);
-    if (commandName == "train") {
+    for (const std::string& assignment : arguments.Values("set")) ApplySet(assignment, options.start);
+    if (options.command == NetworkCommand::Train) {
         try {
-            training.set = ChoosePatterns(arguments.Value("patterns"));
+            options.set = ChoosePatterns(arguments.Value("patterns"));
         } catch (const PatternsError& error) {
             throw InputError(error.what());
         }
-        const TruthTable* table = FindTruthTable(training.set.Name);
-        training.caption = table != nullptr ? std::string(table->caption) : "Custom";
     }
-    // The trace has nowhere to go: say so before any of it is made.
-    CheckStreamOpen(STDOUT_FILENO);
-    const char* const program = "korvel-lab trace";
+    return options;
+}
 
-    TraceWriter writer(formatName, *notation);
-    std::string failure;
-    for (int run = 1; run <= repeats && failure.empty(); ++run) {
+// What the runs did: the error that stopped one, and whether all of the
+// trace went out.
+struct TraceOutcome {
+    std::string failure;  // the message of the error that ended the last run; empty when every run ran to its end
+    bool written = true;
+    int writeError = 0;  // errno of the write that failed, 0 for none known
+};
+
+// Runs the command the times asked, writing each run's trace as it is made
+// and, after a training, its verdict.
+TraceOutcome RunTraces(const TraceOptions& options) {
+    NetworkState net = options.start;
+    Training training;
+    training.set = options.set;
+    training.random.Seed(options.seed);
+    TraceWriter writer(options.format, options.notation);
+    TraceOutcome outcome;
+    for (int run = 1; run <= options.repeats && outcome.failure.empty(); ++run) {
         Trace trace;
         try {
-            RunCommand(commandName, net, training, trace);
+            RunCommand(options.command, net, training, trace);
         } catch (const Error& error) {
-            failure = error.what();
+            outcome.failure = error.what();
         }
-        writer.Add(TracedCommand{commandName, run, &trace, training.caption, *notation});
+        writer.Add(TracedCommand{options.command, run, &trace, training.set.caption, options.notation});
     }
     // A training run ends with its verdict: how the record now reads the
     // rows, and what the run did.
     std::optional<TraceVerdict> verdict;
-    if (commandName == "train") {
+    if (options.command == NetworkCommand::Train) {
         const RunVerdict run = training.classifier.Verdict();
-        verdict = TraceVerdict{TrainedVerdictText(JudgeRows(net, training.set.Rows), run), run};
+        verdict = TraceVerdict{TrainedVerdictText(JudgeRows(net, training.set.rows), run), run};
     }
-    // A trace cut short (a full disk, a closed pipe) is no run to report as done.
-    const bool written = writer.Finish(verdict ? &*verdict : nullptr);
-    const int writeError = writer.WriteError();
-    if (!failure.empty()) std::fprintf(stderr, "korvel-lab: %s.\n", failure.c_str());
-    if (!written) {
-        std::fprintf(stderr, "%s: cannot write the trace: %s\n", program,
-                     writeError != 0 ? std::strerror(writeError) : "write error");
+    outcome.written = writer.Finish(verdict ? &*verdict : nullptr);
+    outcome.writeError = writer.WriteError();
+    return outcome;
+}
+
+// The messages of the runs, and the exit status: a run that raised, or a
+// trace cut short (a full disk, a closed pipe), is no run to report as done.
+int PrintOutcome(const TraceOutcome& outcome) {
+    const Command& trace = TraceCommandLine();
+    if (!outcome.failure.empty()) PrintMessage(&trace, outcome.failure + ".");
+    if (!outcome.written) {
+        PrintMessage(&trace, std::string("cannot write the trace: ") +
+                                 (outcome.writeError != 0 ? std::strerror(outcome.writeError) : "write error"));
     }
-    return failure.empty() && written ? 0 : 1;
+    return outcome.failure.empty() && outcome.written ? kExitDone : kExitFailed;
+}
+
+int TraceWith(const Arguments& arguments) {
+    const TraceOptions options = ReadOptions(arguments);
+    // The trace has nowhere to go: say so before any of it is made.
+    CheckStreamOpen(STDOUT_FILENO);
+    return PrintOutcome(RunTraces(options));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // --random-start and --count, a class set with a start state each.
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdint>
@@ -19,6 +20,9 @@
 #include "files/SafeFile.h"
 #include "engine/Errors.h"
 #include "engine/Network.h"
+#include "engine/NetworkCommands.h"
+#include "engine/NetworkFields.h"
+#include "engine/Trace.h"
 #include "engine/Training.h"
 #include "lab/CommandLine.h"
 #include "lab/OffscreenApplication.h"
@@ -26,6 +30,7 @@
 #include "sheet/WorksheetFile.h"
 #include "text/Exercise.h"
 #include "text/TraceNotation.h"
+#include "text/TraceText.h"
 #include "text/Worksheet.h"
 
 namespace korvel::lab {
@@ -33,6 +38,7 @@ namespace korvel::lab {
 namespace {
 
 constexpr int kMaxCount = 500;
+constexpr NetworkCommand kDefaultCommand = NetworkCommand::Cycle;
 
 std::uint32_t ReadSeed(const std::string& text) {
     std::uint32_t seed = 0;
@@ -62,9 +68,8 @@ std::set<BlankGroup> ReadGroups(const std::string& text) {
         const std::string word = text.substr(begin, comma - begin);
         const std::optional<BlankGroup> group = GroupFromWord(word);
         if (!group) {
-            throw UsageError("--blank '" + word +
-                             "' is not a group: all, or any of net-inputs, outputs, error-terms, weight-changes, "
-                             "new-weights with commas between");
+            throw UsageError("--blank '" + word + "' is not a group: all, or any of " +
+                             JoinedWords(GroupWords(), ", ") + " with commas between");
         }
         groups.insert(*group);
         begin = comma + 1;
@@ -92,10 +97,11 @@ RowChoice ReadRow(const std::string& text) {
 
 struct Options {
     NetworkState start;
+    std::vector<std::string> sets;  // applied again over each drawn start
     std::optional<std::uint32_t> seed;
     RowChoice row;
     int count = 1;
-    std::string command;
+    NetworkCommand command = kDefaultCommand;
     WorksheetChoices choices;
     WorksheetFormat format = WorksheetFormat::Pdf;
     std::string output;
@@ -104,25 +110,12 @@ struct Options {
 
 Options ReadOptions(const Arguments& arguments) {
     Options options;
-    options.command = arguments.Value("command");
-    if (options.command != "forward" && options.command != "backprop" && options.command != "cycle") {
-        throw UsageError("--command '" + options.command + "' is not forward, backprop or cycle");
-    }
+    options.command = WordArgument(arguments, "command", StepCommands());
     options.choices.groups = ReadGroups(arguments.Value("blank"));
-    const std::string notationName = arguments.Value("notation");
-    const std::optional<TraceNotation> notation = FindNotation(notationName);
-    if (!notation) throw UsageError("--notation '" + notationName + "' is not listing or textbook");
-    options.choices.notation = *notation;
-    if (arguments.IsSet("rule")) {
-        const std::string ruleName = arguments.Value("rule");
-        options.choices.rule = RuleFromWord(ruleName);
-        if (!options.choices.rule) throw UsageError("--rule '" + ruleName + "' is not korvel, textbook or either");
-    }
-    if (!arguments.IsSet("format")) throw UsageError("--format is missing: pdf, html or md");
-    const std::string formatName = arguments.Value("format");
-    const std::optional<WorksheetFormat> format = WorksheetFormatNamed(formatName);
-    if (!format) throw UsageError("--format '" + formatName + "' is not pdf, html or md");
-    options.format = *format;
+    options.choices.notation = WordArgument(arguments, "notation", NotationWords());
+    if (!arguments.IsSet("format")) throw UsageError("--format is missing: " + JoinedWords(WorksheetFormatWords()));
+    options.format = WordArgument(arguments, "format", WorksheetFormatWords());
+    if (arguments.IsSet("rule")) options.choices.rule = WordArgument(arguments, "rule", RuleWords());
     if (!arguments.IsSet("output")) throw UsageError("--output is missing: the file the sheets are written to");
     // "-" is standard output, as it is for the survey's CSV, so a sheet can go
     // down a pipe; the writer writes through the stream's own descriptor.
@@ -157,7 +150,19 @@ Options ReadOptions(const Arguments& arguments) {
             throw InputError(error.what());
         }
     }
-    for (const std::string& assignment : arguments.Values("set")) ApplyNetworkSet(assignment, options.start);
+    options.sets = arguments.Values("set");
+    for (const std::string& assignment : options.sets) ApplyNetworkSet(assignment, options.start);
+    // A sheet with no blank is its own key: a choice of groups that the
+    // command stores nothing of is a mistake, said before anything is made.
+    const WorksheetPage probe = MakeWorksheetPage(NetworkState(), options.command, std::nullopt);
+    bool anyBlank = false;
+    for (std::size_t i = 0; i < probe.trace.Entries().size(); ++i) {
+        anyBlank = anyBlank || IsBlankEntry(probe.trace, i, options.choices.groups);
+    }
+    if (!anyBlank) {
+        throw UsageError("--blank " + arguments.Value("blank") + ": --command " + std::string(CommandWord(options.command)) +
+                         " stores none of it, so the sheet would have no blank");
+    }
     std::vector<NamedFile> files;
     if (arguments.IsSet("config")) files.push_back({"config", arguments.Value("config"), false});
     files.push_back({"output", options.output, true});
@@ -201,48 +206,81 @@ void Commit(SafeFileWriter& out, const std::string& name) {
     }
 }
 
+// The names of the drawn weights that --set gives, for the note that they are kept.
+std::string KeptWeights(const std::vector<std::string>& sets) {
+    std::string kept;
+    std::set<std::string> named;
+    for (const std::string& assignment : sets) {
+        const std::string name = assignment.substr(0, assignment.find('='));
+        const bool drawn = std::any_of(kTrainableWeights.begin(), kTrainableWeights.end(),
+                                       [&](const TrainableWeight& w) { return w.weight.name == name; });
+        if (drawn && named.insert(name).second) kept += (kept.empty() ? "" : ", ") + name;
+    }
+    return kept;
+}
+
+// The sheet of index i, worked from its start; a sheet whose command raised
+// stops at the failing store and keeps its error, and says so.
+WorksheetPage MakePage(const Options& options, int i, bool& failed) {
+    const std::optional<std::uint32_t> seed =
+        options.seed ? std::optional<std::uint32_t>(*options.seed + static_cast<std::uint32_t>(i)) : std::nullopt;
+    NetworkState start = options.start;
+    std::optional<int> row;
+    if (options.row.kind == RowChoice::Kind::Random) {
+        int drawn = 0;
+        start = RandomStartAndRow(options.start, *seed, drawn);
+        row = drawn;
+    } else if (seed) {
+        start = RandomStart(options.start, *seed);
+    }
+    // A weight given with --set is kept on every sheet; --random-start draws the others.
+    if (seed) {
+        for (const std::string& assignment : options.sets) ApplyNetworkSet(assignment, start);
+    }
+    if (options.row.kind == RowChoice::Kind::Each) row = i % static_cast<int>(XorPatterns.size());
+    if (options.row.kind == RowChoice::Kind::Fixed) row = options.row.row;
+    if (row) PutRow(start, *row);
+    WorksheetPage page =
+        MakeWorksheetPage(start, options.command, seed, ChainRule(SheetRule(options.choices), options.choices.notation));
+    page.row = row;
+    if (!page.error.empty()) {
+        failed = true;
+        PrintMessage(&WorksheetCommandLine(), StoppedText("sheet " + std::to_string(i + 1), page.error));
+    }
+    return page;
+}
+
+// Writes the sheets and their key sheet by sheet, so that the memory does
+// not grow with the count; as for trace, a sheet whose command raised is no
+// command that ran.
+int PrintPages(const Options& options, SafeFileWriter& sheets, SafeFileWriter* key) {
+    bool failed = false;
+    const PageMaker make = [&](int i) { return MakePage(options, i, failed); };
+    const ByteSink toSheets = [&](std::string_view bytes) { Write(sheets, options.output, bytes); };
+    const ByteSink toKey = [&](std::string_view bytes) { Write(*key, options.answers, bytes); };
+    WriteWorksheets(options.count, make, options.choices, options.format, toSheets, key != nullptr ? &toKey : nullptr);
+    // The sheets and their key are saved together, both or neither: new
+    // sheets beside an old key would not match it.
+    Prepare(sheets, options.output);
+    if (key != nullptr) Prepare(*key, options.answers);
+    Commit(sheets, options.output);
+    if (key != nullptr) Commit(*key, options.answers);
+    return failed ? kExitFailed : kExitDone;
+}
+
 int WorksheetWith(const Arguments& arguments) {
     const Options options = ReadOptions(arguments);
+    if (options.seed) {
+        if (const std::string kept = KeptWeights(options.sets); !kept.empty()) {
+            PrintMessage(&WorksheetCommandLine(),
+                         "--set " + kept + " is kept on every sheet; --random-start draws the other weights");
+        }
+    }
+    // Every output is opened before the first sheet is made, so that one that
+    // cannot be is known at once.
     std::unique_ptr<SafeFileWriter> sheets = OpenOutput(options.output);
     std::unique_ptr<SafeFileWriter> key = options.answers.empty() ? nullptr : OpenOutput(options.answers);
-
-    bool failed = false;
-    const StepRule rule = ChainRule(SheetRule(options.choices), options.choices.notation);
-    const PageMaker make = [&](int i) {
-        const std::optional<std::uint32_t> seed =
-            options.seed ? std::optional<std::uint32_t>(*options.seed + static_cast<std::uint32_t>(i)) : std::nullopt;
-        NetworkState start = options.start;
-        std::optional<int> row;
-        if (options.row.kind == RowChoice::Kind::Random) {
-            int drawn = 0;
-            start = RandomStartAndRow(options.start, *seed, drawn);
-            row = drawn;
-        } else {
-            if (seed) start = RandomStart(options.start, *seed);
-            if (options.row.kind == RowChoice::Kind::Each) row = i % static_cast<int>(XorPatterns.size());
-            if (options.row.kind == RowChoice::Kind::Fixed) row = options.row.row;
-            if (row) PutRow(start, *row);
-        }
-        WorksheetPage page = MakeWorksheetPage(start, options.command, seed, rule);
-        page.row = row;
-        if (!page.error.empty()) {
-            failed = true;
-            std::fprintf(stderr, "korvel-lab worksheet: sheet %d stopped: %s.\n", i + 1, page.error.c_str());
-        }
-        return page;
-    };
-    // Sheet by sheet into both files; the sheets and their key are saved
-    // together, both or neither: new sheets beside an old key would not match it.
-    const ByteSink toSheets = [&](std::string_view bytes) { Write(*sheets, options.output, bytes); };
-    const ByteSink toKey = [&](std::string_view bytes) { Write(*key, options.answers, bytes); };
-    WriteWorksheets(options.count, make, options.choices, options.format, toSheets, key ? &toKey : nullptr);
-    Prepare(*sheets, options.output);
-    if (key) Prepare(*key, options.answers);
-    Commit(*sheets, options.output);
-    if (key) Commit(*key, options.answers);
-    // A sheet whose command raised stops at the failing store and says so; as
-    // for trace, that is no command that ran.
-    return failed ? kExitFailed : kExitDone;
+    return PrintPages(options, *sheets, key.get());
 }
 
 }  // namespace
@@ -266,12 +304,15 @@ const Command& WorksheetCommandLine() {
              "Set one value of the network by its name (Input1, Weight3, ExpectedOutput, ...), after --config; VALUE "
              "is read with \".\" as separator. May be given more than once."},
             {"random-start", "SEED",
-             "Draw the nine weights as Randomize Weights does, from a generator seeded with SEED (after --config and "
-             "--set)."},
-            {"command", "COMMAND", "The command worked on the sheet: forward, backprop or cycle (default).", "cycle"},
+             "Draw the nine weights as Randomize Weights does, from a generator seeded with SEED, after --config; a "
+             "weight given with --set is kept, on every sheet, and only the others are drawn."},
+            {"command", "COMMAND",
+             "The command worked on the sheet: " + JoinedWords(StepCommands(), " or ", std::optional(kDefaultCommand)) +
+                 ".",
+             CommandWord(kDefaultCommand)},
             {"blank", "GROUP,...|all",
-             "What the student fills in: all (default), or any of net-inputs, outputs, error-terms, weight-changes, "
-             "new-weights with commas between.",
+             "What the student fills in: all (default), or any of " + JoinedWords(GroupWords(), ", ") +
+                 " with commas between.",
              "all"},
             {"notation", "NOTATION",
              "How the formulas are written: listing (default), the program's own names, or textbook, a course's "
@@ -287,7 +328,7 @@ const Command& WorksheetCommandLine() {
              "weights, so the seed gives the whole sheet), or each (the rows in turn across a class set). Without "
              "--random-start and --row, the sheet works the record's own inputs."},
             {"count", "N",
-             "Make N sheets (1 to 500); needs --random-start. A PDF sheet is one or two pages (a Cycle's are two). "
+             "Make N sheets (1 to " + std::to_string(kMaxCount) + "); needs --random-start. A PDF sheet is one or two pages (a Cycle's are two). "
              "The sheets are written one at a time, so the memory a class set takes does not grow with N."},
             {"format", "FORMAT",
              "Write pdf, html (one file, the drawing inlined) or md (Markdown, blanks of underscores, no drawing)."},

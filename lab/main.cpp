@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "engine/FloatEnvironment.h"
 #include "files/SafeFile.h"
 #include "lab/CommandLine.h"
 #include "lab/Subcommands.h"
@@ -38,6 +39,8 @@ void PrintUsage() {
 
 int main(int argc, char** argv) {
     using namespace korvel::lab;
+    // Every command runs the engine in this thread (the survey's threads set their own).
+    const korvel::ExactFloatEnvironment exact;
     KeepStandardDescriptorsOpen();
     // An interrupted save leaves no temporary file beside its target.
     korvel::InstallTemporaryFileCleanup();

@@ -39,13 +39,13 @@ TraceFacts TraceFactsOf(const Trace& trace) {
     // A training run's trace holds its last sample; the last store of a name wins.
     for (const TraceEntry& entry : trace.Entries()) {
         const TraceStep& step = *entry.step;
-        if (step.kind == TraceKind::ErrorTerm && entry.error.empty()) {
+        if (step.id == StepId::ErrorTerm && entry.error.empty()) {
             for (std::size_t i = 0; i < kErrorTerms.size(); ++i) {
-                if (step.name == kErrorTerms[i].listing) facts.errorTerms[i] = entry.value;
+                if (step.node == NodeOf(kErrorTerms[i].node).number) facts.errorTerms[i] = entry.value;
             }
-        } else if (step.kind == TraceKind::WeightChange && entry.operands.size() == 4) {
+        } else if (step.id == StepId::Weight && entry.operands.size() == 4 && step.linkIndex < kLinkCount) {
             for (std::size_t i = 0; i < kRecordOrderLinks.size(); ++i) {
-                if (step.link != kRecordOrderLinks[i].name) continue;
+                if (kTrainableWeights[i].link != &kLinks[step.linkIndex]) continue;
                 // OldDelta, Momentum, delta and the weight, as the store took them.
                 const auto& o = entry.operands;
                 facts.changes[i] = LinkChange{static_cast<float>(o[0].value * o[1].value),

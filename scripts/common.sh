@@ -94,23 +94,20 @@ korvel_ensure_packages() {
     sudo env DEBIAN_FRONTEND=noninteractive "${install[@]}"
 }
 
-# The environment a configure preset sets, as NAME=value lines, from what
-# `cmake --preset` prints before it configures ("Preset environment
-# variables:", then one indented NAME="value" a line).
-korvel_preset_environment() {
-    sed -n '/^Preset environment variables:$/,/^-- /s/^  \([A-Za-z_][A-Za-z0-9_]*\)="\(.*\)"$/\1=\2/p'
-}
-
 # The tests skipped in a CTest run, with the reason each gave, grouped as the
 # reasons begin: "needs root: ", "needs a non-root user: ", anything else.
 # Reads CTest's full log of the last run (Testing/Temporary/LastTest.log).
-# The way to cover the root group is a root shell: under sudo the scripts refuse
-# to run (see korvel_refuse_sudo), su leaves no SUDO_USER behind.
+# The way to cover the root group is a run as root. Under plain sudo the
+# scripts refuse to run (see korvel_refuse_sudo), because SUDO_USER says a
+# user asked; `env -u SUDO_USER` says the run as root is meant. su works only
+# where root has a password, which a sudo user's machine usually lacks.
 korvel_skipped_summary() {
     local log="$1"
     [ -f "$log" ] || return 0
-    local as_root="su -c 'cd \"$korvel_root\" && scripts/$(basename "$0")'"
-    awk -v as_root="$as_root" '
+    local script="$korvel_root/scripts/$(basename "$0")"
+    local with_sudo="sudo env -u SUDO_USER '$script'"
+    local with_su="su -c '$script'"
+    awk -v with_sudo="$with_sudo" -v with_su="$with_su" '
         /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); sub(/  # GetParam\(\) = .*$/, "", name); next }
         /: Skipped$/ { waiting = 1; next }
         waiting {
@@ -127,8 +124,10 @@ korvel_skipped_summary() {
             if (count == 0) exit
             printf "Skipped tests (%d):\n", count
             if ("root" in lines) {
-                printf "  needing root (to cover them, run the tests in a root shell, not with sudo:\n"
-                printf "      %s\n", as_root
+                printf "  needing root (to cover them, run the tests as root: with sudo,\n"
+                printf "      %s\n", with_sudo
+                printf "  or where root has a password,\n"
+                printf "      %s\n", with_su
                 printf "  then remove the build folders that root made before your next run):\n%s", lines["root"]
             }
             if ("user" in lines) printf "  needing a non-root user (run the tests as a normal user to cover them):\n%s", lines["user"]

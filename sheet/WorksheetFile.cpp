@@ -23,7 +23,7 @@ namespace korvel {
 
 namespace {
 
-constexpr std::array<std::pair<WorksheetFormat, std::string_view>, 3> kFormats{{
+constexpr std::array<WordRow<WorksheetFormat>, 3> kFormats{{
     {WorksheetFormat::Pdf, "pdf"},
     {WorksheetFormat::Html, "html"},
     {WorksheetFormat::Markdown, "md"},
@@ -295,19 +295,13 @@ private:
 
 }  // namespace
 
+WordTable<WorksheetFormat> WorksheetFormatWords() { return kFormats; }
+
 std::optional<WorksheetFormat> WorksheetFormatNamed(std::string_view name) {
-    for (const auto& [format, word] : kFormats) {
-        if (word == name) return format;
-    }
-    return std::nullopt;
+    return FromWord(WorksheetFormatWords(), name);
 }
 
-std::string_view WorksheetSuffix(WorksheetFormat format) {
-    for (const auto& [value, word] : kFormats) {
-        if (value == format) return word;
-    }
-    return {};
-}
+std::string_view WorksheetSuffix(WorksheetFormat format) { return WordOf(WorksheetFormatWords(), format); }
 
 std::string NetworkDrawingPng(const NetworkState& net) {
     // Twice the design page: sharp when the sheet shows it at half that.

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "engine/Network.h"
+#include "engine/Words.h"
 #include "text/Worksheet.h"
 
 namespace korvel {
 
 enum class WorksheetFormat { Pdf, Html, Markdown };
 // "pdf", "html" or "md"; nothing for any other name.
+WordTable<WorksheetFormat> WorksheetFormatWords();
 std::optional<WorksheetFormat> WorksheetFormatNamed(std::string_view name);
 std::string_view WorksheetSuffix(WorksheetFormat format);  // "pdf", "html", "md"
 

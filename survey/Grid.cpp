@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Errors.h"
+#include "text/NumberText.h"
 
 namespace korvel {
 
@@ -20,6 +21,13 @@ std::vector<float> AxisValues(const GridAxis& axis) {
             const auto end = std::to_chars(text, text + sizeof text, wide).ptr;
             throw Error("the grid value " + std::string(text, end) + " is beyond the range of a single");
         }
+        // A step finer than the singles there would give two cells one value.
+        if (!values.empty() && value == values.back()) {
+            char text[32];
+            const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+            throw Error("two of its values round to the same single, " + std::string(text, end) +
+                        ": give fewer values or a wider range");
+        }
         values.push_back(value);
     }
     return values;
@@ -31,6 +39,10 @@ double ParseGridNumber(const std::string& text) {
     // from_chars reads the C locale's numbers whatever the process's locale is,
     // so "0.5" means the same on every machine.
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    // 1e-400 and 1e400 are numbers, only too small or too large for a double.
+    if (!text.empty() && ec == std::errc::result_out_of_range && ptr == end) {
+        throw Error("'" + text + "' is beyond the range of a single");
+    }
     if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value)) {
         throw Error("'" + text + "' is not a number");
     }
@@ -55,8 +67,12 @@ GridAxis ParseGridAxis(const std::string& text) {
     axis.From = ParseGridNumber(text.substr(0, first));
     axis.To = ParseGridNumber(text.substr(first + 1, second - first - 1));
     const std::int64_t count = ParseGridInteger(text.substr(second + 1));
-    if (count < 1) throw Error("the count in '" + text + "' must be at least 1");
-    if (count > kMaxSurveyRuns) throw Error("the count in '" + text + "' makes more than 10,000,000 runs");
+    // Said in words of the values, not of how they were typed, so that the
+    // window's fields and the command line share them.
+    if (count < 1) throw Error("the count must be at least 1, not " + std::to_string(count));
+    if (count > kMaxSurveyRuns) {
+        throw Error("a count of " + std::to_string(count) + " makes more than " + GroupedNumber(kMaxSurveyRuns) + " runs");
+    }
     axis.Count = static_cast<int>(count);
     AxisValues(axis);  // refuses a value beyond the single range now, as a usage error
     return axis;

@@ -67,5 +67,9 @@ std::string LaneTargetName(std::int64_t target);
 // way to limit the lanes to one of them (0: every one again, the best used).
 std::vector<std::int64_t> LaneTargets();
 void LimitLaneTarget(std::int64_t target);
+// Tests: every bound the stores are decided by, times 2^-shift (0: as the
+// argument at the top of survey/LanesKernel-inl.h has them; above 1074 no
+// bound at all), to show the cases that a bound too small decides wrongly.
+void ScaleLaneBounds(int shift);
 
 }  // namespace korvel

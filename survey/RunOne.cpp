@@ -76,8 +76,8 @@ RunResult RunPrepared(PreparedRun run, std::uint32_t seed, int trainings, double
 }
 
 RunResult RunSurveyRun(const SurveySettings& settings, std::size_t index) {
-    return RunPrepared(PrepareRun(settings, index), settings.SeedAt(index), settings.Trainings,
-                       settings.ConvergedBelow, settings.Rows);
+    return RunPrepared(PrepareRun(settings, index), settings.SeedAt(index), settings.Trainings, settings.ConvergedBelow,
+                       settings.Set.rows);
 }
 
 RunResult RunOne(const NetworkState& start, float learningRate, float momentum, std::uint32_t seed,
@@ -102,7 +102,7 @@ std::uint64_t RunInLanes(const SurveySettings& settings, std::size_t first, std:
         runs[i].Generator = starts[i].Generator;
         runs[i].Listener = &listeners[i];
     }
-    const LaneCounts counts = TrainRowsInLanes(runs, settings.Rows, settings.Trainings);
+    const LaneCounts counts = TrainRowsInLanes(runs, settings.Set.rows, settings.Trainings);
     for (std::size_t i = 0; i < runs.size(); ++i) {
         results[i] = ResultOf(starts[i], settings.SeedAt(first + i), runs[i].Net, listeners[i],
                               std::move(runs[i].Error));

@@ -40,7 +40,7 @@ struct RunResult {
 NineWeights WeightsOf(const NetworkState& net);
 
 // Run i of a survey: PrepareRun, then settings.Trainings calls of TrainRows
-// over settings.Rows in a row with the run's one generator, stopping at the
+// over settings.Set.rows in a row with the run's one generator, stopping at the
 // first error, as that many clicks of the training button would.
 RunResult RunSurveyRun(const SurveySettings& settings, std::size_t index);
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/Errors.h"
+#include "engine/FloatEnvironment.h"
+#include "survey/Lanes.h"
 #include "files/SafeFile.h"
 
 namespace korvel {
@@ -142,16 +144,40 @@ void Survey::Wait() {
 
 void Survey::Finish(std::size_t index) {
     slots_[index].Done.store(true, std::memory_order_release);
-    runsDone_.fetch_add(1, std::memory_order_acq_rel);
+    {
+        // Under the lock, so a waiter between its test and its wait cannot miss it.
+        const std::lock_guard<std::mutex> hold(doneLock_);
+        runsDone_.fetch_add(1, std::memory_order_acq_rel);
+    }
+    doneChanged_.notify_all();
+}
+
+std::size_t Survey::WaitForMoreThan(std::size_t seen, std::chrono::milliseconds most) const {
+    std::unique_lock<std::mutex> hold(doneLock_);
+    doneChanged_.wait_for(hold, most, [&] {
+        const std::size_t done = RunsDone();
+        return done > seen || done == RunCount() || IsCancelled() || working_.load() == 0;
+    });
+    return RunsDone();
 }
 
 void Survey::Work() {
-    // In lanes a worker takes a batch of neighbouring grid positions at once.
+    // The lanes' stores assume the exact floating-point environment; so does
+    // the engine's extended arithmetic.
+    const ExactFloatEnvironment exact;
+    // In lanes a worker takes a batch of neighbouring grid positions at once;
+    // near the end one group's worth, so the threads finish together: a
+    // group takes as long however few of its lanes carry a run.
     const bool lanes = settings_.Engine == SurveyEngine::Lanes;
-    const std::size_t take = lanes ? LaneBatch() : 1;
-    std::vector<RunResult> batch(take);
+    const std::size_t batchSize = lanes ? LaneBatch() : 1;
+    const std::size_t groupSize = lanes ? LaneWidth() : 1;
+    const std::size_t workers = static_cast<std::size_t>(std::max(1, pool_.maxThreadCount()));
+    std::vector<RunResult> batch(batchSize);
     for (;;) {
         if (cancelled_.load(std::memory_order_relaxed)) break;
+        const std::size_t begun = next_.load(std::memory_order_relaxed);
+        const std::size_t left = slots_.size() - std::min(begun, slots_.size());
+        const std::size_t take = left > 2 * workers * batchSize ? batchSize : groupSize;
         const std::size_t first = next_.fetch_add(take, std::memory_order_relaxed);
         if (first >= slots_.size()) break;
         if (lanes) {
@@ -170,6 +196,10 @@ void Survey::Work() {
     if (working_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         QMetaObject::invokeMethod(this, &Survey::Finished, Qt::QueuedConnection);
     }
+    {
+        const std::lock_guard<std::mutex> hold(doneLock_);
+    }
+    doneChanged_.notify_all();
 }
 
 }  // namespace korvel

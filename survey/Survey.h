@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +62,10 @@ public:
     std::string ErrorMessage(const RunRecord& record) const;
 
     std::size_t RunsDone() const { return runsDone_.load(std::memory_order_acquire); }
+    // Blocks until more than `seen` runs are done, every run is, the survey
+    // is cancelled or `most` has passed; returns RunsDone(). For a caller
+    // that follows the runs without an event loop, instead of polling.
+    std::size_t WaitForMoreThan(std::size_t seen, std::chrono::milliseconds most) const;
     // Every run before this one has begun (and may be done); none after it.
     std::size_t RunsBegun() const { return std::min(next_.load(std::memory_order_relaxed), slots_.size()); }
     bool IsDone(std::size_t index) const { return slots_[index].Done.load(std::memory_order_acquire); }
@@ -92,6 +98,8 @@ private:
     std::atomic<int> working_{0};  // workers not yet out of their loop
     std::atomic<bool> cancelled_{false};
     std::atomic<std::uint64_t> redone_{0};
+    mutable std::mutex doneLock_;  // with doneChanged_, wakes WaitForMoreThan
+    mutable std::condition_variable doneChanged_;
     // Owned rather than the global pool, so the thread count is the survey's
     // own and nothing else queued in the program waits behind its runs.
     QThreadPool pool_;

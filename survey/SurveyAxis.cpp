@@ -65,6 +65,17 @@ std::string_view VariableCaption(SurveyVariable variable) {
     }
 }
 
+std::string VariableValues(SurveyVariable variable) {
+    switch (variable) {
+        case SurveyVariable::LearningRate:
+            return "learning rates";
+        case SurveyVariable::Momentum:
+            return "momenta";
+        default:
+            return "start values of " + std::string(VariableName(variable));
+    }
+}
+
 float NetworkState::*VariableField(SurveyVariable variable) {
     switch (variable) {
         case SurveyVariable::LearningRate: return &NetworkState::LearningRate;

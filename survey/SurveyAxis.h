@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,9 @@ std::optional<SurveyVariable> VariableFromName(std::string_view name);
 std::string_view VariableShortCaption(SurveyVariable variable);
 // What a map prints beside its axis: "learning rate", "momentum", "start Weight5".
 std::string_view VariableCaption(SurveyVariable variable);
+// What a count of its values is called: "learning rates", "momenta",
+// "start values of Weight5".
+std::string VariableValues(SurveyVariable variable);
 // The field of the record it sets.
 float NetworkState::*VariableField(SurveyVariable variable);
 // A start weight rather than a training setting.

@@ -20,7 +20,7 @@
 namespace korvel {
 
 SurveyCsvShared SurveyCsvSharedOf(const SurveySettings& settings) {
-    return {settings.PatternsName, settings.StartChoice, settings.Trainings};
+    return {settings.Set, settings.StartChoice, settings.Trainings};
 }
 
 std::string SurveyCsvHeader() {
@@ -40,9 +40,8 @@ std::string SurveyCsvHeader() {
 std::string SurveyCsvRow(const RunResult& run, const SurveyCsvShared& shared) {
     // No message or training set's name holds a comma or a quote, so none needs quoting.
     std::string row = ShortestNumber(run.LearningRate) + "," + ShortestNumber(run.Momentum) + "," +
-                      std::to_string(run.Seed) + "," + std::string(shared.Patterns) + "," +
-                      std::string(StartWord(shared.Start)) + "," + std::to_string(shared.Trainings) + "," +
-                      std::string(OutcomeWord(run.Outcome));
+                      std::to_string(run.Seed) + "," + shared.Set.name + "," + std::string(StartWord(shared.Start)) +
+                      "," + std::to_string(shared.Trainings) + "," + std::string(OutcomeWord(run.Outcome));
     for (const float weight : run.StartWeights) {
         row += ',';
         row += ShortestNumber(weight);

@@ -12,11 +12,11 @@
 
 namespace korvel {
 
-// What every row of one survey has the same: the training set's name as
-// SurveySettings::PatternsName holds it, where the runs started
-// (StartWord: random, values, trainer, file) and the trainings a run.
+// What every row of one survey has the same: the training set (the CSV
+// gives its name), where the runs started (StartWord: random, values,
+// trainer, file) and the trainings a run.
 struct SurveyCsvShared {
-    std::string_view Patterns = "xor";
+    TrainingSet Set = XorSet();
     SurveyStart Start = SurveyStart::Values;
     int Trainings = 1;
 };

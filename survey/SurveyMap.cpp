@@ -17,12 +17,6 @@ namespace korvel {
 
 namespace {
 
-// As the training button names the set: "XOR", "AND", ... or the custom rows.
-std::string SetCaption(const SurveySettings& settings) {
-    if (const TruthTable* table = FindTruthTable(settings.PatternsName)) return std::string(table->caption);
-    return "custom rows";
-}
-
 // ---- cells
 
 void PaintCross(QPainter& painter, const QRect& cell, const QColor& ink, bool halo) {
@@ -162,12 +156,24 @@ void PaintMark(QPainter& painter, const SurveyMapLayout& layout) {
 
 }  // namespace
 
-void CheckMapSize(std::size_t rates, std::size_t momenta) {
-    if (rates <= kMostMapCells && momenta <= kMostMapCells) return;
-    throw Error("a map draws at most " + GroupedNumber(static_cast<std::int64_t>(kMostMapCells)) +
-                " learning rates and " + GroupedNumber(static_cast<std::int64_t>(kMostMapCells)) + " momenta, not " +
-                GroupedNumber(static_cast<std::int64_t>(rates)) + " and " +
-                GroupedNumber(static_cast<std::int64_t>(momenta)));
+namespace {
+
+void CheckMapCells(SurveyVariable upVariable, std::size_t up, SurveyVariable acrossVariable, std::size_t across) {
+    if (up <= kMostMapCells && across <= kMostMapCells) return;
+    const std::string most = GroupedNumber(static_cast<std::int64_t>(kMostMapCells));
+    throw Error("a map draws at most " + most + " " + VariableValues(upVariable) + " and " + most + " " +
+                VariableValues(acrossVariable) + ", not " + GroupedNumber(static_cast<std::int64_t>(up)) + " and " +
+                GroupedNumber(static_cast<std::int64_t>(across)));
+}
+
+SurveyVariable VariableOf(const MapAxis& axis, SurveyVariable otherwise) {
+    return VariableFromName(axis.Name).value_or(otherwise);
+}
+
+}  // namespace
+
+void CheckMapSize(const SurveyAxis& up, const SurveyAxis& across) {
+    CheckMapCells(up.Variable, up.size(), across.Variable, across.size());
 }
 
 std::string SurveyMapTitle(std::string_view setCaption, std::string_view start, std::uint32_t seeds, MapKind kind,
@@ -206,7 +212,7 @@ std::string SurveyRunCaption(const SurveySettings& settings) {
 }
 
 std::string SurveyMapTitle(const SurveySettings& settings, MapKind kind) {
-    return SurveyMapTitle(SetCaption(settings), SurveyRunCaption(settings), settings.SeedCount, kind,
+    return SurveyMapTitle(settings.Set.caption, SurveyRunCaption(settings), settings.SeedCount, kind,
                           settings.ConvergedBelow);
 }
 
@@ -247,7 +253,8 @@ SurveyMapData MapDataOf(const Survey& survey, MapKind kind) {
 }
 
 QImage RenderSurveyMapUnmarked(const SurveyMapData& data, const SurveyMapLayout& layout) {
-    CheckMapSize(data.Up.Values.size(), data.Across.Values.size());
+    CheckMapCells(VariableOf(data.Up, SurveyVariable::LearningRate), data.Up.Values.size(),
+                  VariableOf(data.Across, SurveyVariable::Momentum), data.Across.Values.size());
     QImage image(layout.ImageSize(), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -293,7 +300,7 @@ QImage RenderSurveyMap(const SurveyMapData& data) {
 
 QImage RenderSurveyMap(const Survey& survey, MapKind kind) {
     const SurveySettings& settings = survey.Settings();
-    CheckMapSize(settings.Y.size(), settings.X.size());
+    CheckMapSize(settings.Y, settings.X);
     return RenderSurveyMap(MapDataOf(survey, kind));
 }
 

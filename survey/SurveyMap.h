@@ -16,15 +16,17 @@ class QPainter;
 
 namespace korvel {
 
-// The most learning rates, or momenta, a map draws: at 4 pixels a cell its
+// The most values of an axis a map draws: at 4 pixels a cell its
 // image stays below 16,400 pixels a side and 640 MB for the largest grid
 // (a million rates of one momentum would need gigabytes).
 constexpr std::size_t kMostMapCells = 4000;
 
 // Throws Error "a map draws at most 4,000 learning rates and 4,000 momenta,
-// not <rates> and <momenta>" when a grid's map is beyond that; korvel-lab
-// and the window ask before the runs, not after an hour of them.
-void CheckMapSize(std::size_t rates, std::size_t momenta);
+// not <rates> and <momenta>" when a grid's map is beyond that, naming the
+// axes' variables ("4,000 start values of Weight5 and 4,000 start values of
+// Weight6"); korvel-lab and the window ask before the runs, not after an
+// hour of them.
+void CheckMapSize(const SurveyAxis& up, const SurveyAxis& across);
 
 // A survey's map as data: the Y axis up, the X axis across, each cell's
 // finished runs so far, and the title for the kind (the speed scale runs to

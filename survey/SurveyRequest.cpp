@@ -5,6 +5,7 @@
 #include <string>
 
 #include "survey/Grid.h"
+#include "text/NumberText.h"
 
 namespace korvel {
 
@@ -81,7 +82,7 @@ void ReadSurveyRequest(const SurveyRequest& request, const SurveyRequestNames& n
     }
     const std::string runs = RunCountText(settings.Y.size(), settings.X.size(), settings.SeedCount);
     if (runs.size() > 8 || std::stoll(runs) > kMaxSurveyRuns) {
-        throw SurveyRequestError("the grid has " + runs + " runs, more than 10,000,000");
+        throw SurveyRequestError("the grid has " + runs + " runs, more than " + GroupedNumber(kMaxSurveyRuns));
     }
     try {
         settings.ConvergedBelow = ParseGridNumber(request.ConvergedBelow);

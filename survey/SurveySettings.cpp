@@ -1,17 +1,29 @@
 #include "survey/SurveySettings.h"
 
+#include <array>
+
 #include "survey/SurveyRequest.h"
 
 namespace korvel {
 
-std::string_view StartWord(SurveyStart start) {
-    switch (start) {
-        case SurveyStart::Random: return "random";
-        case SurveyStart::Values: return "values";
-        case SurveyStart::Trainer: return "trainer";
-        case SurveyStart::File: return "file";
-    }
-    return "values";
+WordTable<SurveyStart> StartWords() {
+    static constexpr std::array<WordRow<SurveyStart>, 4> kWords{{
+        {SurveyStart::Random, "random"},
+        {SurveyStart::Values, "values"},
+        {SurveyStart::Trainer, "trainer"},
+        {SurveyStart::File, "file"},
+    }};
+    return kWords;
+}
+
+std::string_view StartWord(SurveyStart start) { return WordOf(StartWords(), start); }
+
+WordTable<SurveyEngine> EngineWords() {
+    static constexpr std::array<WordRow<SurveyEngine>, 2> kWords{{
+        {SurveyEngine::Lanes, "lanes"},
+        {SurveyEngine::Scalar, "scalar"},
+    }};
+    return kWords;
 }
 
 const SurveyAxis* SurveySettings::AxisOf(SurveyVariable variable) const {

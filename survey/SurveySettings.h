@@ -9,6 +9,8 @@
 
 #include "engine/Network.h"
 #include "engine/Training.h"
+#include "engine/TruthTables.h"
+#include "engine/Words.h"
 #include "survey/SurveyAxis.h"
 
 namespace korvel {
@@ -16,6 +18,7 @@ namespace korvel {
 // How a survey trains its runs: in SIMD lanes, many at once, or one by one in
 // the scalar engine. Both give the same bytes; the switch is there to compare.
 enum class SurveyEngine { Lanes, Scalar };
+WordTable<SurveyEngine> EngineWords();  // "lanes", "scalar"
 
 // Where each run's start record comes from.
 enum class SurveyStart {
@@ -27,6 +30,7 @@ enum class SurveyStart {
 
 // The CSV's `start` column and --start's words: "random", "values",
 // "trainer", "file".
+WordTable<SurveyStart> StartWords();
 std::string_view StartWord(SurveyStart start);
 
 // The most training runs in a row one survey run makes (--trainings).
@@ -60,10 +64,9 @@ struct SurveySettings {
     std::uint32_t FirstSeed = 1;
     std::uint32_t SeedCount = 1;
     double ConvergedBelow = 1.0;
-    // The rows every run trains on (1 to kMaxTrainingRows), and what the CSV
-    // calls them: a truth table's name ("xor") or "custom".
-    std::vector<XorPattern> Rows{XorPatterns.begin(), XorPatterns.end()};
-    std::string PatternsName = "xor";
+    // What every run trains on: its rows (1 to kMaxTrainingRows), its name
+    // for the CSV and its caption for the map.
+    TrainingSet Set = XorSet();
     SurveyEngine Engine = SurveyEngine::Lanes;
 
     std::size_t RunCount() const { return Y.size() * X.size() * SeedCount; }

@@ -16,7 +16,7 @@ namespace korvel {
 
 namespace {
 
-constexpr std::array<std::pair<BlankGroup, std::string_view>, 5> kGroupWords{{
+constexpr std::array<WordRow<BlankGroup>, 5> kGroupWords{{
     {BlankGroup::NetInputs, "net-inputs"},
     {BlankGroup::Outputs, "outputs"},
     {BlankGroup::ErrorTerms, "error-terms"},
@@ -26,33 +26,17 @@ constexpr std::array<std::pair<BlankGroup, std::string_view>, 5> kGroupWords{{
 constexpr std::array<BlankGroup, 5> kAllGroups{BlankGroup::NetInputs, BlankGroup::Outputs, BlankGroup::ErrorTerms,
                                                BlankGroup::WeightChanges, BlankGroup::NewWeights};
 
-constexpr std::array<std::pair<Tolerance, std::string_view>, 3> kToleranceWords{{
+constexpr std::array<WordRow<Tolerance>, 3> kToleranceWords{{
     {Tolerance::FieldText, "digits"},
     {Tolerance::TenthPercent, "0.1%"},
     {Tolerance::OnePercent, "1%"},
 }};
 
-constexpr std::array<std::pair<Rule, std::string_view>, 3> kRuleWords{{
+constexpr std::array<WordRow<Rule>, 3> kRuleWords{{
     {Rule::Korvel, "korvel"},
     {Rule::Textbook, "textbook"},
     {Rule::Either, "either"},
 }};
-
-template <class Table, class Value>
-std::string_view WordIn(const Table& table, Value value) {
-    for (const auto& [v, word] : table) {
-        if (v == value) return word;
-    }
-    return {};
-}
-
-template <class Value, class Table>
-std::optional<Value> ValueIn(const Table& table, std::string_view word) {
-    for (const auto& [v, text] : table) {
-        if (text == word) return v;
-    }
-    return std::nullopt;
-}
 
 std::string_view RuleName(StepRule rule) { return rule == StepRule::Korvel ? "Korvel's rule" : "the textbook's rule"; }
 
@@ -116,12 +100,17 @@ std::optional<BlankGroup> GroupOf(TraceKind kind) {
     return std::nullopt;
 }
 
-std::string_view GroupWord(BlankGroup group) { return WordIn(kGroupWords, group); }
-std::optional<BlankGroup> GroupFromWord(std::string_view word) { return ValueIn<BlankGroup>(kGroupWords, word); }
+WordTable<BlankGroup> GroupWords() { return kGroupWords; }
+
+std::string_view GroupWord(BlankGroup group) { return WordOf(GroupWords(), group); }
+
+std::optional<BlankGroup> GroupFromWord(std::string_view word) { return FromWord(GroupWords(), word); }
+
 std::span<const BlankGroup> AllGroups() { return kAllGroups; }
 
-std::string_view RuleWord(Rule rule) { return WordIn(kRuleWords, rule); }
-std::optional<Rule> RuleFromWord(std::string_view word) { return ValueIn<Rule>(kRuleWords, word); }
+WordTable<Rule> RuleWords() { return kRuleWords; }
+std::string_view RuleWord(Rule rule) { return WordOf(RuleWords(), rule); }
+std::optional<Rule> RuleFromWord(std::string_view word) { return FromWord(RuleWords(), word); }
 
 Rule DefaultRule(TraceNotation notation) {
     return notation == TraceNotation::Textbook ? Rule::Textbook : Rule::Korvel;
@@ -154,10 +143,11 @@ std::string RuleSentence(Rule rule, TraceNotation notation) {
     return {};
 }
 
-std::string_view ToleranceWord(Tolerance tolerance) { return WordIn(kToleranceWords, tolerance); }
-std::optional<Tolerance> ToleranceFromWord(std::string_view word) {
-    return ValueIn<Tolerance>(kToleranceWords, word);
-}
+WordTable<Tolerance> ToleranceWords() { return kToleranceWords; }
+
+std::string_view ToleranceWord(Tolerance tolerance) { return WordOf(ToleranceWords(), tolerance); }
+
+std::optional<Tolerance> ToleranceFromWord(std::string_view word) { return FromWord(ToleranceWords(), word); }
 
 long double Allowance(float stored, Tolerance tolerance) {
     const long double magnitude = std::fabs(static_cast<long double>(stored));
@@ -285,6 +275,7 @@ std::vector<FormLine> FormLines(const Trace& trace, const std::set<BlankGroup>& 
         FormLine line;
         line.entry = i;
         line.block = e.step->block;
+        line.startsBlock = i == 0 || !SameBlock(*entries[i - 1].step, *e.step);
         line.name = LineName(*e.step, notation);
         line.label = words[i].label;
         line.formula = words[i].formula;

@@ -11,6 +11,7 @@
 #include "engine/Network.h"
 #include "engine/Textbook.h"
 #include "engine/Trace.h"
+#include "engine/Words.h"
 #include "text/TraceNotation.h"
 
 namespace korvel {
@@ -24,6 +25,7 @@ enum class BlankGroup { NetInputs, Outputs, ErrorTerms, WeightChanges, NewWeight
 std::optional<BlankGroup> GroupOf(TraceKind kind);
 // "net-inputs", "outputs", "error-terms", "weight-changes", "new-weights":
 // the command line's words, and the settings' keys.
+WordTable<BlankGroup> GroupWords();
 std::string_view GroupWord(BlankGroup group);
 std::optional<BlankGroup> GroupFromWord(std::string_view word);
 // Every group, in the order a step makes them.
@@ -32,6 +34,7 @@ std::span<const BlankGroup> AllGroups();
 // Whose back-propagation the answers are worked by: Korvel's own, a course's
 // textbook rule, or either of the two (marked right when it matches one).
 enum class Rule { Korvel, Textbook, Either };
+WordTable<Rule> RuleWords();
 std::string_view RuleWord(Rule rule);  // "korvel", "textbook", "either"
 std::optional<Rule> RuleFromWord(std::string_view word);
 // The rule that goes with a notation unless one is chosen: the listing's
@@ -49,6 +52,7 @@ enum class Tolerance {
     TenthPercent,  // within 0.1 %: a hand calculator's rounding on the way
     OnePercent,
 };
+WordTable<Tolerance> ToleranceWords();
 std::string_view ToleranceWord(Tolerance tolerance);  // "digits", "0.1%", "1%"
 std::optional<Tolerance> ToleranceFromWord(std::string_view word);
 // The largest difference from `stored` that counts as right; 0 for a stored 0,
@@ -97,8 +101,9 @@ std::string LineName(const TraceStep& step, TraceNotation notation);
 // One store as a form lays it out, in the window and on a worksheet alike.
 struct FormLine {
     std::size_t entry = 0;   // its index in the trace
-    std::string block;       // the node or part it belongs to: "Node 3"
-    std::string name;        // the line's own name
+    std::string block;        // the node or part it belongs to, for a heading: "Node 3"
+    bool startsBlock = true;  // the first line of its node or part
+    std::string name;         // the line's own name
     std::string label;       // "net input", "Output3", "delta"; the textbook's "δ₅ (OutError)"
     std::string formula;     // with the operands' names, or the textbook's symbols
     std::string withValues;  // the formula with their values, as the record held them
@@ -118,7 +123,7 @@ std::vector<FormLine> FormLines(const Trace& trace, const std::set<BlankGroup>& 
 
 // The step an exercise is set on: a command from a record, worked by a rule.
 struct ExerciseStep {
-    std::string_view command = "cycle";  // "forward", "backprop" or "cycle"
+    NetworkCommand command = NetworkCommand::Cycle;  // Forward, BackProp or Cycle
     NetworkState start;                  // the record before it
     Rule rule = Rule::Korvel;
 };

@@ -1,5 +1,6 @@
 #include "text/TraceNotation.h"
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <set>
@@ -7,6 +8,7 @@
 #include "engine/Textbook.h"
 #include "engine/Topology.h"
 #include "text/FieldNumber.h"
+#include "text/FormulaText.h"
 
 namespace korvel {
 
@@ -22,56 +24,33 @@ constexpr NameSymbol kNames[] = {
     {"ErrorSum", "Σ(t − o)²"},
 };
 
-const TopologyLink* FindLink(std::string_view weight) {
-    const std::size_t i = LinkNamed(weight);
-    return i < kLinks.size() && kLinks[i].name == weight ? &kLinks[i] : nullptr;
+// The link a step changes, or nullptr.
+const TopologyLink* LinkOf(const TraceStep& step) {
+    return step.linkIndex < kLinks.size() ? &kLinks[step.linkIndex] : nullptr;
 }
 
 // The symbols of a link's source and of the error term of the node it feeds.
 std::string_view SourceSymbol(const TopologyLink& l) { return NodeOf(l.from).symbol; }
 std::string_view DeltaSymbol(const TopologyLink& l) { return NodeOf(l.to).errorSymbol; }
 
-// "Node 3" → "₃": the node a net input or a derivative belongs to.
-std::string NodeSubscript(std::string_view block) {
-    if (block.size() == 6 && block.starts_with("Node ") && block[5] >= '0' && block[5] <= '9') {
-        return std::string("\xE2\x82") + static_cast<char>('\x80' + (block[5] - '0'));  // U+2080 + digit
-    }
-    return "";
+// "₃" for a step of Hidden 3: the node a net input or a derivative belongs to.
+std::string NodeSubscript(const TraceStep& step) {
+    const TopologyNode* node = NodeNumbered(step.node);
+    return node != nullptr ? std::string(node->subscript) : "";
 }
 
-bool IsNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// The formula with each operand's name replaced by what `text` makes of it,
-// the longest name winning where one begins another.
+// The formula with each operand's name replaced by what `text` makes of it.
 std::string Substituted(const TraceStep& step, const std::function<std::string(std::string_view)>& text) {
-    const std::string_view formula = step.formula;
-    std::string out;
-    std::size_t i = 0;
-    while (i < formula.size()) {
-        std::string_view found;
-        if (i == 0 || !IsNameChar(formula[i - 1])) {
-            // A sample's row is named in its formula, "Input1 of XOR row r".
-            const std::string_view own = step.kind == TraceKind::Sample ? step.name : std::string_view();
-            for (std::string_view name : {step.operands[0], step.operands[1], step.operands[2], step.operands[3],
-                                          step.operands[4], step.operands[5], own}) {
-                const std::size_t end = i + name.size();
-                if (!name.empty() && formula.substr(i, name.size()) == name &&
-                    (end == formula.size() || !IsNameChar(formula[end]) || !IsNameChar(name.back())) &&
-                    name.size() > found.size()) {
-                    found = name;
-                }
-            }
-        }
-        if (found.empty()) {
-            out.push_back(formula[i++]);
-            continue;
-        }
-        out += text(found);
-        i += found.size();
-    }
-    return out;
+    // A sample's row is named in its formula, "Input1 of XOR row r".
+    const std::string_view own = step.kind == TraceKind::Sample ? step.name : std::string_view();
+    const std::array<std::string_view, 7> names{step.operands[0],
+                                                step.operands[1],
+                                                step.operands[2],
+                                                step.operands[3],
+                                                step.operands[4],
+                                                step.operands[5],
+                                                own};
+    return SubstituteNames(step.formula, names, [&](std::size_t name, std::size_t) { return text(names[name]); });
 }
 
 std::string Number(float value, char32_t separator) { return FormatFieldNumber(value, separator); }
@@ -93,13 +72,13 @@ std::string TextbookNote(const TraceEntry& e, std::optional<float> textbook, boo
                          char32_t separator) {
     const TraceStep& s = *e.step;
     const std::string gives = Gives(textbook, differs, separator);
-    if (s.kind == TraceKind::ErrorTerm && s.name == "OutError") {
+    if (s.id == StepId::ErrorTerm && s.node == NodeOf(Node::Output5).number) {
         return "Korvel takes σ′ at the net input, with the sigmoid recomputed, and does not round it; the "
                "textbook's δ₅ = (t − o)·o(1 − o) takes o(1 − o) from the stored o" +
                gives;
     }
-    if (s.kind == TraceKind::ErrorTerm && (s.name == "ErrorTop" || s.name == "ErrorBot")) {
-        const TopologyNode& node = NodeOf(s.name == "ErrorTop" ? Node::Hidden3 : Node::Hidden4);
+    if (s.id == StepId::ErrorTerm && NodeNumbered(s.node) != nullptr) {
+        const TopologyNode& node = *NodeNumbered(s.node);
         const std::string w(kLinks[OutputLinkOf(node.id)].symbol);
         const std::string h(node.symbol);
         return "Korvel uses " + w + " as just changed above, and σ′(net" + std::string(node.subscript) +
@@ -107,8 +86,8 @@ std::string TextbookNote(const TraceEntry& e, std::optional<float> textbook, boo
                std::string(NodeOf(Node::Output5).errorSymbol) + "·" + w + " takes " + w + " before its change, and " +
                h + "(1 − " + h + ") from the stored " + h + gives;
     }
-    if (s.kind == TraceKind::OldDelta) {
-        const TopologyLink* l = FindLink(s.link);
+    if (s.id == StepId::OldDelta) {
+        const TopologyLink* l = LinkOf(s);
         const std::string dw = "Δ" + std::string(l != nullptr ? l->symbol : "w");
         if (firstKept) {
             return "Korvel keeps η·δ·x alone, without the momentum share; the textbook keeps the whole " + dw +
@@ -116,17 +95,17 @@ std::string TextbookNote(const TraceEntry& e, std::optional<float> textbook, boo
         }
         return "kept without the momentum share; the textbook keeps the whole " + dw + gives;
     }
-    if (s.kind == TraceKind::ErrorPoint && s.name == "SquaredError") {
+    if (s.id == StepId::SquaredError) {
         return "Korvel squares without the ½; the textbook's error is E = ½(t − o)²" + gives;
     }
-    if (s.kind == TraceKind::ErrorPoint && s.name == "ErrorPoint") {
+    if (s.id == StepId::ErrorPoint) {
         return "the error graph shows 200·(t − o)², which is 400·E";
     }
-    if (s.kind == TraceKind::Sample && s.name == "ErrorSum" && e.operands.size() == 3) {
+    if (s.id == StepId::ErrorSum && e.operands.size() == 3) {
         return std::string(s.note) + "; Korvel adds (t − o)² without the ½, the textbook sums E = ½(t − o)²" + gives;
     }
-    if (differs && (s.kind == TraceKind::Delta || s.kind == TraceKind::WeightChange)) {
-        const TopologyLink* l = FindLink(s.link);
+    if (differs && (s.id == StepId::Delta || s.id == StepId::Weight)) {
+        const TopologyLink* l = LinkOf(s);
         return "the same rule, from the textbook's " + std::string(l != nullptr ? DeltaSymbol(*l) : "δ") +
                ": it gives " + Number(*textbook, separator);
     }
@@ -135,21 +114,23 @@ std::string TextbookNote(const TraceEntry& e, std::optional<float> textbook, boo
 
 }  // namespace
 
-std::string_view NotationName(TraceNotation notation) {
-    return notation == TraceNotation::Textbook ? "textbook" : "listing";
+WordTable<TraceNotation> NotationWords() {
+    static constexpr std::array<WordRow<TraceNotation>, 2> kWords{{
+        {TraceNotation::Listing, "listing"},
+        {TraceNotation::Textbook, "textbook"},
+    }};
+    return kWords;
 }
 
-std::optional<TraceNotation> FindNotation(std::string_view name) {
-    if (name == "listing") return TraceNotation::Listing;
-    if (name == "textbook") return TraceNotation::Textbook;
-    return std::nullopt;
-}
+std::string_view NotationName(TraceNotation notation) { return WordOf(NotationWords(), notation); }
+
+std::optional<TraceNotation> FindNotation(std::string_view name) { return FromWord(NotationWords(), name); }
 
 std::string TextbookSymbol(const TraceStep& step, std::string_view name) {
-    if (name == "sum" || name == "net") return "net" + NodeSubscript(step.block);
-    if (name == "DrvSigmoid(net)") return "σ′(net" + NodeSubscript(step.block) + ")";
+    if (name == "sum" || name == "net") return "net" + NodeSubscript(step);
+    if (name == "DrvSigmoid(net)") return "σ′(net" + NodeSubscript(step) + ")";
     if (name == "delta") {
-        const TopologyLink* l = FindLink(step.link);
+        const TopologyLink* l = LinkOf(step);
         // The textbook's own chain stores the whole change on this line.
         if (IsTextbookStep(step)) return l != nullptr ? "Δ" + std::string(l->symbol) : "Δw";
         return l != nullptr ? "η·" + std::string(DeltaSymbol(*l)) + "·" + std::string(SourceSymbol(*l)) : "η·δ·x";
@@ -166,6 +147,46 @@ std::string TextbookSymbol(const TraceStep& step, std::string_view name) {
         if (l.oldDeltaName == name) return "Δ" + std::string(l.symbol) + "(t−1)";
     }
     return std::string(name);
+}
+
+std::string StepSymbol(const TraceStep& step) {
+    const TopologyNode* node = NodeNumbered(step.node);
+    const TopologyLink* link = LinkOf(step);
+    switch (step.id) {
+        case StepId::Sum:
+        case StepId::Net:
+            return "net" + NodeSubscript(step);
+        case StepId::Output:
+            if (node != nullptr) return std::string(node->symbol);
+            break;
+        case StepId::ErrorTerm:
+            if (node != nullptr) return std::string(node->errorSymbol);
+            return TextbookSymbol(step, step.name);  // the textbook's error terms, of no one node
+        case StepId::Delta:
+            return TextbookSymbol(step, "delta");
+        case StepId::Weight:
+            if (link != nullptr) return std::string(link->symbol);
+            break;
+        case StepId::OldDelta:
+            if (link != nullptr) return "Δ" + std::string(link->symbol) + "(t−1)";
+            break;
+        case StepId::SquaredError:
+            return TextbookSymbol(step, "SquaredError");
+        case StepId::ErrorPoint:
+            return TextbookSymbol(step, "ErrorPoint");
+        case StepId::GraphPoint:
+            return TextbookSymbol(step, "GraphPoint");
+        case StepId::SampleInput1:
+            return std::string(NodeOf(Node::Input1).symbol);
+        case StepId::SampleInput2:
+            return std::string(NodeOf(Node::Input2).symbol);
+        case StepId::SampleExpected:
+            return TextbookSymbol(step, "ExpectedOutput");
+        case StepId::ErrorSum:
+        case StepId::ErrorSumReported:
+            return TextbookSymbol(step, "ErrorSum");
+    }
+    return std::string(step.name);
 }
 
 std::string TextbookFormula(const TraceStep& step) {
@@ -216,8 +237,7 @@ std::vector<TraceWording> TraceWordings(const Trace& trace, TraceNotation notati
         const TraceEntry& e = entries[i];
         const TraceStep& s = *e.step;
         TraceWording w;
-        w.symbol = TextbookSymbol(s, s.name);
-        if (IsTextbookStep(s) && s.kind == TraceKind::OldDelta) w.symbol += " for the next step";
+        w.symbol = StepSymbol(s);
         w.label = introduce(w.symbol, s.name);
         w.plainFormula = TextbookFormula(s);
         w.formula = s.kind == TraceKind::Output ? w.plainFormula : Substituted(s, [&](std::string_view name) {
@@ -231,14 +251,14 @@ std::vector<TraceWording> TraceWordings(const Trace& trace, TraceNotation notati
         }
         const bool differs = textbook[i] && (!e.error.empty() || !Same(*textbook[i], e.value));
         if (differs) w.textbookValue = textbook[i];
-        w.note = TextbookNote(e, textbook[i], differs, s.kind == TraceKind::OldDelta && !keptYet, separator);
+        w.note = TextbookNote(e, textbook[i], differs, s.id == StepId::OldDelta && !keptYet, separator);
         if (!raised[i].empty()) {
             // No value is no agreement here: the textbook's step stopped.
             w.textbookError = raised[i];
             w.note += std::string(w.note.empty() ? "" : "; ") + "the textbook's rule raises here (" + raised[i] +
                       "), so it gives no value from here on";
         }
-        keptYet = keptYet || s.kind == TraceKind::OldDelta;
+        keptYet = keptYet || s.id == StepId::OldDelta;
         wordings.push_back(std::move(w));
     }
     return wordings;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Trace.h"
+#include "engine/Words.h"
 
 namespace korvel {
 
@@ -14,6 +15,7 @@ namespace korvel {
 // ErrorTop, delta), or an introductory course's symbols (δ₅, δ₃, Δw).
 enum class TraceNotation { Listing, Textbook };
 
+WordTable<TraceNotation> NotationWords();
 std::string_view NotationName(TraceNotation notation);  // "listing", "textbook"
 std::optional<TraceNotation> FindNotation(std::string_view name);
 
@@ -21,6 +23,8 @@ std::optional<TraceNotation> FindNotation(std::string_view name);
 // operands': "OutError" → "δ₅", "sum" in Node 3 → "net₃", "delta" of Weight5
 // → "η·δ₅·h₃", "OldDelta5" → "Δw₅₃(t−1)". A name it does not know is kept.
 std::string TextbookSymbol(const TraceStep& step, std::string_view name);
+// The textbook's symbol of what the step stores: "δ₅" for OutError.
+std::string StepSymbol(const TraceStep& step);
 // The step's formula with each operand's symbol for its name:
 // "σ′(net₅) × (t − o)".
 std::string TextbookFormula(const TraceStep& step);

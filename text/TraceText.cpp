@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "text/FieldNumber.h"
+#include "text/FormulaText.h"
+#include "text/Markdown.h"
 #include "text/NumberText.h"
 
 namespace korvel {
@@ -20,11 +22,8 @@ namespace {
 int RunNumber(const TracedCommand& c) { return c.repeat > 0 ? c.repeat : 1; }
 
 std::string Title(const TracedCommand& c) {
-    std::string title = c.command == "forward"    ? "Forward"
-                        : c.command == "backprop" ? "BackProp"
-                        : c.command == "cycle"    ? "Cycle"
-                        : c.command == "train"    ? "Train " + std::string(c.trainingSet) + ", last sample"
-                                                  : std::string(c.command);
+    std::string title(CommandTitle(c.command));
+    if (c.command == NetworkCommand::Train) title += " " + std::string(c.trainingSet) + ", last sample";
     if (c.repeat > 0) title += ", run " + std::to_string(c.repeat);
     return title;
 }
@@ -35,40 +34,20 @@ std::string Number(long double value, char32_t separator) {
     return FormatFieldNumber(static_cast<float>(value), separator);
 }
 
-bool IsNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 // The formula with each operand's name replaced by its value; a negative
 // value inside the formula gets parentheses so its sign does not read as an
 // operator.
 std::string WithValues(const TraceEntry& e, char32_t separator) {
     const std::string_view formula = e.step->formula;
-    std::string out;
-    std::size_t i = 0;
-    while (i < formula.size()) {
-        const TraceOperand* found = nullptr;
-        if (i == 0 || !IsNameChar(formula[i - 1])) {
-            for (const TraceOperand& o : e.operands) {
-                const std::size_t end = i + o.name.size();
-                if (formula.substr(i, o.name.size()) == o.name &&
-                    (end == formula.size() || !IsNameChar(formula[end]) || !IsNameChar(o.name.back())) &&
-                    (found == nullptr || o.name.size() > found->name.size())) {
-                    found = &o;
-                }
-            }
-        }
-        if (found == nullptr) {
-            out.push_back(formula[i++]);
-            continue;
-        }
-        const std::string text = Number(found->value, separator);
+    std::vector<std::string_view> names;
+    names.reserve(e.operands.size());
+    for (const TraceOperand& o : e.operands) names.push_back(o.name);
+    return SubstituteNames(formula, names, [&](std::size_t name, std::size_t at) {
+        const std::string text = Number(e.operands[name].value, separator);
         // Already inside brackets of its own, as in sigmoid(sum), it needs none.
-        const bool bracketed = i > 0 && formula[i - 1] == '(';
-        out += text.front() == '-' && i > 0 && !bracketed ? "(" + text + ")" : text;
-        i += found->name.size();
-    }
-    return out;
+        const bool bracketed = at > 0 && formula[at - 1] == '(';
+        return text.front() == '-' && at > 0 && !bracketed ? "(" + text + ")" : text;
+    });
 }
 
 std::string StoredText(const TraceEntry& e, char32_t separator) {
@@ -120,7 +99,7 @@ void ForEachBlock(const Trace& trace, BlockFunction block) {
     std::size_t begin = 0;
     while (begin < entries.size()) {
         std::size_t end = begin + 1;
-        while (end < entries.size() && entries[end].step->block == entries[begin].step->block) ++end;
+        while (end < entries.size() && SameBlock(*entries[end].step, *entries[begin].step)) ++end;
         block(entries.data() + begin, entries.data() + end);
         begin = end;
     }
@@ -197,15 +176,6 @@ std::string JsonString(std::string_view text) {
         }
     }
     return out + "\"";
-}
-
-std::string MarkdownCell(std::string text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '|') out.push_back('\\');
-        out.push_back(c);
-    }
-    return out;
 }
 
 // A command's heading, its blocks, and the line that names its error; the
@@ -288,9 +258,11 @@ struct Column {
     std::string_view key;
     bool isText;
     std::optional<std::string> (*cell)(const Row&);
+    bool csvOnly = false;  // the JSON says it its own way
 };
 constexpr std::array<Column, 7> kColumns{{
-    {"command", true, [](const Row& r) -> std::optional<std::string> { return std::string(r.command.command); }},
+    {"command", true,
+     [](const Row& r) -> std::optional<std::string> { return std::string(CommandWord(r.command.command)); }},
     {"repeat", false, [](const Row& r) -> std::optional<std::string> { return std::to_string(RunNumber(r.command)); }},
     {"index", false, [](const Row& r) -> std::optional<std::string> { return std::to_string(r.index); }},
     {"name", true, [](const Row& r) -> std::optional<std::string> { return std::string(r.entry.step->name); }},
@@ -306,14 +278,21 @@ constexpr std::array<Column, 7> kColumns{{
          return FormatFieldNumber(r.entry.value, U'.');
      }},
 }};
-// After those, in the textbook's notation.
-constexpr std::array<Column, 2> kTextbookColumns{{
+// After those, in the textbook's notation. An empty textbook_value is "the
+// same" unless textbook_error says the textbook's rule raised there.
+constexpr std::array<Column, 3> kTextbookColumns{{
     {"symbol", true, [](const Row& r) -> std::optional<std::string> { return r.wording.symbol; }},
     {"textbook_value", false,
      [](const Row& r) -> std::optional<std::string> {
          if (!r.wording.textbookValue) return std::nullopt;
          return ShortestNumber(*r.wording.textbookValue);
      }},
+    {"textbook_error", true,
+     [](const Row& r) -> std::optional<std::string> {
+         if (r.wording.textbookError.empty()) return std::nullopt;
+         return r.wording.textbookError;
+     },
+     true},
 }};
 
 // The columns of a stream: the listing's, and the textbook's after them.
@@ -336,6 +315,7 @@ void WriteCsvRow(std::ostream& out, const Row& row, TraceNotation notation) {
 void WriteJsonObject(std::ostream& out, const Row& row, TraceNotation notation) {
     out << "  {";
     ForEachColumn(notation, [&](const Column& column, bool first) {
+        if (column.csvOnly) return;
         const std::optional<std::string> cell = column.cell(row);
         out << (first ? "" : ", ") << '"' << column.key << "\": "
             << (!cell           ? std::string("null")
@@ -349,7 +329,7 @@ void WriteJsonObject(std::ostream& out, const Row& row, TraceNotation notation) 
     out << "}";
 }
 
-constexpr std::array<std::pair<TraceFormat, std::string_view>, 4> kFormatNames{{
+constexpr std::array<WordRow<TraceFormat>, 4> kFormatNames{{
     {TraceFormat::Text, "text"},
     {TraceFormat::Markdown, "markdown"},
     {TraceFormat::Csv, "csv"},
@@ -387,12 +367,9 @@ std::string TraceCsv(const std::vector<TracedCommand>& commands) { return Whole(
 
 std::string TraceJson(const std::vector<TracedCommand>& commands) { return Whole(TraceFormat::Json, commands); }
 
-std::optional<TraceFormat> TraceFormatNamed(std::string_view name) {
-    for (const auto& [format, formatName] : kFormatNames) {
-        if (formatName == name) return format;
-    }
-    return std::nullopt;
-}
+WordTable<TraceFormat> TraceFormatWords() { return kFormatNames; }
+
+std::optional<TraceFormat> TraceFormatNamed(std::string_view name) { return FromWord(TraceFormatWords(), name); }
 
 TraceStream::TraceStream(std::ostream& out, TraceFormat format, TraceNotation notation)
     : out_(out), format_(format), notation_(notation) {}

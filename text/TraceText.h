@@ -7,15 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/NetworkCommands.h"
 #include "engine/RunOutcome.h"
 #include "engine/Trace.h"
+#include "engine/Words.h"
 #include "text/TraceNotation.h"
 
 namespace korvel {
 
 // One command's trace as a reader sees it: which command, which run of it.
 struct TracedCommand {
-    std::string_view command;  // "forward", "backprop", "cycle" or "train"
+    NetworkCommand command;
     int repeat;                // counts the runs from 1; 0 for a command shown on its own (no run number)
     const Trace* trace;
     std::string_view trainingSet = "XOR";  // a training run's set, as its button names it
@@ -62,6 +64,7 @@ struct TraceVerdict {
     RunVerdict run;    // its outcome and where it converged, for the JSON
 };
 // "text", "markdown", "csv" or "json"; nothing for any other name.
+WordTable<TraceFormat> TraceFormatWords();
 std::optional<TraceFormat> TraceFormatNamed(std::string_view name);
 
 // A trace written as it is made, one traced command at a time, so that a

@@ -6,19 +6,15 @@
 
 #include "engine/Errors.h"
 #include "engine/NetworkFields.h"
+#include "engine/StateBefore.h"
 #include "engine/Training.h"
 #include "text/FieldNumber.h"
+#include "text/Markdown.h"
+#include "text/TraceText.h"
 
 namespace korvel {
 
 namespace {
-
-std::string CommandTitle(std::string_view command) {
-    return command == "forward"    ? "Forward"
-           : command == "backprop" ? "BackProp"
-           : command == "cycle"    ? "Cycle"
-                                   : std::string(command);
-}
 
 // The five the sheet always names first, whatever the command reads.
 constexpr std::string_view kHeadline[] = {"Input1", "Input2", "ExpectedOutput", "LearningRate", "Momentum"};
@@ -48,15 +44,6 @@ std::string Html(std::string_view text) {
     return out;
 }
 
-std::string MarkdownCell(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '|' || c == '*' || c == '_' || c == '\\') out.push_back('\\');
-        out.push_back(c);
-    }
-    return out;
-}
-
 std::string Base64(std::string_view bytes) {
     static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
@@ -81,8 +68,8 @@ std::string SeedLine(const WorksheetPage& page) {
 
 // The failing store's message, or an error from outside the trace's stores.
 std::string StopLine(const WorksheetPage& page) {
-    if (page.trace.Failed()) return CommandTitle(page.command) + " stopped: " + page.trace.Entries().back().error + ".";
-    if (!page.error.empty()) return CommandTitle(page.command) + " stopped: " + page.error + ".";
+    if (page.trace.Failed()) return StoppedText(CommandTitle(page.command), page.trace.Entries().back().error);
+    if (!page.error.empty()) return StoppedText(CommandTitle(page.command), page.error);
     return {};
 }
 
@@ -212,7 +199,7 @@ void WriteMarkdownPage(std::ostream& out, const WorksheetPage& page, const Works
 
 }  // namespace
 
-WorksheetPage MakeWorksheetPage(const NetworkState& start, std::string_view command, std::optional<std::uint32_t> seed,
+WorksheetPage MakeWorksheetPage(const NetworkState& start, NetworkCommand command, std::optional<std::uint32_t> seed,
                                 StepRule rule) {
     WorksheetPage page;
     page.command = command;
@@ -228,21 +215,11 @@ WorksheetPage MakeWorksheetPage(const NetworkState& start, std::string_view comm
     return page;
 }
 
-WorksheetPage PageOfTrace(std::string_view command, const Trace& trace, const NetworkState& now) {
+WorksheetPage PageOfTrace(NetworkCommand command, const Trace& trace, const NetworkState& now) {
     WorksheetPage page;
     page.command = command;
-    page.start = now;
+    page.start = StateBeforeOf(trace.Entries(), now).state;
     page.trace = trace;
-    std::vector<std::string_view> seen;  // read or stored already: later reads are of the command's own values
-    for (const TraceEntry& e : trace.Entries()) {
-        for (const TraceOperand& o : e.operands) {
-            const NetworkField* field = FindNetworkField(o.name);
-            if (field == nullptr || std::find(seen.begin(), seen.end(), o.name) != seen.end()) continue;
-            seen.push_back(o.name);
-            page.start.*field->field = static_cast<float>(o.value);  // a stored single, read back exactly
-        }
-        seen.push_back(e.step->name);
-    }
     return page;
 }
 
@@ -289,7 +266,7 @@ SheetContent ContentOf(const WorksheetPage& page, const WorksheetChoices& choice
     c.definitionsTitle = symbols ? "Definitions (t is the expected output, η the learning rate, α the momentum)"
                                  : "Definitions";
     c.definitions = Definitions(choices.notation, page.rule);
-    c.commandTitle = CommandTitle(page.command);
+    c.commandTitle = std::string(CommandTitle(page.command));
     c.instruction = WorksheetInstruction(choices.key);
     const TraceStep* any = page.trace.Entries().empty() ? nullptr : page.trace.Entries().front().step;
     for (const GivenValue& g : GivenValues(page)) {
@@ -321,27 +298,20 @@ SheetContent ContentOf(const WorksheetPage& page, const WorksheetChoices& choice
 
 std::vector<GivenValue> GivenValues(const WorksheetPage& page) {
     std::vector<GivenValue> given;
-    std::vector<std::string_view> stored;
     const auto listed = [&](std::string_view name) {
         return std::any_of(given.begin(), given.end(), [&](const GivenValue& g) { return g.name == name; });
     };
     for (std::string_view name : kHeadline)
         given.push_back({std::string(name), page.start.*FindNetworkField(name)->field});
-    for (const TraceEntry& e : page.trace.Entries()) {
-        for (const TraceOperand& o : e.operands) {
-            const NetworkField* field = FindNetworkField(o.name);
-            if (field == nullptr || listed(o.name)) continue;
-            // A value the command stored before reading it is an answer, not a given.
-            if (std::find(stored.begin(), stored.end(), o.name) != stored.end()) continue;
-            given.push_back({std::string(o.name), page.start.*field->field});
-        }
-        stored.push_back(e.step->name);
+    // A value the command stored before reading it is an answer, not a given.
+    for (const NetworkField* field : StateBeforeOf(page.trace.Entries()).read) {
+        if (!listed(field->name)) given.push_back({std::string(field->name), page.start.*field->field});
     }
     return given;
 }
 
 std::string WorksheetTitle(const WorksheetPage& page, bool key) {
-    return std::string(key ? "Korvel answer key: " : "Korvel worksheet: ") + CommandTitle(page.command) +
+    return std::string(key ? "Korvel answer key: " : "Korvel worksheet: ") + std::string(CommandTitle(page.command)) +
            (page.seed ? ", seed " + std::to_string(*page.seed) : "");
 }
 

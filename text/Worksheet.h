@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Network.h"
+#include "engine/NetworkCommands.h"
 #include "engine/Textbook.h"
 #include "engine/Trace.h"
 #include "text/Exercise.h"
@@ -16,7 +17,7 @@ namespace korvel {
 
 // One sheet: a command worked from a start state, as the student gets it.
 struct WorksheetPage {
-    std::string_view command;           // "forward", "backprop" or "cycle"
+    NetworkCommand command = NetworkCommand::Cycle;  // one of StepCommands()
     NetworkState start;                 // the record before the command
     std::optional<std::uint32_t> seed;  // the seed its start weights were drawn with, if they were
     std::optional<int> row;             // the row of the training set it works, when one was chosen
@@ -28,13 +29,13 @@ struct WorksheetPage {
 
 // Runs the command on a copy of `start` by the rule, with a trace; an error
 // ends the trace at the store that raised and is kept as the page's error.
-WorksheetPage MakeWorksheetPage(const NetworkState& start, std::string_view command, std::optional<std::uint32_t> seed,
+WorksheetPage MakeWorksheetPage(const NetworkState& start, NetworkCommand command, std::optional<std::uint32_t> seed,
                                 StepRule rule = StepRule::Korvel);
 
 // The page of a command already run, from its trace and the record as it
 // is now: every value the steps read before they stored it is taken back
 // from the trace, so the page starts where the command started.
-WorksheetPage PageOfTrace(std::string_view command, const Trace& trace, const NetworkState& now);
+WorksheetPage PageOfTrace(NetworkCommand command, const Trace& trace, const NetworkState& now);
 
 // A class set's starts: the record with its nine weights drawn by the
 // Randomize Weights rule from a generator seeded with each seed in turn.
@@ -50,7 +51,7 @@ struct WorksheetChoices {
     std::set<BlankGroup> groups;  // what is blanked
     bool key = false;             // the answer key: the same sheets with every blank filled in
     TraceNotation notation = TraceNotation::Listing;  // the listing's names or the textbook's symbols
-    std::optional<Rule> rule;                         // nothing: the notation's own
+    std::optional<Rule> rule = std::nullopt;          // nothing: the notation's own
 };
 Rule SheetRule(const WorksheetChoices& choices);
 

@@ -95,14 +95,14 @@ QString MarkColour(MarkKind kind) {
 
 // What an exercise can be set on: the last command, or the next step.
 struct TaskCaption {
-    std::string_view command;  // empty for the last command
+    std::optional<NetworkCommand> command;  // nothing for the last command
     const char* caption;
 };
 constexpr std::array<TaskCaption, 4> kTaskCaptions{{
-    {"", "The last command"},
-    {"forward", "The next Forward"},
-    {"backprop", "The next BackProp"},
-    {"cycle", "The next Cycle"},
+    {std::nullopt, "The last command"},
+    {NetworkCommand::Forward, "The next Forward"},
+    {NetworkCommand::BackProp, "The next BackProp"},
+    {NetworkCommand::Cycle, "The next Cycle"},
 }};
 
 // A line's identity across rules and groups: what it stores, not where it
@@ -212,21 +212,21 @@ ExercisePanel::ExercisePanel(TrainerFace& trainer, QWidget* parent) : QWidget(pa
     connect(RowBox, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { TaskChanged(); }); });
     connect(&trainer_, &TrainerFace::TrainingSetChanged, this, [this] {
         FillRows();
-        if (exercise_ && !NextCommand().empty() && !done_) Build(true);
+        if (exercise_ && NextCommand().has_value() && !done_) Build(true);
     });
     // A next step is worked from the record as it is: a value typed into the
     // trainer makes it another step.
     connect(&trainer_, &TrainerFace::RecordChanged, this, [this] {
-        if (exercise_ && !NextCommand().empty() && !doing_ && !done_ &&
+        if (exercise_ && NextCommand().has_value() && !doing_ && !done_ &&
             std::memcmp(&trainer_.Record(), &nextStart_, sizeof nextStart_) != 0) {
             Build(true);
         }
     });
 }
 
-std::string_view ExercisePanel::NextCommand() const {
+std::optional<NetworkCommand> ExercisePanel::NextCommand() const {
     const int index = TaskBox->currentIndex();
-    return index < 0 ? std::string_view() : kTaskCaptions[static_cast<std::size_t>(index)].command;
+    return index < 0 ? std::nullopt : kTaskCaptions[static_cast<std::size_t>(index)].command;
 }
 
 std::optional<std::size_t> ExercisePanel::ChosenRow() const {
@@ -266,7 +266,7 @@ void ExercisePanel::ToleranceChanged() {
 
 void ExercisePanel::TaskChanged() {
     SaveChoices();
-    RowBox->setEnabled(!NextCommand().empty());
+    RowBox->setEnabled(NextCommand().has_value());
     done_.reset();
     if (exercise_) Build(false);
 }
@@ -287,7 +287,7 @@ void ExercisePanel::Stop() {
 
 bool ExercisePanel::Shows(const Trace& trace) const {
     if (exercise_ == nullptr) return false;
-    if (NextCommand().empty()) return SameStores(trace_, trace);
+    if (!NextCommand().has_value()) return SameStores(trace_, trace);
     if (doing_) return true;
     if (done_) return SameStores(*done_, trace);
     return std::memcmp(&trainer_.Record(), &nextStart_, sizeof nextStart_) == 0;
@@ -309,7 +309,7 @@ void ExercisePanel::LoadChoices() {
     const QSignalBlocker quietRow(RowBox);
     const int at = RowBox->findData(kept.row);
     RowBox->setCurrentIndex(at < 0 ? 0 : at);
-    RowBox->setEnabled(!NextCommand().empty());
+    RowBox->setEnabled(NextCommand().has_value());
 }
 
 void ExercisePanel::SaveChoices() const {
@@ -367,9 +367,9 @@ void ExercisePanel::Build(bool keepAnswers) {
     }
     ClearForm();
     exercise_.reset();
-    const std::string_view next = NextCommand();
-    const std::string_view last = trainer_.LastTraced().command;
-    if (!next.empty()) {
+    const std::optional<NetworkCommand> next = NextCommand();
+    const std::optional<NetworkCommand> last = trainer_.LastTraced().command;
+    if (next) {
         // Worked on a copy of the record; once done in the trainer, the
         // step stays the one that was done.
         if (!done_) {
@@ -381,11 +381,11 @@ void ExercisePanel::Build(bool keepAnswers) {
                 start.Input2 = rows[*row].Input2;
                 start.ExpectedOutput = rows[*row].ExpectedOutput;
             }
-            step_ = ExerciseStep{next, start, rule_};
+            step_ = ExerciseStep{*next, start, rule_};
         }
         step_->rule = rule_;
-    } else if (!trace_.Entries().empty() && (last == "forward" || last == "backprop" || last == "cycle")) {
-        step_ = ExerciseStep{last, PageOfTrace(last, trace_, trainer_.Record()).start, rule_};
+    } else if (!trace_.Entries().empty() && last && *last != NetworkCommand::Train) {
+        step_ = ExerciseStep{*last, PageOfTrace(*last, trace_, trainer_.Record()).start, rule_};
     } else {
         step_.reset();  // a training run's last sample: Korvel's own trace, as it ran
     }
@@ -404,8 +404,8 @@ void ExercisePanel::Build(bool keepAnswers) {
 
     // The rule, and the values the step reads before it stores them.
     WorksheetPage page;
-    page.command = step_ ? step_->command : last;
-    page.start = step_ ? step_->start : PageOfTrace(last, trace_, trainer_.Record()).start;
+    page.command = step_ ? step_->command : last.value_or(NetworkCommand::Train);
+    page.start = step_ ? step_->start : PageOfTrace(page.command, trace_, trainer_.Record()).start;
     page.rule = step_ ? ChainRule(step_->rule, notation_) : StepRule::Korvel;
     page.trace = chain;
     const SheetContent content = ContentOf(page, {groups, false, notation_, step_ ? rule_ : Rule::Korvel});
@@ -446,11 +446,9 @@ void ExercisePanel::Build(bool keepAnswers) {
         }
     }
     const std::vector<FormLine> lines = FormLines(chain, groups, notation_, DecimalSeparator());
-    std::string block;
     for (const FormLine& line : lines) {
-        if (line.block != block) {
-            block = line.block;
-            auto* heading = new QLabel(QStringLiteral("<b>%1</b>").arg(Q(block).toHtmlEscaped()));
+        if (line.startsBlock) {
+            auto* heading = new QLabel(QStringLiteral("<b>%1</b>").arg(Q(line.block).toHtmlEscaped()));
             grid->addWidget(heading, row++, 0, 1, 4);
         }
         const QString formula = Q(line.name + " = " + line.formula);
@@ -525,7 +523,7 @@ void ExercisePanel::Build(bool keepAnswers) {
     for (const BlankRow& r : blankRows_) ShowMark(r.entry);
     ShowCounts();
     RevealButton->setEnabled(!blankRows_.empty());
-    DoItButton->setEnabled(!next.empty() && !done_);
+    DoItButton->setEnabled(next.has_value() && !done_);
     // Where the student was, after the form is laid out anew.
     form_->adjustSize();
     FormArea->verticalScrollBar()->setValue(scroll);
@@ -573,15 +571,15 @@ void ExercisePanel::ShowAnswerClick(std::size_t entry) {
 }
 
 void ExercisePanel::DoItClick() {
-    const std::string_view next = NextCommand();
-    if (!exercise_ || next.empty() || done_ || !step_) return;
+    const std::optional<NetworkCommand> next = NextCommand();
+    if (!exercise_ || !next || done_ || !step_) return;
     std::optional<XorPattern> row;
     if (const std::optional<std::size_t> r = ChosenRow(); r && *r < trainer_.CurrentTrainingSet().rows.size()) {
         row = trainer_.CurrentTrainingSet().rows[*r];
     }
     doing_ = true;
     try {
-        trainer_.RunStep(next, row);
+        trainer_.RunStep(*next, row);
     } catch (...) {
         doing_ = false;
         done_ = trainer_.LastTraced().trace;

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "engine/Network.h"
+#include "engine/NetworkCommands.h"
 #include "engine/Trace.h"
 #include "text/Exercise.h"
 #include "text/TraceNotation.h"
@@ -58,9 +59,9 @@ public:
     // Whose rule the answers are marked by; the notation's own unless chosen.
     Rule ChosenRule() const { return rule_; }
     void SetRule(Rule rule);
-    // What the exercise is set on: empty for the last command, else the next
-    // "forward", "backprop" or "cycle"; and the row, nothing for the trainer's.
-    std::string_view NextCommand() const;
+    // What the exercise is set on: nothing for the last command, else the
+    // next Forward, BackProp or Cycle; and the row, nothing for the trainer's.
+    std::optional<NetworkCommand> NextCommand() const;
     std::optional<std::size_t> ChosenRow() const;
 
     void RevealClick();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QFileIconProvider>
+#include <QString>
 
-class QFileDialog;
+class QWidget;
 
 namespace korvel {
 
@@ -20,5 +22,27 @@ public:
 
 // Every file dialog of the program goes through this before it is shown.
 void ReadNoFileContents(QFileDialog& dialog);
+
+// What a file dialog of the program asks for.
+struct FileDialogRecipe {
+    QString title{};
+    QString objectName{};  // for tests, which find the dialog by it
+    QString filters{};     // "Korvel (*.kvl);;All Files (*)"
+    bool save = false;     // a name to write, else one to read
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    QString defaultSuffix{};  // none: a name is kept as typed
+    bool confirmOverwrite = true;
+};
+
+// The name chosen, and the filter it was chosen under; an empty name means
+// cancelled.
+struct ChosenFile {
+    QString name;
+    QString filter;
+};
+
+// The one way the program shows a file dialog: modal, reading no file's
+// contents to tell its type.
+ChosenFile AskForFile(QWidget* parent, const FileDialogRecipe& recipe);
 
 }  // namespace korvel

@@ -1,5 +1,4 @@
 #include "ui/Frame.h"
-#include "ui/TrainerRecord.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,15 +13,10 @@
 #include <new>
 
 #include "engine/Errors.h"
-#include "help/about.h"
 #include "text/FieldNumber.h"
 #include "ui/Hook.h"
-#include "ui/Unit1.h"
 
 namespace korvel {
-
-NetworkState Network;
-Random RandomGenerator;
 
 namespace {
 
@@ -157,6 +151,16 @@ QString ErrorMessage(const std::exception& error) {
     return QStringLiteral("The command failed because of an internal error");
 }
 
+QString CurrentErrorMessage() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return ErrorMessage(error);
+    } catch (...) {
+        return QStringLiteral("External exception");
+    }
+}
+
 void SetErrorDisplay(ErrorDisplay display) { Display().Set(std::move(display)); }
 
 void ShowError(const QString& message) {
@@ -185,34 +189,6 @@ void WatchLocaleChanges() {
 void ConfigureHintTiming() {
     // Wraps the style in use, so a style chosen with -style stays in force.
     QApplication::setStyle(new HintTimingStyle(QApplication::style()->name()));
-}
-
-void CreateWindows() {
-    try {
-        new TForm1();  // sets Form1 itself, before its own start-up runs
-    } catch (...) {
-        Form1 = nullptr;
-        throw;
-    }
-    try {
-        Form2 = new TForm2();
-    } catch (...) {
-        Form2 = nullptr;
-        throw;
-    }
-}
-
-int RunApplication() {
-    QObject::connect(Form1, &TForm1::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    Form1->show();
-    Form1->activateWindow();
-    QApplication::exec();
-    // Newest first: the help window, then the trainer window.
-    delete Form2;
-    Form2 = nullptr;
-    delete Form1;
-    Form1 = nullptr;
-    return 0;
 }
 
 }  // namespace korvel

@@ -31,6 +31,9 @@ void ShowError(const QString& message);
 // those get a plain sentence instead.
 QString ErrorMessage(const std::exception& error);
 
+// The message of the error being handled: call it only inside a catch.
+QString CurrentErrorMessage();
+
 // Every handler runs through this: Qt must never see an exception leave an
 // event handler, and every error that ends a handler is shown exactly once.
 template <typename Handler>
@@ -58,14 +61,5 @@ void WatchLocaleChanges();
 // Hint timing: shown after the pointer rests 500 ms on a control; each
 // control with a hint keeps it up for 2500 ms (set where the hint is set).
 void ConfigureHintTiming();
-
-// Creates the trainer window (the main window) and then the hidden help
-// window; on failure the window reference is null again before the error
-// travels on.
-void CreateWindows();
-
-// Shows the trainer window, runs the event loop until the trainer window is
-// closed, then destroys the windows newest first. Returns the exit status, 0.
-int RunApplication();
 
 }  // namespace korvel

@@ -1,27 +1,29 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include <QString>
 
+#include "engine/NetworkCommands.h"
 #include "engine/Trace.h"
 
 namespace korvel {
 
 // The last command the trainer ran with a trace, as the Working window shows
-// it. The trainer holds the one value (TForm1::LastTraced); a window reads it
+// it. The trainer holds the one value (TrainerFace::LastTraced); a window reads it
 // from there when the trainer says it changed, and keeps no copy.
 struct LastCommand {
-    std::string_view command;  // "forward", "backprop", "cycle" or "train"; empty before the first
+    std::optional<NetworkCommand> command;  // nothing before the first
     Trace trace;               // every store it made, when recorded
     std::string trainingSet;   // the set it ran on, as the training button names it ("XOR")
     bool recorded = false;     // false for a training run made while the Working window was closed
     QString error;             // the message of the error that ended it; empty when it ran to its end
 
     // A new command: no stores and no error yet.
-    void Begin(std::string_view name, std::string set, bool record) {
+    void Begin(NetworkCommand name, std::string set, bool record) {
         command = name;
         trainingSet = std::move(set);
         recorded = record;

@@ -37,17 +37,11 @@ constexpr int kStartWidth = 640;
 constexpr int kStartHeight = 640;
 // The rows shown without scrolling: a set of one's own may have 16.
 constexpr int kShownRows = 9;
-constexpr int kGapToTrainer = 8;
 
 }  // namespace
 
 NetworkWindow::NetworkWindow(TrainerFace& trainer)
-    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      trainer_(trainer) {
-    setObjectName(QStringLiteral("NetworkWindow"));
-    setWindowTitle(QStringLiteral("Network"));
-    // Like the Working window, it neither keeps the program running nor ends it.
-    setAttribute(Qt::WA_QuitOnClose, false);
+    : ToolWindowBase(trainer, nullptr, QStringLiteral("NetworkWindow"), QStringLiteral("Network")), trainer_(trainer) {
     // The pointer reads the drawing while one works in the trainer, so the
     // hover text shows when this window is not the active one too.
     setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -93,8 +87,6 @@ NetworkWindow::NetworkWindow(TrainerFace& trainer)
     });
     connect(&trainer_, &TrainerFace::TrainingSetChanged, this, &NetworkWindow::Refresh);
     connect(&trainer_, &TrainerFace::CommandTraced, this, &NetworkWindow::TraceChanged);
-    auto* escape = new QShortcut(QKeySequence::Cancel, this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     FitRows();
     resize(kStartWidth, kStartHeight);
@@ -158,36 +150,6 @@ void NetworkWindow::FitRows() {
 void NetworkWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     Refresh();
-}
-
-void NetworkWindow::Open() {
-    if (!placed_) {
-        placed_ = true;
-        PlaceBesideTrainer();
-    }
-    show();
-    raise();
-    activateWindow();
-}
-
-void NetworkWindow::PlaceBesideTrainer() {
-    // First shown beside the trainer, so both are read together; where the
-    // screen has no room, at its right edge, and no taller than it. Afterwards
-    // it keeps the place it was given.
-    const QRect beside = trainer_.Window().frameGeometry();
-    const QScreen* screen = trainer_.Window().screen();
-    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
-    if (available.isValid()) {
-        resize(std::min(width(), available.width()), std::min(height(), available.height() - 40));
-    }
-    QPoint place(beside.right() + 1 + kGapToTrainer, beside.top());
-    if (available.isValid() && place.x() + frameGeometry().width() > available.right() + 1) {
-        place.setX(std::max(available.left(), available.right() + 1 - frameGeometry().width()));
-    }
-    if (available.isValid() && place.y() + frameGeometry().height() > available.bottom() + 1) {
-        place.setY(std::max(available.top(), available.bottom() + 1 - frameGeometry().height()));
-    }
-    move(place);
 }
 
 }  // namespace korvel

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
+#include "ui/ToolWindowBase.h"
+
 #include "picture/NetworkParts.h"
 
 class QLabel;
@@ -20,15 +22,11 @@ class TrainerFace;
 // record, also during a training run (when no event loop runs, so it paints
 // itself at once); closing it only hides it, and it comes back where it was.
 // It only reads the trainer, through the trainer's public face.
-class NetworkWindow : public QWidget {
+class NetworkWindow : public ToolWindowBase {
     Q_OBJECT
 
 public:
     explicit NetworkWindow(TrainerFace& trainer);
-
-    // Shows the window and gives it the focus; the first time beside the
-    // trainer, afterwards where it was left.
-    void Open();
 
     // What the verdict line says.
     QString VerdictText() const;
@@ -50,7 +48,6 @@ private:
     void Refresh();
     void TraceChanged();
     void FitRows();
-    void PlaceBesideTrainer();
 
     TrainerFace& trainer_;
     // The last BackProp's error terms and each link's last change, read when
@@ -58,7 +55,6 @@ private:
     // that no trace explains.
     TraceFacts facts_;
     bool errorsCurrent_ = false;
-    bool placed_ = false;
     QElapsedTimer painted_;  // since the last picture was painted at once
     qint64 frameMs_ = 16;
     qint64 paintNs_ = 0;  // how long the last picture painted at once took

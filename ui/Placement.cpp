@@ -1,9 +1,14 @@
 #include "ui/Placement.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLayout>
+#include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace korvel {
 
@@ -13,36 +18,117 @@ namespace {
 // that the trainer's title still shows.
 constexpr int kOverTrainer = 40;
 
+// A window of this outer size in the room beside a rectangle, on one side.
+struct Candidate {
+    QRect place;
+    bool shrunk = false;
+    bool overOthers = false;
+};
+
+int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
+
+// The window beside `clear` on one side of it (0 right, 1 below, 2 left,
+// 3 above), within the screen, or nothing where the room is less than the
+// least size.
+std::optional<Candidate> Beside(const QRect& clear, int side, QSize wanted, QSize least, const PlacementRoom& room,
+                                int gap) {
+    const QRect& s = room.screen;
+    QRect free;
+    switch (side) {
+        case 0:
+            free = QRect(QPoint(clear.right() + 1 + gap, s.top()), s.bottomRight());
+            break;
+        case 1:
+            free = QRect(QPoint(s.left(), clear.bottom() + 1 + gap), s.bottomRight());
+            break;
+        case 2:
+            free = QRect(s.topLeft(), QPoint(clear.left() - 1 - gap, s.bottom()));
+            break;
+        default:
+            free = QRect(s.topLeft(), QPoint(s.right(), clear.top() - 1 - gap));
+            break;
+    }
+    free = free.intersected(s);
+    if (free.width() < least.width() || free.height() < least.height()) return std::nullopt;
+    const QSize size = wanted.boundedTo(free.size());
+    // Level with the trainer's top or left edge, as near as the room allows.
+    const int x = side == 0   ? free.left()
+                  : side == 2 ? free.right() + 1 - size.width()
+                              : Clamp(room.trainer.left(), free.left(), free.right() + 1 - size.width());
+    const int y = side == 1   ? free.top()
+                  : side == 3 ? free.bottom() + 1 - size.height()
+                              : Clamp(room.trainer.top(), free.top(), free.bottom() + 1 - size.height());
+    Candidate c{QRect(QPoint(x, y), size), size != wanted, false};
+    for (const QRect& other : room.others) c.overOthers = c.overOthers || c.place.intersects(other);
+    return c;
+}
+
 }  // namespace
 
-QSize FitToScreen(QSize window, QRect screen) {
-    if (!screen.isValid()) return window;
-    return window.boundedTo(screen.size());
-}
-
-QPoint PlaceBeside(QRect trainer, QSize window, QRect screen, int gap) {
-    const QSize size = FitToScreen(window, screen);
-    const QPoint right(trainer.right() + 1 + gap, trainer.top());
-    const QPoint left(trainer.left() - gap - size.width(), trainer.top());
-    QPoint place = trainer.topLeft() + QPoint(kOverTrainer, kOverTrainer);
-    if (!screen.isValid()) return right;
-    if (right.x() + size.width() <= screen.right() + 1) {
-        place = right;
-    } else if (left.x() >= screen.left()) {
-        place = left;
+QRect PlaceToolWindow(QSize wanted, QSize least, const PlacementRoom& room, int gap) {
+    if (!room.screen.isValid()) return QRect(QPoint(room.trainer.right() + 1 + gap, room.trainer.top()), wanted);
+    wanted = wanted.boundedTo(room.screen.size());
+    least = least.boundedTo(wanted);
+    for (const QRect& clear : {room.trainer, room.controls, room.buttons}) {
+        if (!clear.isValid()) continue;
+        std::optional<Candidate> best;
+        for (int side = 0; side < 4; ++side) {
+            const std::optional<Candidate> c = Beside(clear, side, wanted, least, room, gap);
+            if (!c) continue;
+            // Clear of the others first, then at full size, then the first side.
+            if (!best || std::pair(c->overOthers, c->shrunk) < std::pair(best->overOthers, best->shrunk)) best = c;
+        }
+        if (best) return best->place;
     }
-    place.setX(std::max(screen.left(), std::min(place.x(), screen.right() + 1 - size.width())));
-    place.setY(std::max(screen.top(), std::min(place.y(), screen.bottom() + 1 - size.height())));
-    return place;
+    const QRect& s = room.screen;
+    const QPoint over = room.trainer.topLeft() + QPoint(kOverTrainer, kOverTrainer);
+    return QRect(QPoint(Clamp(over.x(), s.left(), s.right() + 1 - wanted.width()),
+                        Clamp(over.y(), s.top(), s.bottom() + 1 - wanted.height())),
+                 wanted);
 }
 
-void PlaceBesideTrainer(QWidget& window, const QWidget& trainer, int gap) {
+PlacementRoom RoomBeside(const QWidget& trainer, const QWidget& window) {
+    PlacementRoom room;
     const QScreen* screen = trainer.screen();
-    const QRect room = screen != nullptr ? screen->availableGeometry() : QRect();
+    room.screen = screen != nullptr ? screen->availableGeometry() : QRect();
+    room.trainer = trainer.frameGeometry();
+    const auto globalRect = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    for (const QAbstractButton* button : trainer.findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(&trainer) || button->window() != &trainer) continue;
+        room.buttons |= globalRect(button);
+    }
+    room.controls = room.buttons;
+    for (const QLineEdit* field : trainer.findChildren<QLineEdit*>()) {
+        if (!field->isVisibleTo(&trainer) || field->window() != &trainer) continue;
+        room.controls |= globalRect(field);
+    }
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != &window && other->isVisible() && other->windowType() == Qt::Tool) {
+            room.others.push_back(other->frameGeometry());
+        }
+    }
+    return room;
+}
+
+QSize LeastSize(QWidget& window) {
+    // A layout sets a window's minimum size only once it has been activated.
+    if (QLayout* layout = window.layout()) layout->activate();
+    return window.minimumSizeHint().expandedTo(window.minimumSize());
+}
+
+QRect FirstPlace(QWidget& window, QSize wanted, const PlacementRoom& room, int gap) {
     const QSize frame = window.frameGeometry().size() - window.geometry().size();
-    const QSize outer = FitToScreen(window.frameGeometry().size(), room);
-    if (outer != window.frameGeometry().size()) window.resize(outer - frame);
-    window.move(PlaceBeside(trainer.frameGeometry(), window.frameGeometry().size(), room, gap));
+    // Cut to fit a room, but not below half its size: a window a few lines
+    // tall beside the trainer serves less than one over its fields.
+    const QSize least = (LeastSize(window) + frame).expandedTo(wanted / 2);
+    return PlaceToolWindow(wanted, least, room, gap);
+}
+
+void PlaceBesideTrainer(QWidget& window, const QWidget& trainer, QSize wanted, int gap) {
+    const QSize frame = window.frameGeometry().size() - window.geometry().size();
+    const QRect place = FirstPlace(window, wanted, RoomBeside(trainer, window), gap);
+    window.resize(place.size() - frame);
+    window.move(place.topLeft());
 }
 
 }  // namespace korvel

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPoint>
+#include <vector>
+
 #include <QRect>
 #include <QSize>
 
@@ -8,20 +9,39 @@ class QWidget;
 
 namespace korvel {
 
-// Where a tool window first opens, given its outer size and the trainer's
-// outer rectangle on a screen's free area: beside the trainer at its right,
-// else at its left, where the screen has room for it; else over the
-// trainer, a little in from its corner. Whichever, the whole window is on
-// the screen (a window larger than the screen keeps its top left corner
-// there). The window's outer size is cut to the screen first: see FitToScreen.
-QPoint PlaceBeside(QRect trainer, QSize window, QRect screen, int gap);
+// What a tool window's first place must leave clear, on the trainer's screen.
+struct PlacementRoom {
+    QRect screen;   // the screen's free area
+    QRect trainer;  // the trainer's outer rectangle
+    // Where its buttons and fields stand, and its buttons alone: what the
+    // window must leave uncovered, in that order, where the screen has room.
+    QRect controls;
+    QRect buttons;
+    // The tool windows already open, which a new one avoids where it can.
+    std::vector<QRect> others;
+};
 
-// The outer size cut to the screen's free area.
-QSize FitToScreen(QSize window, QRect screen);
+// The outer rectangle a tool window first opens in, between its least and
+// its wanted outer size. Beside the trainer, where the screen has room for
+// it (at its right, below, at its left or above; at its full size before a
+// smaller one, clear of the other tool windows before over one); else clear
+// of the trainer's buttons and fields, else of its buttons alone; else over
+// the trainer, a little in from its corner. Whichever, the whole window is on
+// the screen, cut to it if it is larger.
+QRect PlaceToolWindow(QSize wanted, QSize least, const PlacementRoom& room, int gap);
 
-// Both for a real window beside the trainer on the trainer's screen: resizes
-// it to fit, then moves it. Call once it has its frame (in showEvent), so the
-// frame is counted.
-void PlaceBesideTrainer(QWidget& window, const QWidget& trainer, int gap);
+// The room of a real trainer window on its screen: its controls and the
+// visible tool windows but `window`.
+PlacementRoom RoomBeside(const QWidget& trainer, const QWidget& window);
+
+// The least client size a window takes: its layout's, or its own minimum.
+QSize LeastSize(QWidget& window);
+
+// A real window's first outer rectangle in the room: `wanted` is its outer
+// size; it gets no less than its LeastSize, nor less than half of `wanted`.
+QRect FirstPlace(QWidget& window, QSize wanted, const PlacementRoom& room, int gap);
+
+// Resizes and moves a tool window to its first place beside the trainer.
+void PlaceBesideTrainer(QWidget& window, const QWidget& trainer, QSize wanted, int gap);
 
 }  // namespace korvel

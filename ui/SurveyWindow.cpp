@@ -41,6 +41,7 @@
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
 #include "survey/SurveyMap.h"
+#include "text/NumberText.h"
 #include "survey/SurveyRequest.h"
 #include "text/FieldNumber.h"
 #include "ui/FileDialogs.h"
@@ -131,6 +132,19 @@ std::string AxisDefault(SurveyVariable variable) {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
+// The window keeps a summary of every cell for the map and its hover, about
+// 80 bytes each, beside the survey's 64 bytes a run; a grid of ten million
+// cells held 1.6 GB. Larger grids are the command line's, which keeps no
+// summaries.
+constexpr std::size_t kMostWindowCells = 1'000'000;
+
+void CheckWindowCells(std::size_t ups, std::size_t acrosses) {
+    if (ups * acrosses <= kMostWindowCells) return;
+    const auto grouped = [](std::size_t n) { return GroupedNumber(static_cast<std::int64_t>(n)); };
+    throw Error("the window maps at most " + grouped(kMostWindowCells) + " cells, not " + grouped(ups) + " by " +
+                grouped(acrosses) + "; korvel-lab survey takes grids of up to " + grouped(kMaxSurveyRuns) + " runs");
+}
+
 // The numbers are typed with the trainer's decimal separator and read as the
 // command line reads them, so both refuse the same values with the same words.
 QString Typed(const char* number) {
@@ -187,27 +201,22 @@ QString Grouped(std::size_t value) { return QLocale().toString(static_cast<qulon
 
 QString AskForSurveyFile(QWidget* parent, SurveyFileKind kind) {
     const bool load = kind == SurveyFileKind::Configuration;
-    QFileDialog dialog(parent, load ? QStringLiteral("Start every run from") : QStringLiteral("Export the survey"),
-                       QString(),
-                       load ? QStringLiteral("Korvel (*.kvl);;All Files (*)") : QStringLiteral("CSV (*.csv)"));
-    dialog.setAcceptMode(load ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    ReadNoFileContents(dialog);
-    dialog.setFileMode(load ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(load ? QStringLiteral("kvl") : QStringLiteral("csv"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().front();
+    return AskForFile(
+               parent,
+               {.title = load ? QStringLiteral("Start every run from") : QStringLiteral("Export the survey"),
+                .filters = load ? QStringLiteral("Korvel (*.kvl);;All Files (*)") : QStringLiteral("CSV (*.csv)"),
+                .save = !load,
+                .mode = load ? QFileDialog::ExistingFile : QFileDialog::AnyFile,
+                .defaultSuffix = load ? QStringLiteral("kvl") : QStringLiteral("csv")})
+        .name;
 }
 
 }  // namespace
 
 SurveyWindow::SurveyWindow(TrainerFace& trainer)
-    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : ToolWindowBase(trainer, nullptr, QStringLiteral("SurveyWindow"), QStringLiteral("Survey")),
       trainer_(trainer),
       chooser_(AskForSurveyFile) {
-    setObjectName(QStringLiteral("SurveyWindow"));
-    setWindowTitle(QStringLiteral("Survey"));
-    setAttribute(Qt::WA_QuitOnClose, false);
-
     content_ = new QWidget;
     auto* controls = new QVBoxLayout;
     controls->addWidget(BuildGridGroup());
@@ -539,7 +548,8 @@ void SurveyWindow::RunClick() {
         }
         ReadSurveyRequest(request, names, settings);
         // The window always draws the map, live.
-        CheckMapSize(settings.Y.size(), settings.X.size());
+        CheckMapSize(settings.Y, settings.X);
+        CheckWindowCells(settings.Y.size(), settings.X.size());
     } catch (const Error& error) {
         throw SurveyRequestError(Capitalised(error.what()).toStdString());
     }
@@ -551,8 +561,7 @@ void SurveyWindow::RunClick() {
     if (StartFile->isChecked()) settings.StartFile = StartFileName->text().toStdString();
     // The set the trainer's button trains on, so a cell tried there repeats its runs.
     surveyedSet_ = trainer_.CurrentTrainingSet();
-    settings.Rows = surveyedSet_.rows;
-    settings.PatternsName = surveyedSet_.name;
+    settings.Set = surveyedSet_;
     ShowTrainingSet();
 
     Map->Clear();
@@ -669,8 +678,11 @@ void SurveyWindow::ExportClick() {
                              ? csv.left(csv.size() - info.suffix().size() - 1)
                              : csv;
     SaveSurveyCsv(csv, *survey_);
-    SaveSurveyMap(stem + QStringLiteral(".png"), *survey_);
+    // The map the window shows, as "Map shows" chose it.
+    SaveSurveyMap(stem + QStringLiteral(".png"), *survey_, ChosenKind());
 }
+
+QSize SurveyWindow::StartSize() const { return sizeHint() + (frameGeometry().size() - size()); }
 
 void SurveyWindow::closeEvent(QCloseEvent* event) {
     if (IsRunning()) survey_->Cancel();
@@ -687,13 +699,6 @@ void SurveyWindow::ShowTrainingSet() {
 void SurveyWindow::showEvent(QShowEvent* event) {
     ShowTrainingSet();
     QWidget::showEvent(event);
-    if (!placed_) {
-        // First shown beside the trainer, or over it, cut to its screen;
-        // after that it keeps the place and the size it was given.
-        placed_ = true;
-        resize(sizeHint());
-        PlaceBesideTrainer(*this, trainer_.Window(), 8);
-    }
     activateWindow();
 }
 

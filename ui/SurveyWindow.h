@@ -22,6 +22,7 @@
 #include "survey/SurveyMapLayout.h"
 #include "ui/Hook.h"
 #include "ui/SurveyMapView.h"
+#include "ui/ToolWindowBase.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -47,15 +48,15 @@ using SurveyFileChooser = std::function<QString(QWidget* parent, SurveyFileKind 
 
 // View > Survey...: trains the network once for every learning rate,
 // momentum and seed of a grid, on every core, and shows which cells learn
-// while the runs come in. A tool window like the help window: it neither
-// stays above the trainer nor keeps the program running, and the trainer
-// deletes it. Closing it hides it (a running survey is cancelled), so its
-// fields, its map and its place stay for the next time.
-class SurveyWindow : public QWidget {
+// while the runs come in. A tool window (see ToolWindowBase) that does not
+// stay above the trainer. Closing it hides it (a running survey is
+// cancelled), so its fields, its map and its place stay for the next time.
+class SurveyWindow : public ToolWindowBase {
     Q_OBJECT
 
 public:
     explicit SurveyWindow(TrainerFace& trainer);
+    QSize StartSize() const override;
     ~SurveyWindow() override;  // cancels a running survey and waits for it
 
     void RunClick();
@@ -154,7 +155,6 @@ private:
     int yVariable_ = 0;        // the choosers' variables before a choice, for a swap
     int xVariable_ = 0;
     int threads_ = 0;
-    bool placed_ = false;
 };
 
 }  // namespace korvel

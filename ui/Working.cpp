@@ -43,59 +43,46 @@ namespace {
 
 constexpr int kStartWidth = 680;
 constexpr int kStartHeight = 560;
-constexpr int kGapToTrainer = 8;
 
 bool IsCsvName(const QString& name) { return name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive); }
 
 QString AskForWorkingFile(QWidget* parent) {
-    QFileDialog dialog(parent, QStringLiteral("Save Working"), QString(), QStringLiteral("Markdown (*.md);;CSV (*.csv)"));
-    dialog.setObjectName(QStringLiteral("SaveWorkingDialog"));
-    ReadNoFileContents(dialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
     // No default suffix: the dialog would add it to every name without one,
     // also to a file that is already there (/dev/full became /dev/full.md).
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return QString();
-    }
-    const bool csv = dialog.selectedNameFilter().contains(QStringLiteral("*.csv"));
-    return WorkingFileName(dialog.selectedFiles().front(), csv ? QStringLiteral("csv") : QStringLiteral("md"));
+    const ChosenFile file = AskForFile(parent, {.title = QStringLiteral("Save Working"),
+                                                .objectName = QStringLiteral("SaveWorkingDialog"),
+                                                .filters = QStringLiteral("Markdown (*.md);;CSV (*.csv)"),
+                                                .save = true});
+    if (file.name.isEmpty()) return QString();
+    const bool csv = file.filter.contains(QStringLiteral("*.csv"));
+    return WorkingFileName(file.name, csv ? QStringLiteral("csv") : QStringLiteral("md"));
+}
+
+// A worksheet's file, or its key's; the type from the filter chosen.
+QString AskForSheetFile(QWidget* parent, const QString& title, const QString& objectName) {
+    const ChosenFile file = AskForFile(parent, {.title = title,
+                                                .objectName = objectName,
+                                                .filters = QStringLiteral("PDF (*.pdf);;HTML (*.html);;Markdown (*.md)"),
+                                                .save = true});
+    if (file.name.isEmpty()) return QString();
+    const QString suffix = file.filter.contains(QStringLiteral("*.pdf"))    ? QStringLiteral("pdf")
+                           : file.filter.contains(QStringLiteral("*.html")) ? QStringLiteral("html")
+                                                                            : QStringLiteral("md");
+    return WorkingFileName(file.name, suffix);
 }
 
 QString AskForWorksheetFile(QWidget* parent) {
-    QFileDialog dialog(parent, QStringLiteral("Save Worksheet"), QString(),
-                       QStringLiteral("PDF (*.pdf);;HTML (*.html);;Markdown (*.md)"));
-    dialog.setObjectName(QStringLiteral("SaveWorksheetDialog"));
-    ReadNoFileContents(dialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return QString();
-    }
-    const QString filter = dialog.selectedNameFilter();
-    const QString suffix = filter.contains(QStringLiteral("*.pdf"))    ? QStringLiteral("pdf")
-                           : filter.contains(QStringLiteral("*.html")) ? QStringLiteral("html")
-                                                                       : QStringLiteral("md");
-    return WorkingFileName(dialog.selectedFiles().front(), suffix);
+    return AskForSheetFile(parent, QStringLiteral("Save Worksheet"), QStringLiteral("SaveWorksheetDialog"));
 }
 
 // The key, offered after the sheet: Cancel saves none.
 QString AskForKeyFile(QWidget* parent) {
-    QFileDialog dialog(parent, QStringLiteral("Save Answer Key (Cancel for none)"), QString(),
-                       QStringLiteral("PDF (*.pdf);;HTML (*.html);;Markdown (*.md)"));
-    dialog.setObjectName(QStringLiteral("SaveKeyDialog"));
-    ReadNoFileContents(dialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return QString();
-    }
-    const QString filter = dialog.selectedNameFilter();
-    const QString suffix = filter.contains(QStringLiteral("*.pdf"))    ? QStringLiteral("pdf")
-                           : filter.contains(QStringLiteral("*.html")) ? QStringLiteral("html")
-                                                                       : QStringLiteral("md");
-    return WorkingFileName(dialog.selectedFiles().front(), suffix);
+    return AskForSheetFile(parent, QStringLiteral("Save Answer Key (Cancel for none)"),
+                           QStringLiteral("SaveKeyDialog"));
 }
 
 std::vector<TracedCommand> Commands(const LastCommand& last, TraceNotation notation) {
-    return {TracedCommand{last.command, 0, &last.trace, last.trainingSet, notation}};
+    return {TracedCommand{last.command.value_or(NetworkCommand::Cycle), 0, &last.trace, last.trainingSet, notation}};
 }
 
 // "Stopped: Range check error." for an error that ended the command outside
@@ -119,6 +106,21 @@ std::string WorkingText(const LastCommand& last, TraceNotation notation) {
     return text;
 }
 
+WorksheetFormat WorksheetFormatOfName(const QString& name) {
+    return WorksheetFormatNamed(QFileInfo(name).suffix().toLower().toStdString()).value_or(WorksheetFormat::Markdown);
+}
+
+std::string WorksheetFileOf(const LastCommand& last, const NetworkState& record, const WorksheetChoices& choices,
+                            WorksheetFormat format) {
+    WorksheetPage page = PageOfTrace(*last.command, last.trace, record);
+    // Worked again from where it started, by the sheet's rule: Korvel's gives the same trace.
+    page = MakeWorksheetPage(page.start, *last.command, std::nullopt,
+                             ChainRule(SheetRule(choices), choices.notation));
+    // The page adds its own period, as korvel-lab's does.
+    if (!last.trace.Failed() && !last.error.isEmpty()) page.error = last.error.toStdString();
+    return WorksheetBytes({page}, choices, format);
+}
+
 std::string WorkingFile(const LastCommand& last, bool csv, TraceNotation notation) {
     if (csv) return TraceCsv(Commands(last, notation));
     std::string content = TraceMarkdown(Commands(last, notation));
@@ -127,16 +129,11 @@ std::string WorkingFile(const LastCommand& last, bool csv, TraceNotation notatio
 }
 
 TWorkingForm::TWorkingForm(TrainerFace& trainer)
-    : QWidget(&trainer.Window(), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : ToolWindowBase(trainer, &trainer.Window(), QStringLiteral("WorkingForm"), QStringLiteral("Working")),
       trainer_(trainer),
       chooser_(AskForWorkingFile),
       worksheetChooser_(AskForWorksheetFile),
       keyChooser_(AskForKeyFile) {
-    setObjectName(QStringLiteral("WorkingForm"));
-    setWindowTitle(QStringLiteral("Working"));
-    // Like the help window, it neither keeps the program running nor ends it.
-    setAttribute(Qt::WA_QuitOnClose, false);
-
     TraceView = new QPlainTextEdit(this);
     TraceView->setObjectName(QStringLiteral("TraceView"));
     TraceView->setAccessibleName(QStringLiteral("Working of the last command"));
@@ -240,8 +237,6 @@ TWorkingForm::TWorkingForm(TrainerFace& trainer)
     connect(SaveWorksheetButton, &QPushButton::clicked, this, [this] { Guarded([this] { SaveWorksheetClick(); }); });
     connect(ExerciseToggle, &QCheckBox::toggled, this, [this](bool on) { Guarded([this, on] { SetExercise(on); }); });
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
-    auto* escape = new QShortcut(QKeySequence::Cancel, this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     resize(kStartWidth, kStartHeight);
     // A closed window is brought up to date when it is shown again.
@@ -261,11 +256,12 @@ void TWorkingForm::Refresh() {
         TraceView->setPlainText(text_);
     } else {
         const QString why =
-            last.command.empty()
+            !last.command
                 ? QStringLiteral("Forward, BackProp, Cycle or a training run shows here every value it stores.")
-                : QStringLiteral("The last training run was made while this window was closed, so its working "
-                                 "was not recorded.\nKeep the window open during a run to see the run's last "
-                                 "sample.");
+                : QStringLiteral(
+                      "The last training run was made while this window was closed, so its working "
+                      "was not recorded.\nKeep the window open during a run to see the run's last "
+                      "sample.");
         text_ = why + u'\n';
         TraceView->setPlainText(why);
     }
@@ -273,8 +269,8 @@ void TWorkingForm::Refresh() {
     SaveButton->setEnabled(shows);
     // An exercise on the next step needs no command before it.
     ExerciseToggle->setEnabled(true);
-    const bool nextStep = InExercise() && !Panel->NextCommand().empty();
-    SaveWorksheetButton->setEnabled((shows && last.command != "train") || nextStep);
+    const bool nextStep = InExercise() && Panel->NextCommand().has_value();
+    SaveWorksheetButton->setEnabled((shows && last.command != NetworkCommand::Train) || nextStep);
     if (InExercise() && !Panel->Shows(shows ? last.trace : Trace())) RebuildExercise(false);
 }
 
@@ -333,36 +329,30 @@ void TWorkingForm::Save(const QString& name, const std::string& content) {
 
 void TWorkingForm::SaveWorksheetClick() {
     const LastCommand& last = trainer_.LastTraced();
-    const bool nextStep = InExercise() && !Panel->NextCommand().empty();
-    if (!nextStep && (!HasTrace() || last.command == "train")) {
+    const bool nextStep = InExercise() && Panel->NextCommand().has_value();
+    if (!nextStep && (!HasTrace() || !last.command || last.command == NetworkCommand::Train)) {
         return;
     }
     const QString name = worksheetChooser_(this);
     if (name.isEmpty()) {
         return;
     }
-    const QString suffix = QFileInfo(name).suffix().toLower();
-    const WorksheetFormat format = suffix == QStringLiteral("pdf")    ? WorksheetFormat::Pdf
-                                   : suffix == QStringLiteral("html") ? WorksheetFormat::Html
-                                                                      : WorksheetFormat::Markdown;
+    const WorksheetFormat format = WorksheetFormatOfName(name);
+    WorksheetChoices choices{Panel->Groups(), false, notation_, Panel->ChosenRule()};
     // The exercise's step when one is set on the next command, else the last command's.
-    const std::optional<ExerciseStep> step = InExercise() ? Panel->CurrentStep() : std::nullopt;
-    const Rule rule = Panel->ChosenRule();
-    WorksheetPage page;
-    if (step) {
-        page = MakeWorksheetPage(step->start, step->command, std::nullopt, ChainRule(rule, notation_));
-    } else {
-        page = PageOfTrace(last.command, last.trace, trainer_.Record());
-        page = MakeWorksheetPage(page.start, last.command, std::nullopt, ChainRule(rule, notation_));
-        if (!last.trace.Failed() && !last.error.isEmpty()) page.error = ErrorBoxText(last.error).toStdString();
-    }
-    WorksheetChoices choices{Panel->Groups(), false, notation_, rule};
-    Save(name, WorksheetBytes({page}, choices, format));
+    const std::optional<ExerciseStep> step = nextStep ? Panel->CurrentStep() : std::nullopt;
+    const auto bytes = [&] {
+        if (!step) return WorksheetFileOf(last, trainer_.Record(), choices, format);
+        return WorksheetBytes(
+            {MakeWorksheetPage(step->start, step->command, std::nullopt, ChainRule(SheetRule(choices), notation_))},
+            choices, format);
+    };
+    Save(name, bytes());
     // And its key, if wanted, in a file of its own.
     const QString keyName = keyChooser_(this);
     if (keyName.isEmpty()) return;
     choices.key = true;
-    Save(keyName, WorksheetBytes({page}, choices, format));
+    Save(keyName, bytes());
 }
 
 void TWorkingForm::SetKeyChooser(WorkingFileChooser chooser) { keyChooser_.Set(std::move(chooser)); }
@@ -390,27 +380,10 @@ void TWorkingForm::RebuildExercise(bool keepAnswers) {
     Panel->Show(HasTrace() ? trainer_.LastTraced().trace : Trace(), notation_, keepAnswers);
 }
 
-void TWorkingForm::Open() {
-    if (!placed_) {
-        placed_ = true;
-        PlaceBesideParent();
-    }
-    show();
-    raise();
-    activateWindow();
-}
-
-void TWorkingForm::PlaceBesideParent() {
-    // First shown beside the trainer, so that both are read together; where
-    // the screen has no room for that, at its left, or else over it, but
-    // always whole on the screen. Afterwards it keeps the place it was given.
-    const QWidget* trainer = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-    if (trainer == nullptr) {
-        return;
-    }
+QSize TWorkingForm::StartSize() const {
     // As tall as the trainer, so the two read as a pair.
-    resize(width(), std::max(trainer->height(), minimumSizeHint().height()));
-    PlaceBesideTrainer(*this, *trainer, kGapToTrainer);
+    const QSize frame = frameGeometry().size() - size();
+    return QSize(width(), std::max(Trainer().Window().height(), minimumSizeHint().height())) + frame;
 }
 
 }  // namespace korvel

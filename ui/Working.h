@@ -11,11 +11,14 @@
 #include <QString>
 #include <QWidget>
 
+#include "engine/Network.h"
 #include "engine/Trace.h"
+#include "sheet/WorksheetFile.h"
 #include "text/Exercise.h"
 #include "text/TraceNotation.h"
 #include "ui/Hook.h"
 #include "ui/LastCommand.h"
+#include "ui/ToolWindowBase.h"
 
 class QCheckBox;
 class QComboBox;
@@ -47,20 +50,24 @@ std::string WorkingText(const LastCommand& last, TraceNotation notation = TraceN
 // What Save... writes: the CSV, or else the Markdown worksheet.
 std::string WorkingFile(const LastCommand& last, bool csv, TraceNotation notation = TraceNotation::Listing);
 
+// Save Worksheet...'s format for a name: .pdf, .html, else Markdown, in any case.
+WorksheetFormat WorksheetFormatOfName(const QString& name);
+// What Save Worksheet... writes for a recorded command: its sheet worked
+// from the record, with the error that ended it when that is no error of
+// one of its own stores.
+std::string WorksheetFileOf(const LastCommand& last, const NetworkState& record, const WorksheetChoices& choices,
+                            WorksheetFormat format);
+
 // The Working window: every value the last Forward, BackProp, Cycle or
 // training run stored, laid out for reading, with Copy and Save... A tool
-// window of the trainer; closing it only hides it, and it comes back where
-// it was. It shows the trainer's LastTraced(), read again whenever the
-// trainer says it changed and whenever the window is shown.
-class TWorkingForm : public QWidget {
+// window of the trainer (see ToolWindowBase), which stays above it. It shows the trainer's LastTraced(), read again
+// whenever the trainer says it changed and whenever the window is shown.
+class TWorkingForm : public ToolWindowBase {
     Q_OBJECT
 
 public:
     explicit TWorkingForm(TrainerFace& trainer);
-
-    // Shows the window and gives it the focus; the first time beside the
-    // trainer, afterwards where it was left.
-    void Open();
+    QSize StartSize() const override;
 
     // What the window shows, as plain text: what Copy puts on the clipboard.
     QString Text() const;
@@ -108,7 +115,6 @@ private:
     // Shows the trainer's last traced command, or why there is none.
     void Refresh();
     bool HasTrace() const;
-    void PlaceBesideParent();
 
     // Makes the exercise anew from the trainer's last command; with
     // keepAnswers, what was typed into a blank that is still one stays.
@@ -121,7 +127,6 @@ private:
     Hook<WorkingFileChooser> keyChooser_;
     bool ruleChosen_ = false;  // the rule no longer follows the notation
     QString text_;
-    bool placed_ = false;
     TraceNotation notation_ = TraceNotation::Listing;
 };
 

@@ -3,18 +3,25 @@
 //   reference  the default survey, 40 rates (0.05 ... 2) x 20 momenta
 //              (0 ... 0.95) x 10 seeds = 8,000 runs = 2 x 10^8 samples, each
 //              run from its own random start weights
+//   values     the grid of bench/survey/compare.sh and the README's table:
+//              40 rates x 20 momenta x 5 seeds = 4,000 runs = 10^8 samples,
+//              every run from the start values
 //   weights    a start-weight map, Weight5 (-4 ... 4) x Weight6 (-4 ... 4), 64 x
 //              64 cells x 5 seeds = 20,480 runs, random starts, rate 0.1,
 //              momentum 0.3
 //
-//   survey_bench [--engine lanes|scalar] [--repeat N] [--survey reference|weights] [THREADS ...]
+//   survey_bench [--engine lanes|scalar] [--repeat N] [--survey reference|values|weights] [THREADS ...]
 //
 // One line per survey and thread count: the best and median wall time of N
 // surveys, ns per run-sample, core-ns per run-sample (the wall time times the
-// threads), the speed-up against the first count, and the share of samples
-// the lanes handed to the scalar engine. Last, how long a cancel takes to
+// threads), CPU ns per run-sample (the process's CPU time over the survey: on
+// a shared machine the figure to compare, as other work does not count in
+// it), the speed-up against the first count, and the share of samples the
+// lanes handed to the scalar engine. Last, how long a cancel takes to
 // come back while every thread is busy.
 #include <QCoreApplication>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +49,13 @@ SurveySettings ReferenceSurvey() {
     return settings;
 }
 
+SurveySettings ValuesSurvey() {
+    SurveySettings settings = ReferenceSurvey();
+    settings.StartChoice = SurveyStart::Values;
+    settings.SeedCount = 5;
+    return settings;
+}
+
 SurveySettings WeightsSurvey() {
     SurveySettings settings = ReferenceSurvey();
     settings.Y = {SurveyVariable::Weight5, AxisValues({-4.0, 4.0, 64})};
@@ -54,16 +68,24 @@ struct Grid {
     const char* name;
     SurveySettings (*settings)();
 };
-const Grid kGrids[] = {{"reference", ReferenceSurvey}, {"weights", WeightsSurvey}};
+const Grid kGrids[] = {{"reference", ReferenceSurvey}, {"values", ValuesSurvey}, {"weights", WeightsSurvey}};
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double TimeOnce(const SurveySettings& settings, int threads, std::uint64_t& redone) {
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double TimeOnce(const SurveySettings& settings, int threads, std::uint64_t& redone, double& cpu) {
     Survey survey(settings, threads);
+    const double cpuStart = ProcessCpuSeconds();
     const auto start = Clock::now();
     survey.Start();
     survey.Wait();
     const double seconds = Seconds(Clock::now() - start);
+    cpu = ProcessCpuSeconds() - cpuStart;
     if (survey.RunsDone() != survey.RunCount()) std::abort();
     redone = survey.RedoneSamples();
     return seconds;
@@ -106,26 +128,33 @@ int main(int argc, char** argv) {
         }
     }
     if (threads.empty()) threads = {1, 2, 4, 8, 15};
-    if (grids.empty()) grids = {&kGrids[0], &kGrids[1]};
+    if (grids.empty()) grids = {&kGrids[0], &kGrids[1], &kGrids[2]};
 
     for (const Grid* grid : grids) {
         const SurveySettings settings = grid->settings();
         const double samples = static_cast<double>(settings.RunCount()) * kSamplesPerRun * settings.Trainings;
         std::printf("%s survey, %s engine: %zu runs, %.0f samples, best and median of %d\n", grid->name,
                     engine == SurveyEngine::Lanes ? "lanes" : "scalar", settings.RunCount(), samples, repeat);
-        std::printf("%8s %10s %10s %16s %18s %9s %12s\n", "threads", "best s", "median s", "ns/run-sample",
-                    "core-ns/run-sample", "speed-up", "redone");
+        std::printf("%8s %10s %10s %16s %18s %17s %9s %12s\n", "threads", "best s", "median s", "ns/run-sample",
+                    "core-ns/run-sample", "cpu-ns/run-sample", "speed-up", "redone");
         double first = 0.0;
         for (const int t : threads) {
-            std::vector<double> times;
+            std::vector<double> times, cpus;
             std::uint64_t redone = 0;
-            for (int r = 0; r < repeat; ++r) times.push_back(TimeOnce(settings, t, redone));
+            for (int r = 0; r < repeat; ++r) {
+                double cpu = 0.0;
+                times.push_back(TimeOnce(settings, t, redone, cpu));
+                cpus.push_back(cpu);
+            }
             std::sort(times.begin(), times.end());
+            std::sort(cpus.begin(), cpus.end());
+            const double cpu = cpus[(cpus.size() - 1) / 2];
             const double best = times.front();
             const double median = times[(times.size() - 1) / 2];
             if (first == 0.0) first = median;
-            std::printf("%8d %10.3f %10.3f %16.2f %18.1f %8.2fx %11.2e\n", t, best, median, median * 1e9 / samples,
-                        median * 1e9 * t / samples, first / median, static_cast<double>(redone) / samples);
+            std::printf("%8d %10.3f %10.3f %16.2f %18.1f %17.1f %8.2fx %11.2e\n", t, best, median,
+                        median * 1e9 / samples, median * 1e9 * t / samples, cpu * 1e9 / samples, first / median,
+                        static_cast<double>(redone) / samples);
             std::fflush(stdout);
         }
     }

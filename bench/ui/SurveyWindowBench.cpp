@@ -35,6 +35,7 @@
 
 #include "survey/Survey.h"
 #include "ui/Frame.h"
+#include "ui/StartKorvel.h"
 #include "ui/SurveyWindow.h"
 #include "ui/Unit1.h"
 
@@ -125,9 +126,10 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     TForm1 form;
+    ToolWindows tools(form);
     form.show();
     form.Survey1Click();
-    SurveyWindow& window = *form.SurveyWindow1;
+    SurveyWindow& window = *tools.Survey();
     window.SetThreads(threads);
     window.StartValues->setChecked(true);
     window.SeedCount->setText(QStringLiteral("5"));  // the reference grid: 40 x 20 x 5 from the start values

@@ -13,6 +13,7 @@
 #include "ui/Frame.h"
 #include "ui/NetworkView.h"
 #include "ui/NetworkWindow.h"
+#include "ui/StartKorvel.h"
 #include "ui/TrainerRecord.h"
 #include "ui/Unit1.h"
 
@@ -23,6 +24,7 @@ namespace {
 // with the Network window open every report also redraws the network and the rows.
 void RunInWindow(benchmark::State& state, bool workingOpen, bool networkOpen = false) {
     TForm1 form;
+    ToolWindows tools(form);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) {
         state.SkipWithError("window not exposed");
@@ -33,7 +35,7 @@ void RunInWindow(benchmark::State& state, bool workingOpen, bool networkOpen = f
     }
     if (networkOpen) {
         form.Network1Click();
-        if (!QTest::qWaitForWindowExposed(form.NetworkWindow1)) {
+        if (!QTest::qWaitForWindowExposed(tools.Network())) {
             state.SkipWithError("Network window not exposed");
             return;
         }

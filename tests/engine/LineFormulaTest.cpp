@@ -36,7 +36,7 @@ TEST(LineFormula, EveryLineOfEitherRulesStepGivesBackItsStoredBits) {
     std::size_t lines = 0;
     for (const NetworkState& start : {NetworkState(), stepped, edited, drawn}) {
         for (StepRule rule : {StepRule::Korvel, StepRule::Textbook}) {
-            for (std::string_view command : {"forward", "backprop", "cycle"}) {
+            for (NetworkCommand command : {NetworkCommand::Forward, NetworkCommand::BackProp, NetworkCommand::Cycle}) {
                 NetworkState net = start;
                 Trace trace;
                 WorkCommand(rule, command, net, trace);
@@ -46,7 +46,7 @@ TEST(LineFormula, EveryLineOfEitherRulesStepGivesBackItsStoredBits) {
                     const std::optional<long double> wide = WorkLine(*e.step, operands);
                     ASSERT_TRUE(wide.has_value()) << e.step->name << " " << e.step->formula;
                     EXPECT_EQ(std::bit_cast<std::uint32_t>(StoreSingle(*wide)), std::bit_cast<std::uint32_t>(e.value))
-                        << command << " " << e.step->name << " " << e.step->link << ": " << e.step->formula;
+                        << CommandWord(command) << " " << e.step->name << " " << e.step->link << ": " << e.step->formula;
                     ++lines;
                 }
             }
@@ -58,7 +58,7 @@ TEST(LineFormula, EveryLineOfEitherRulesStepGivesBackItsStoredBits) {
 TEST(LineFormula, OtherOperandsGiveTheFormulasValueAndAWrongCountGivesNothing) {
     NetworkState net;
     Trace trace;
-    WorkCommand(StepRule::Textbook, "backprop", net, trace);
+    WorkCommand(StepRule::Textbook, NetworkCommand::BackProp, net, trace);
     const TraceStep& outError = *trace.Entries()[0].step;   // (t − o)·o(1 − o)
     const TraceStep& change = *trace.Entries()[3].step;     // η·δ₅·h₃ + α·Δw₅₃(t−1)
     const TraceStep& weight = *trace.Entries()[4].step;     // w₅₃ + Δw₅₃

@@ -502,7 +502,7 @@ TEST(TextbookChain, ACycleIsTheFormulasWorkedLineByLine) {
         SCOPED_TRACE(c.name);
         NetworkState textbook = c.start;
         Trace chain;
-        WorkCommand(StepRule::Textbook, "cycle", textbook, chain);
+        WorkCommand(StepRule::Textbook, NetworkCommand::Cycle, textbook, chain);
         NetworkState korvel = c.start;
         Trace own;
         Cycle(
@@ -560,7 +560,7 @@ TEST(TextbookChain, ABackPropWorkedByHand) {
     n.OldDelta5 = 0.25f;
     const float w1 = n.Weight1;
     Trace trace;
-    WorkCommand(StepRule::Textbook, "backprop", n, trace);
+    WorkCommand(StepRule::Textbook, NetworkCommand::BackProp, n, trace);
     const std::vector<TraceEntry>& e = trace.Entries();
     ASSERT_EQ(e.size(), 30u);
     struct Line {
@@ -599,7 +599,7 @@ TEST(TextbookChain, AStoreThatRaisesEndsItThere) {
     n.OldDelta5 = 3e38f;
     n.Momentum = 1.0f;
     Trace trace;
-    EXPECT_THROW(WorkCommand(StepRule::Textbook, "backprop", n, trace), EOverflow);
+    EXPECT_THROW(WorkCommand(StepRule::Textbook, NetworkCommand::BackProp, n, trace), EOverflow);
     ASSERT_EQ(trace.Entries().size(), 5u);  // three δ, Δw₅₃, then w₅₃ raised
     EXPECT_EQ(trace.Entries().back().step->name, "Weight5");
     EXPECT_EQ(trace.Entries().back().error, "Floating point overflow");

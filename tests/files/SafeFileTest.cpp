@@ -1,6 +1,6 @@
-// The safe writer's hold on descriptors: one it borrows stays the caller's,
-// and its own never take a standard stream's number; and the signals that
-// end a save under way.
+// The safe writer's hold on descriptors: the paths that name one, one it
+// borrows stays the caller's, and its own never take a standard stream's
+// number; and the signals that end a save under way.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,6 +43,18 @@ std::string Drain(int fd) {
 }
 
 bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+std::vector<std::string> Entries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // A save to a stream the program was given, by its path or its number,
 // leaves the stream open: closing it freed the number for the next file the
@@ -155,6 +168,119 @@ TEST(SaveEndedBySignal, AFileSizeLimitLeavesNoTemporaryFile) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+}
+
+// A path to one of the process's own descriptors, by whatever links, is
+// that descriptor; nothing else is, not even another process's.
+TEST(DescriptorPath, TheProcesssOwnDescriptorsAndNothingElse) {
+    Folder dir;
+    std::filesystem::create_symlink("/dev/stdout", dir.path / "out");
+    std::filesystem::create_symlink("../../dev/fd", dir.path / "fds");
+    const std::string pid = std::to_string(::getpid());
+    const struct {
+        std::string path;
+        int fd;
+    } cases[] = {
+        {"/dev/stdout", 1},
+        {"/dev/stderr", 2},
+        {"/dev/stdin", 0},
+        {"/dev/fd/7", 7},
+        {"/proc/self/fd/3", 3},
+        {"/proc/" + pid + "/fd/5", 5},
+        {"/proc/thread-self/fd/1", 1},
+        {"/dev/./stdout", 1},
+        {"/dev/fd/../fd/6", 6},  // .. of a link is its target's parent, as the system takes it
+        {(dir.path / "out").string(), 1},
+        {(dir.path / "fds" / "4").string(), 4},
+        {"/dev/null", -1},
+        {"/proc/self/fd", -1},
+        {"/dev/fd/1/x", -1},
+        {"/proc/1/fd/1", ::getpid() == 1 ? 1 : -1},
+        {"/proc/self/fdinfo/1", -1},
+        {(dir.path / "missing").string(), -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DescriptorNamedBy(c.path), c.fd) << c.path;
+}
+
+// A descriptor that takes no writing is refused when the writer is made, as
+// a file that cannot be written is, so that a survey says so before its
+// first run and not after its last: one open only for reading (--csv
+// /dev/stdin), and a number that is open for nothing.
+TEST(DescriptorPath, ADescriptorThatTakesNoWritingIsRefusedAtOnce) {
+    Folder dir;
+    const auto file = dir.path / "read-only";
+    std::ofstream(file) << "x";
+    const int reading = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reading, 0);
+    const int unused = ::dup(reading);  // a number free again once closed
+    ASSERT_GE(unused, 0);
+    ::close(unused);
+    for (const int fd : {reading, unused}) {
+        SCOPED_TRACE(fd);
+        EXPECT_THROW(SafeFileWriter("/dev/fd/" + std::to_string(fd), SafeFileWriter::Devices::WriteInto), FileError);
+        EXPECT_THROW(SafeFileWriter{fd}, FileError);
+    }
+    ::close(reading);
+    EXPECT_EQ(Entries(dir.path), std::vector<std::string>{"read-only"});
+}
+
+// A descriptor path names a stream the program was given, never one it
+// opened itself: `survey --csv runs.csv --png /dev/fd/5` put the map into a
+// scratch file of the program's own and exited 0, and a save's temporary
+// file can be named the same way. Such a descriptor is refused, and the
+// other save is whole.
+TEST(DescriptorPath, TheProgramsOwnDescriptorIsNoStreamToWriteThrough) {
+    Folder dir;
+    SafeFileWriter first(dir.path / "runs.csv", SafeFileWriter::Devices::WriteInto);
+    first.Write("rows\n");
+    int own = -1;  // the temporary file's descriptor: the newest one that names it
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(entry.path(), ec);
+        if (!ec && target.parent_path() == dir.path) own = std::max(own, std::stoi(entry.path().filename().string()));
+    }
+    ASSERT_GE(own, 0);
+    EXPECT_THROW(SafeFileWriter("/dev/fd/" + std::to_string(own), SafeFileWriter::Devices::WriteInto), FileError);
+    first.Commit();
+    EXPECT_EQ(Slurp(dir.path / "runs.csv"), "rows\n");
+}
+
+// A save under way when a signal ends the program leaves no temporary file:
+// a Ctrl+C or kill (SIGINT, SIGTERM), a closed terminal (SIGHUP), the
+// reader of the standard output gone (SIGPIPE), as when `korvel-lab survey
+// --csv - --png map.png | head` ends while the map's file is being made, and
+// every other signal whose default action ends a program (a timer, a user's
+// signal, a limit).
+TEST(SaveEndedBySignal, EverySignalThatEndsTheProgramLeavesNoTemporaryFile) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                             SIGXCPU, SIGXFSZ, SIGRTMIN, SIGRTMAX}) {
+        SCOPED_TRACE(strsignal(signal));
+        Folder dir;
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            // Whatever the test runner's parent chose, the child hears the signal.
+            ::signal(signal, SIG_DFL);
+            InstallTemporaryFileCleanup();
+            SafeFileWriter writer(dir.path / "net.kvl", SafeFileWriter::Devices::Refuse);
+            writer.Write("half a file");
+            [[maybe_unused]] const ssize_t told = ::write(ready[1], "x", 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        const ssize_t got = ::read(ready[0], &byte, 1);  // 0 when the child ended before
+        ::close(ready[0]);
+        ASSERT_EQ(got, 1);
+        ASSERT_EQ(Entries(dir.path).size(), 1u) << "the temporary file is there";
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "ends as the signal ends a program";
+        EXPECT_EQ(Entries(dir.path), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

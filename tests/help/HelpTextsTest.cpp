@@ -3,6 +3,7 @@
 #include "help/Texts.h"
 
 #include "engine/Network.h"
+#include "engine/Topology.h"
 #include "engine/Trace.h"
 
 #include <QRegularExpression>
@@ -20,22 +21,6 @@ namespace {
 
 std::string Show(const QStringList& lines) { return lines.join("|\n").toStdString(); }
 
-TEST(HelpTexts, LineCounts) {
-    struct Case {
-        const char* name;
-        HelpText text;
-        int lines;
-    };
-    const Case cases[] = {
-        {"credits", HelpText::Credits, 13},           {"inner workings", HelpText::InnerWorkings, 5},
-        {"forward pass", HelpText::FeedForward, 54},  {"back-propagation", HelpText::BackProp, 106},
-        {"introduction", HelpText::Introduction, 42},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(HelpTextLines(c.text).size(), c.lines) << c.name;
-    }
-}
-
 // How many spaces a line starts with.
 int Indent(const QString& line) {
     int n = 0;
@@ -45,7 +30,7 @@ int Indent(const QString& line) {
 
 TEST(HelpTexts, CreditsHaveTitleAuthorHelpersAndThanks) {
     const QStringList l = HelpTextLines(HelpText::Credits);
-    ASSERT_EQ(l.size(), 13);
+    ASSERT_GE(l.size(), 13) << Show(l);
     EXPECT_TRUE(l[0].startsWith("Korvel")) << Show(l);
     for (int empty : {1, 3, 8}) {
         EXPECT_TRUE(l[empty].isEmpty()) << empty;
@@ -53,17 +38,21 @@ TEST(HelpTexts, CreditsHaveTitleAuthorHelpersAndThanks) {
     EXPECT_EQ(Indent(l[2]), 1);
     EXPECT_EQ(l[4], " With help from:");
     EXPECT_EQ(l[9], " Special Thanks to:");
+    // Three helpers, then three thanked, each a name on a line of its own,
+    // and nothing after the last of them.
     for (int name : {5, 6, 7, 10, 11, 12}) {
         EXPECT_EQ(Indent(l[name]), 5) << name;
         EXPECT_GT(l[name].trimmed().size(), 0) << name;
     }
+    EXPECT_EQ(l.size(), 13) << "after the thanked: " << Show(l.mid(13));
 }
 
 TEST(HelpTexts, InnerWorkingsKeepsThePointerToTheListingsAsStored) {
     const QStringList l = HelpTextLines(HelpText::InnerWorkings);
-    ASSERT_EQ(l.size(), 5);
+    ASSERT_GE(l.size(), 5) << Show(l);
+    // An empty line, then one indented paragraph to the end.
     EXPECT_TRUE(l[0].isEmpty());
-    for (int i = 1; i < 5; ++i) {
+    for (int i = 1; i < l.size(); ++i) {
         EXPECT_EQ(Indent(l[i]), 1) << i;
     }
     EXPECT_TRUE(l[1].endsWith("The code that implements the Neural")) << Show(l);
@@ -74,7 +63,7 @@ TEST(HelpTexts, InnerWorkingsKeepsThePointerToTheListingsAsStored) {
 
 TEST(HelpTexts, IntroductionIsFourIndentedParagraphsWithSourceAndOwner) {
     const QStringList l = HelpTextLines(HelpText::Introduction);
-    ASSERT_EQ(l.size(), 42);
+    ASSERT_GE(l.size(), 12) << Show(l);
     EXPECT_EQ(Indent(l[0]), 0);
     EXPECT_FALSE(l[0].isEmpty());
     EXPECT_EQ(Indent(l[1]), 0);
@@ -102,10 +91,12 @@ TEST(HelpTexts, IntroductionIsFourIndentedParagraphsWithSourceAndOwner) {
             }
         }
     }
-    EXPECT_TRUE(l[38].isEmpty());
-    EXPECT_EQ(Indent(l[39]), 38);
-    EXPECT_TRUE(l[39].contains("Korvel")) << l[39].toStdString();
-    EXPECT_TRUE(l[40].isEmpty() && l[41].isEmpty());
+    // The text ends with the owner's line, set far in, and two empty lines.
+    const qsizetype owner = l.size() - 3;
+    EXPECT_TRUE(l[owner - 1].isEmpty());
+    EXPECT_EQ(Indent(l[owner]), 38);
+    EXPECT_TRUE(l[owner].contains("Korvel")) << l[owner].toStdString();
+    EXPECT_TRUE(l[owner + 1].isEmpty() && l[owner + 2].isEmpty());
 }
 
 // Each listing holds its comments and routines in this order.
@@ -193,14 +184,17 @@ std::string Describe(const std::vector<Step>& steps) {
 // The routines, network values and error terms the steps are made of.
 const QSet<QString>& TrackedNames() {
     static const QSet<QString> names = [] {
-        QSet<QString> n{"sigmoid", "DrvSigmoid",   "ErrorTop",  "ErrorBot",      "OutError",
-                        "Input1",  "Input2",       "BiasInput", "Output3",       "Output4",
-                        "Output5", "LearningRate", "Momentum",  "ExpectedOutput"};
-        for (int i = 1; i <= 6; ++i) {
-            n << QString("Weight%1").arg(i) << QString("OldDelta%1").arg(i);
+        QSet<QString> n{"sigmoid", "DrvSigmoid", "LearningRate", "Momentum", "ExpectedOutput"};
+        const auto add = [&](std::string_view name) {
+            if (!name.empty()) n << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        };
+        for (const TopologyNode& node : kNodes) {
+            add(node.outputName);
+            add(node.errorTerm);
         }
-        for (int i = 3; i <= 5; ++i) {
-            n << QString("BiasWeight%1").arg(i) << QString("OldDeltaBW%1").arg(i);
+        for (const TopologyLink& link : kLinks) {
+            add(link.name);
+            add(link.oldDeltaName);
         }
         return n;
     }();

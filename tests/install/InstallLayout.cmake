@@ -3,7 +3,7 @@
 # files, and the metainfo launches the installed entry. Both programs have
 # their manual page, and the package documents are there.
 #
-# cmake -DBUILD_DIR=... -DPREFIX=... -P InstallLayout.cmake
+# cmake -DBUILD_DIR=... -DPREFIX=... -DLAB_MANPAGE=ON|OFF -P InstallLayout.cmake
 
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -30,7 +30,12 @@ expect_file(share/icons/hicolor/scalable/apps/korvel.svg)
 expect_file(bin/korvel)
 expect_file(bin/korvel-lab)
 expect_file(share/man/man1/korvel.1.gz)
-expect_file(share/man/man1/korvel-lab.1.gz)
+# Left out of a build that found no help2man, and said so at its configure.
+if(LAB_MANPAGE)
+    expect_file(share/man/man1/korvel-lab.1.gz)
+elseif(EXISTS ${PREFIX}/share/man/man1/korvel-lab.1.gz)
+    message(FATAL_ERROR "korvel-lab.1.gz is installed by a build without its page")
+endif()
 expect_file(share/doc/korvel/copyright)
 expect_file(share/doc/korvel/changelog.gz)
 

@@ -2,7 +2,7 @@
 # DEB), checks that it carries the manual pages and the documents Debian asks
 # for, and runs lintian on it: any error fails, and so does a missing lintian.
 #
-# cmake -DCPACK=cpack -DBUILD_DIR=... -DWORK_DIR=... [-DLINTIAN=/usr/bin/lintian] -P Package.cmake
+# cmake -DCPACK=cpack -DBUILD_DIR=... -DWORK_DIR=... [-DLINTIAN=/usr/bin/lintian] -DLAB_MANPAGE=ON|OFF -P Package.cmake
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -22,10 +22,15 @@ if(NOT rc EQUAL 0)
     message(FATAL_ERROR "dpkg-deb cannot read ${debs}")
 endif()
 set(failures "")
+# Left out of a build that found no help2man, and said so at its configure.
+set(lab_manpage "")
+if(LAB_MANPAGE)
+    set(lab_manpage usr/share/man/man1/korvel-lab.1.gz)
+endif()
 foreach(path usr/bin/korvel usr/bin/korvel-lab
-             usr/share/man/man1/korvel.1.gz usr/share/man/man1/korvel-lab.1.gz
+             usr/share/man/man1/korvel.1.gz
              usr/share/doc/korvel/copyright usr/share/doc/korvel/changelog.gz
-             usr/share/applications/korvel.desktop)
+             usr/share/applications/korvel.desktop ${lab_manpage})
     string(FIND "${contents}" " ./${path}\n" at)
     if(at EQUAL -1)
         list(APPEND failures "the package lacks /${path}")

@@ -138,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TraceCommand, FailingCommandPrintsTheTraceUpToTheStoreThenTheError) {
     const Result r = RunTrace({"--set", "LearningRate=1e30", "--format", "csv"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "korvel-lab: Floating point overflow.\n");
+    // Said by the command, as every message of korvel-lab trace is.
+    EXPECT_EQ(r.err, "korvel-lab trace: Floating point overflow.\n");
     // The last row is the store that raised, without a value.
     const std::string last = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
     EXPECT_EQ(last, "cycle,1,29,delta,LearningRate × ErrorTop × BiasInput,,\n");
@@ -287,7 +288,7 @@ std::string DirectTrainCsv(std::span<const korvel::XorPattern> rows, std::string
     for (int run = 1; run <= repeats; ++run) {
         korvel::Trace& trace = traces[static_cast<std::size_t>(run - 1)];
         korvel::TrainRows(net, random, unheard, rows, trace);
-        commands.push_back({"train", run, &trace, caption});
+        commands.push_back({korvel::NetworkCommand::Train, run, &trace, caption});
     }
     return korvel::TraceCsv(commands);
 }
@@ -408,7 +409,7 @@ TEST(TraceCommand, SeveralRunsPrintWhatTheRendererMakesOfThemAll) {
             std::vector<korvel::TracedCommand> commands;
             for (int run = 1; run <= 3; ++run) {
                 korvel::Trace& trace = traces[static_cast<std::size_t>(run - 1)];
-                commands.push_back({"cycle", run, &trace, "XOR", notation});
+                commands.push_back({korvel::NetworkCommand::Cycle, run, &trace, "XOR", notation});
                 try {
                     korvel::Cycle(
                         net, [](int) {}, trace);
@@ -509,13 +510,13 @@ TEST(TraceCommand, TextbookValueExactlyWhereTheRulesStoreDifferentValues) {
         std::istringstream lines(csv.out);
         std::string line;
         std::getline(lines, line);
-        EXPECT_EQ(line, "command,repeat,index,name,formula,value,field_text,symbol,textbook_value");
+        EXPECT_EQ(line, "command,repeat,index,name,formula,value,field_text,symbol,textbook_value,textbook_error");
         std::vector<std::string> found;
         std::vector<std::string> foundValues;
         const std::string lastRun = c.args.size() >= 4 && c.args[3] == "2" ? "2" : "1";
         while (std::getline(lines, line)) {
             const std::vector<std::string> cells = CsvCells(line);
-            ASSERT_EQ(cells.size(), 9u) << line;
+            ASSERT_EQ(cells.size(), 10u) << line;
             if (cells[1] != lastRun || cells[8].empty()) continue;
             found.push_back(cells[2] + " " + cells[3]);
             char text[32];

@@ -60,7 +60,7 @@ std::size_t CountOf(const std::string& text, std::string_view what) {
 }
 
 // The values of the blanks of one command worked from a start, as Korvel stores them.
-std::vector<std::string> BlankValues(const korvel::NetworkState& start, std::string_view command) {
+std::vector<std::string> BlankValues(const korvel::NetworkState& start, korvel::NetworkCommand command) {
     const korvel::WorksheetPage page = korvel::MakeWorksheetPage(start, command, std::nullopt);
     std::vector<std::string> values;
     for (const korvel::FormLine& line :
@@ -75,7 +75,7 @@ TEST(WorksheetCommand, TheKeysValuesAreTheTracesInEveryFormatAndTheSheetHasTheBl
     korvel::NetworkState start;
     start.Input1 = 1.0f;
     start.ExpectedOutput = 1.0f;
-    const std::vector<std::string> values = BlankValues(start, "cycle");
+    const std::vector<std::string> values = BlankValues(start, korvel::NetworkCommand::Cycle);
     ASSERT_FALSE(values.empty());
     for (const char* format : {"pdf", "html", "md"}) {
         SCOPED_TRACE(format);
@@ -151,7 +151,7 @@ TEST(WorksheetCommand, AClassSetHasAStartStateAndARowForEverySeedInTheSheetsAndT
         EXPECT_EQ(RowOf(page), row);
         EXPECT_EQ(RowOf(keyPage), row);
         EXPECT_NE(keyPage.find(korvel::FormatFieldNumber(start.Weight5)), std::string::npos);
-        EXPECT_NE(keyPage.find(BlankValues(start, "cycle").back()), std::string::npos);
+        EXPECT_NE(keyPage.find(BlankValues(start, korvel::NetworkCommand::Cycle).back()), std::string::npos);
     }
     EXPECT_EQ(starts.size(), 30u);
     EXPECT_EQ(rows.size(), 4u) << "30 sheets draw every row of the set";
@@ -208,7 +208,7 @@ TEST(WorksheetCommand, APdfSheetDefinesItsTermsNamesEveryLineAndLeaksNoAnswer) {
         int row = -1;
         const korvel::NetworkState start = korvel::RandomStartAndRow(korvel::NetworkState(), 5, row);
         korvel::WorksheetPage page = korvel::MakeWorksheetPage(
-            start, "cycle", 5u,
+            start, korvel::NetworkCommand::Cycle, 5u,
             std::string_view(c.rule) == "korvel" ? korvel::StepRule::Korvel : korvel::StepRule::Textbook);
         const korvel::WorksheetChoices choices{
             {korvel::BlankGroup::Outputs, korvel::BlankGroup::ErrorTerms, korvel::BlankGroup::NewWeights},
@@ -293,6 +293,26 @@ TEST(WorksheetCommand, TheSheetsAndTheirKeyAreSavedTogether) {
     EXPECT_EQ(left, std::vector<std::string>{}) << "no temporary file left";
 }
 
+// With --random-start, a weight given with --set is kept on every sheet and
+// only the others are drawn; a note says so.
+TEST(WorksheetCommand, ASetWeightIsKeptOnEverySheetOfAClassSet) {
+    const std::string sheet = In("kept.md");
+    const LabResult run = RunWorksheet({"--set", "Weight1=5", "--set", "Input1=1", "--random-start", "3", "--count",
+                                        "2", "--format", "md", "--output", sheet});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "korvel-lab worksheet: --set Weight1 is kept on every sheet; --random-start draws the other weights\n");
+    const std::string text = ReadWholeFile(sheet);
+    for (const std::uint32_t seed : {3u, 4u}) {
+        const korvel::NetworkState drawn = korvel::RandomStart(korvel::NetworkState(), seed);
+        EXPECT_NE(text.find("| Weight2 | " + korvel::FormatFieldNumber(drawn.Weight2) + " |"), std::string::npos)
+            << seed;
+    }
+    EXPECT_EQ(CountOf(text, "| Weight1 | 5 |"), 2u) << text.substr(0, 1500);
+    // Without --random-start there is nothing to keep, and nothing to say.
+    EXPECT_EQ(RunWorksheet({"--set", "Weight1=5", "--format", "md", "--output", sheet}).err, "");
+}
+
 struct Mistake {
     const char* name;
     std::vector<std::string> args;
@@ -354,6 +374,11 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"BadSeed",
                 {"--random-start", "-1", "--format", "pdf", "--output", "@never.pdf"},
                 "--random-start '-1' is not a whole number from 0 to 4294967295"},
+        Mistake{
+            "NoBlankInTheCommand",
+            {"--blank", "new-weights,error-terms", "--command", "forward", "--format", "md", "--output", "@never.pdf"},
+            "--blank new-weights,error-terms: --command forward stores none of it, so the sheet would have no "
+            "blank"},
         Mistake{"TrainIsNoSheet",
                 {"--command", "train", "--format", "pdf", "--output", "@never.pdf"},
                 "--command 'train' is not forward, backprop or cycle"}),

@@ -11,6 +11,7 @@
 #include "engine/Network.h"
 #include "engine/Trace.h"
 #include "picture/NetworkParts.h"
+#include "tests/support/Relabelled.h"
 
 namespace korvel {
 namespace {
@@ -52,6 +53,15 @@ TEST(NetworkParts, TraceFactsOfABackPropAreItsErrorTermsAndChanges) {
     // Weight1: momentum share 0.25 × 0.3, a fresh change of rate × ErrorTop × Input1.
     EXPECT_FLOAT_EQ(facts.changes[0]->momentumShare, 0.25f * 0.3f);
     EXPECT_FLOAT_EQ(facts.changes[0]->freshChange, 0.1f * *facts.errorTerms[1] * 1.0f);
+
+    // Worded otherwise, the same steps are the same facts.
+    const TraceFacts reworded = TraceFactsOf(test::Relabelled(trace).trace());
+    EXPECT_EQ(reworded.errorTerms, facts.errorTerms);
+    for (std::size_t i = 0; i < kLinkCount; ++i) {
+        ASSERT_TRUE(reworded.changes[i]) << NetworkLinks()[i].name;
+        EXPECT_EQ(reworded.changes[i]->newValue, facts.changes[i]->newValue) << NetworkLinks()[i].name;
+        EXPECT_EQ(reworded.changes[i]->freshChange, facts.changes[i]->freshChange) << NetworkLinks()[i].name;
+    }
 
     // A forward pass has neither.
     Trace forward;

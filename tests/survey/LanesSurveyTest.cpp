@@ -64,9 +64,7 @@ protected:
 TEST_P(LanesSurveyOnEveryTarget, TruthTableGridsGiveTheScalarBytes) {
     for (const char* name : {"and", "nor", "xnor"}) {
         SurveySettings settings = Grid({0.1, 3.0, 9}, {0.0, 0.9, 4}, 2);
-        const auto& rows = FindTruthTable(name)->rows;
-        settings.Rows.assign(rows.begin(), rows.end());
-        settings.PatternsName = name;
+        settings.Set = SetOf(*FindTruthTable(name));
         ExpectSameBytes(settings, name);
     }
 }
@@ -83,8 +81,7 @@ TEST_P(LanesSurveyOnEveryTarget, GridsFromOtherStartRecordsGiveTheScalarBytes) {
         ExpectSameBytes(settings, ("weights drawn with seed " + std::to_string(seed)).c_str());
     }
     SurveySettings custom = Grid({0.5, 1.5, 3}, {0.3, 0.6, 2}, 3);
-    custom.Rows = {{0.25f, -1.0f, 0.5f}, {2.0f, 0.125f, 1.0f}, {-0.5f, 0.75f, 0.0f}};
-    custom.PatternsName = "custom";
+    custom.Set = CustomSet({{0.25f, -1.0f, 0.5f}, {2.0f, 0.125f, 1.0f}, {-0.5f, 0.75f, 0.0f}});
     ExpectSameBytes(custom, "custom rows");
 }
 

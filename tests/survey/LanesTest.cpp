@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/Errors.h"
+#include "engine/FloatEnvironment.h"
 #include "engine/Network.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
@@ -345,6 +346,7 @@ struct RunCase {
     float rate, momentum;
     std::uint32_t seed;
     std::vector<XorPattern> rows;
+    std::uint32_t advance = 0;  // draws made before the run, so runs start at any word of the generator
 };
 
 std::vector<XorPattern> Table(const char* name) {
@@ -374,8 +376,14 @@ struct RunOutcomeBits {
     std::vector<std::pair<std::int32_t, std::uint32_t>> reports;
     int finished = 0;
     std::string error;
-    std::uint32_t nextDraw = 0;
+    std::vector<std::uint32_t> nextDraws;  // more than a block of the twister's words
 };
+
+std::vector<std::uint32_t> NextDraws(Random& random) {
+    std::vector<std::uint32_t> draws(700);
+    for (std::uint32_t& d : draws) d = random.Next31();
+    return draws;
+}
 
 NetworkState StartOf(const RunCase& c) {
     NetworkState net;
@@ -393,6 +401,7 @@ RunOutcomeBits ScalarRun(const RunCase& c, int trainings) {
     out.net = StartOf(c);
     Random random;
     random.Seed(c.seed);
+    for (std::uint32_t i = 0; i < c.advance; ++i) random.Next15();
     KeepReports listener;
     try {
         for (int t = 0; t < trainings; ++t) TrainRows(out.net, random, listener, c.rows);
@@ -401,7 +410,7 @@ RunOutcomeBits ScalarRun(const RunCase& c, int trainings) {
     }
     out.reports = listener.reports;
     out.finished = listener.finished;
-    out.nextDraw = random.Next31();
+    out.nextDraws = NextDraws(random);
     return out;
 }
 
@@ -411,7 +420,7 @@ void ExpectSameRuns(const RunOutcomeBits& lanes, const RunOutcomeBits& scalar, c
     EXPECT_EQ(FirstMismatch(lanes.net, scalar.net), "");
     EXPECT_EQ(lanes.reports, scalar.reports);
     EXPECT_EQ(lanes.finished, scalar.finished);
-    EXPECT_EQ(lanes.nextDraw, scalar.nextDraw);
+    EXPECT_EQ(lanes.nextDraws, scalar.nextDraws);
 }
 
 // Runs sharing one batch train on their own rows; so each case is trained
@@ -423,6 +432,7 @@ void ExpectRunsAsEngine(int trainings, LaneCheck check) {
         for (std::uint32_t i = 0; i < LaneWidth() + 3; ++i) {
             RunCase copy = c;
             copy.seed = c.seed + 100 * i;
+            copy.advance = 53 * i;
             if (i % 4 == 3) copy.rate = 1e30f;  // raises beside the others
             batch.push_back(copy);
         }
@@ -431,6 +441,7 @@ void ExpectRunsAsEngine(int trainings, LaneCheck check) {
         for (std::size_t i = 0; i < batch.size(); ++i) {
             runs[i].Net = StartOf(batch[i]);
             runs[i].Generator.Seed(batch[i].seed);
+            for (std::uint32_t k = 0; k < batch[i].advance; ++k) runs[i].Generator.Next15();
             runs[i].Listener = &listeners[i];
         }
         const LaneCounts counts = TrainRowsInLanes(runs, c.rows, trainings, check);
@@ -440,7 +451,7 @@ void ExpectRunsAsEngine(int trainings, LaneCheck check) {
         }
         for (std::size_t i = 0; i < batch.size(); ++i) {
             RunOutcomeBits lanes{runs[i].Net, listeners[i].reports, listeners[i].finished, runs[i].Error,
-                                 runs[i].Generator.Next31()};
+                                 NextDraws(runs[i].Generator)};
             ExpectSameRuns(lanes, ScalarRun(batch[i], trainings), c.name);
         }
     }
@@ -489,5 +500,143 @@ TEST_P(LanesOnEveryTarget, ExponentialsAgreeFarInsideTheirBound) {
     EXPECT_EQ(LaneExponentials(std::vector<double>{0.0})[0], 1.0);
 }
 
+
+// --- the bound's margin ---------------------------------------------------
+
+// Forward sums that cancel: p1 = 2^a and p3 = -2^a around p2 = x, the
+// product of two singles near 1. The double rounds 2^a + x at 2^(a-52),
+// the extended at 2^(a-63), so the two sums differ by up to 2^(a-53),
+// while the singles beside x are 2^-24 or 2^-23 apart: with a from 29 to
+// 31 the double's steps are coarser than half of those, so D and X fall on
+// two sides of a midpoint in a good share of them, some just inside what
+// the bound covers and some just outside it. The sum
+// itself is no field; the output the sigmoid makes of it is, and moves with
+// it, its slope near 0.5 being a quarter.
+std::vector<LaneSample> CancellingSumCases(std::mt19937& g) {
+    std::vector<LaneSample> cases;
+    for (int i = 0; i < 3000; ++i) {
+        LaneSample s = Realistic(g);
+        const float big = std::ldexp(1.0f, 29 + static_cast<int>(g() % 3)) * (g() % 2 ? 1.0f : -1.0f);
+        s.Row = {1.0f, Uniform(g, 1.0f, 2.0f), s.Row.ExpectedOutput};
+        s.Net.BiasInput = 1.0f;
+        const float small = Uniform(g, 0.5f, 1.0f) * (g() % 2 ? 1.0f : -1.0f);
+        if (i % 2 == 0) {
+            s.Net.Weight1 = big, s.Net.Weight2 = small, s.Net.BiasWeight3 = -big;
+        } else {
+            s.Net.Weight3 = big, s.Net.Weight4 = small, s.Net.BiasWeight4 = -big;
+        }
+        cases.push_back(s);
+    }
+    return cases;
+}
+
+constexpr int kNoBound = 1100;  // 2^-1100 is 0 in double
+
+// The samples that differ from the engine's with every bound times 2^-shift.
+std::size_t WrongAtShift(const std::vector<LaneSample>& cases, int shift) {
+    std::vector<LaneSample> lanes = cases;
+    ScaleLaneBounds(shift);
+    TrainSampleInLanes(lanes);
+    ScaleLaneBounds(0);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) wrong += !SampleMismatch(lanes[i], EngineSample(cases[i])).empty();
+    return wrong;
+}
+
+// The argument at the top of survey/LanesKernel-inl.h makes a sum's bound
+// 2^4 times what its roundings need (2^-53·|s| here): so the cancelling
+// sums must be right at every shift up to 4, and the test, which compares
+// twice the bound and leaves a sliver of 2^-24 aside for the value's own
+// part, turns the first of them wrong at 7, where a bound of 2^-56 lets a
+// double that is a single stand for an extended value 2^-24·|x| away. Wrong
+// from 5 would say the argument claims a margin it does not have; never
+// wrong, that the cases do not reach the bound. The single roundings on a
+// midpoint (a double on it that the extended value is not on) are caught by
+// any bound at all, and wrong without one.
+TEST_P(LanesOnEveryTarget, BoundMarginIsMeasuredByCasesThatATighterBoundGetsWrong) {
+    std::mt19937 g(25);
+    const std::vector<LaneSample> cancelling = CancellingSumCases(g);
+    int firstWrong = -1;
+    for (int shift = 0; shift <= 12 && firstWrong < 0; ++shift) {
+        if (WrongAtShift(cancelling, shift) > 0) firstWrong = shift;
+    }
+    EXPECT_EQ(firstWrong, 7) << "first wrong at shift " << firstWrong << " (-1: none up to 12)";
+    RecordProperty("first_wrong_shift", firstWrong);
+
+    struct Family {
+        const char* name;
+        std::vector<LaneSample> samples;
+    };
+    const Family midpoints[] = {{"forward sums", ForwardSumCases(g)}, {"error sums", ErrorSumCases(g)}};
+    for (const Family& family : midpoints) {
+        SCOPED_TRACE(family.name);
+        EXPECT_EQ(WrongAtShift(family.samples, 0), 0u);
+        EXPECT_GT(WrongAtShift(family.samples, kNoBound), 0u);
+    }
+}
+
+// --- the floating-point environment -----------------------------------------
+
+#if defined(__x86_64__) || defined(__i386__)
+unsigned ReadMxcsr() {
+    unsigned value = 0;
+    __asm__ volatile("stmxcsr %0" : "=m"(value));
+    return value;
+}
+void WriteMxcsr(unsigned value) { __asm__ volatile("ldmxcsr %0" : : "m"(value)); }
+unsigned short ReadX87() {
+    unsigned short value = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(value));
+    return value;
+}
+void WriteX87(unsigned short value) { __asm__ volatile("fldcw %0" : : "m"(value)); }
+
+// Flush-to-zero and denormals-are-zero on, the x87 unit at 24 bits: what a
+// library may leave a thread in. Stores of subnormal size are where the
+// lanes and the engine then part.
+TEST_P(LanesOnEveryTarget, AWrongFloatEnvironmentIsSetRightForTheWorkAndPutBack) {
+    std::mt19937 g(26);
+    std::vector<LaneSample> samples = SignedZeroCases(g);
+    for (int i = 0; i < 400; ++i) {
+        LaneSample s = Realistic(g);
+        s.Net.LearningRate = 0x1p-60f;
+        s.Net.OutError = 0x1p-70f;
+        s.Net.Weight2 = std::bit_cast<float>(static_cast<std::uint32_t>(g() % 0x800000u));
+        s.Row.Input2 = 0x1p-20f;
+        samples.push_back(s);
+    }
+    std::vector<LaneSample> engine;
+    for (const LaneSample& s : samples) engine.push_back(EngineSample(s));
+
+    const unsigned mxcsr = ReadMxcsr();
+    const unsigned short x87 = ReadX87();
+    const unsigned wrongMxcsr = mxcsr | 0x8040u;
+    const auto wrongX87 = static_cast<unsigned short>(x87 & ~0x0300u);
+    WriteMxcsr(wrongMxcsr);
+    WriteX87(wrongX87);
+    EXPECT_FALSE(FloatEnvironmentIsExact());
+    std::vector<LaneSample> lanes = samples;
+    TrainSampleInLanes(lanes);
+    const bool stillWrong = ReadMxcsr() == wrongMxcsr && ReadX87() == wrongX87;
+    WriteMxcsr(mxcsr);
+    WriteX87(x87);
+    EXPECT_TRUE(stillWrong) << "the caller's environment was not put back";
+    EXPECT_TRUE(FloatEnvironmentIsExact());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        ASSERT_EQ(SampleMismatch(lanes[i], engine[i]), "") << "sample " << i;
+    }
+}
+#endif
+
+
+// Highway's library is loaded by name when the lanes first run; were it not
+// found, the lanes would quietly keep to the one instruction set every x86-64
+// has. Every x86-64 since 2006 runs SSSE3.
+#if defined(__x86_64__)
+TEST(Lanes, HighwaysLibraryIsFoundAndChoosesAWiderSet) {
+    EXPECT_GT(LaneTargets().size(), 1u);
+    EXPECT_NE(LaneTargetName(), "SCALAR");
+}
+#endif
 }  // namespace
 }  // namespace korvel

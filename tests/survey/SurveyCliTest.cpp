@@ -65,25 +65,32 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, SurveyUsage,
     ::testing::Values(
         // The two free axes and the start.
-        UsageCase{"UnknownAxisName", {"--x", "Weight7=0:1:2"},
+        UsageCase{"UnknownAxisName",
+                  {"--x", "Weight7=0:1:2"},
                   "--x: 'Weight7' is none of LearningRate, Momentum, Weight1 ... Weight6, BiasWeight3 ... BiasWeight5"},
-        UsageCase{"AxisNameInLowerCase", {"--y", "learningrate=0:1:2"},
+        UsageCase{"AxisNameInLowerCase",
+                  {"--y", "learningrate=0:1:2"},
                   "--y: 'learningrate' is none of LearningRate, Momentum, Weight1 ... Weight6, BiasWeight3 ... "
                   "BiasWeight5"},
-        UsageCase{"SameNameOnBothAxes", {"--x", "Weight5=-1:1:3", "--y", "Weight5=0:1:2"},
-                  "--x and --y both vary Weight5"},
+        UsageCase{
+            "SameNameOnBothAxes", {"--x", "Weight5=-1:1:3", "--y", "Weight5=0:1:2"}, "--x and --y both vary Weight5"},
         UsageCase{"AxisWithoutName", {"--x", "0:1:2"}, "--x needs NAME=FROM:TO:COUNT, not '0:1:2'"},
-        UsageCase{"XWithRates", {"--x", "Weight5=-1:1:3", "--rates", "0.1:1:2"},
+        UsageCase{"XWithRates",
+                  {"--x", "Weight5=-1:1:3", "--rates", "0.1:1:2"},
                   "--x cannot be given with --rates, the short form of --y LearningRate=... --x Momentum=..."},
-        UsageCase{"YWithMomenta", {"--y", "Weight6=-1:1:3", "--momenta", "0:1:2"},
+        UsageCase{"YWithMomenta",
+                  {"--y", "Weight6=-1:1:3", "--momenta", "0:1:2"},
                   "--y cannot be given with --momenta, the short form of --y LearningRate=... --x Momentum=..."},
-        UsageCase{"WeightAxisBeyondSingle", {"--x", "Weight5=-1e39:1:3", "--y", "Weight6=0:1:2"},
+        UsageCase{"WeightAxisBeyondSingle",
+                  {"--x", "Weight5=-1e39:1:3", "--y", "Weight6=0:1:2"},
                   "--x: the grid value -1e+39 is beyond the range of a single"},
-        UsageCase{"FixedRateBeyondSingle", {"--x", "Weight5=0:1:3", "--y", "Weight6=0:1:2", "--rate", "1e39"},
+        UsageCase{"FixedRateBeyondSingle",
+                  {"--x", "Weight5=0:1:3", "--y", "Weight6=0:1:2", "--rate", "1e39"},
                   "--rate: 1e39 is beyond the range of a single"},
         UsageCase{"FixedRateBesideARateAxis", kGrid + QStringList{"--rate", "0.5"},
                   "--rate has no use while an axis varies the learning rate"},
-        UsageCase{"FixedMomentumBesideAMomentumAxis", {"--y", "Weight5=0:1:3", "--momentum", "0.5"},
+        UsageCase{"FixedMomentumBesideAMomentumAxis",
+                  {"--y", "Weight5=0:1:3", "--momentum", "0.5"},
                   "--momentum has no use while an axis varies the momentum"},
         UsageCase{"StartTrainer", kGrid + QStringList{"--start", "trainer"},
                   "--start trainer: the trainer's record is there only in the window"},
@@ -98,9 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ShowUnknownWord", kGrid + QStringList{"--png", "map.png", "--show", "speeds"},
                   "--show needs converged, speed or outcomes, not 'speeds'"},
         UsageCase{"ShowWithoutPng", kGrid + QStringList{"--show", "speed"}, "--show is for the map: give --png FILE"},
-        UsageCase{"CountZero",
-                  {"--rates", "1:0:0", "--momenta", "0:1:2"},
-                  "--rates: the count in '1:0:0' must be at least 1"},
+        UsageCase{
+            "CountZero", {"--rates", "1:0:0", "--momenta", "0:1:2"}, "--rates: the count must be at least 1, not 0"},
+        UsageCase{"RateBelowADouble", kGrid + QStringList{"--rate", "1e-400"},
+                  "--rate: '1e-400' is beyond the range of a single"},
+        UsageCase{"AxisOfOneSingle",
+                  {"--x", "Weight1=123456.789:123456.79:3"},
+                  "--x: two of its values round to the same single, 123456.79: give fewer values or a wider range"},
         UsageCase{"MalformedRate", {"--rates", "0.1:x:3", "--momenta", "0:1:2"}, "--rates: 'x' is not a number"},
         UsageCase{"MomentaNotThreeParts",
                   {"--rates", "0.1:1:3", "--momenta", "0.5"},
@@ -138,6 +149,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"MapTooLargeToDraw",
                   {"--rates", "0:1:4001", "--momenta", "0:0:1", "--png", "map.png"},
                   "--png: a map draws at most 4,000 learning rates and 4,000 momenta, not 4,001 and 1"},
+        UsageCase{"WeightMapTooLargeToDraw",
+                  {"--y", "Weight5=-1:1:3", "--x", "BiasWeight3=0:1:4001", "--png", "map.png"},
+                  "--png: a map draws at most 4,000 start values of Weight5 and 4,000 start values of BiasWeight3, "
+                  "not 3 and 4,001"},
+        UsageCase{"MixedMapTooLargeToDraw",
+                  {"--y", "LearningRate=0.1:1:4002", "--x", "Weight6=0:1:2", "--png", "map.png"},
+                  "--png: a map draws at most 4,000 learning rates and 4,000 start values of Weight6, not 4,002 and 2"},
         UsageCase{"PngToStdout", kGrid + QStringList{"--png", "-"}, "--png needs a file name"},
         UsageCase{"PngEmptyName", kGrid + QStringList{"--png", ""}, "--png needs a file name"},
         UsageCase{"CsvEmptyName", kGrid + QStringList{"--csv", ""},
@@ -259,8 +277,7 @@ TEST(SurveyCli, EachNamedTableIsTheLibrarySurveyOnItsRows) {
         settings.Y.Values = {0.5f};
         settings.X.Values = {0.9f};
         settings.SeedCount = 2;
-        settings.Rows.assign(table.rows.begin(), table.rows.end());
-        settings.PatternsName = std::string(table.name);
+        settings.Set = SetOf(table);
         const Outcome outcome = Lab(kOneCell + QStringList{"--patterns", QString::fromUtf8(table.name)});
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(outcome.out, LibraryCsv(settings)) << table.name;
@@ -287,8 +304,7 @@ TEST(SurveyCli, ReadsTheRowsOfACsvAsTheKvlFileReadsItsValues) {
     settings.Y.Values = {0.5f};
     settings.X.Values = {0.9f};
     settings.SeedCount = 2;
-    settings.Rows = {{0.0f, 0.0f, 0.25f}, {1.0f, 0.5f, 1.0f}, {-1.0f, 1.0f, 0.75f}};
-    settings.PatternsName = "custom";
+    settings.Set = CustomSet({{0.0f, 0.0f, 0.25f}, {1.0f, 0.5f, 1.0f}, {-1.0f, 1.0f, 0.75f}});
     const Outcome outcome = Lab(kOneCell + QStringList{"--patterns", QString::fromStdString(path)});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, LibraryCsv(settings));

@@ -239,6 +239,10 @@ TEST(SurveyMapTitle, SaysInPlainWordsWhatWasRun) {
     EXPECT_EQ(MapDataOf(Finished(kMaps[0])).Title,
               "XOR, all runs from the start values, 5 seeds a cell: share that converged (the error sum of 101 "
               "samples stays below 1)");
+    // A set of one's own is named as the trainer's button and the trace name it.
+    SurveySettings custom;
+    custom.Set = CustomSet({{0.0f, 1.0f, 1.0f}});
+    EXPECT_EQ(SurveyMapTitle(custom, MapKind::Outcomes).substr(0, 8), "Custom, ");
 }
 
 TEST(SurveyMapTitle, ANarrowMapWrapsItInTwoLinesOfASmallerFontAndDropsNoWord) {

@@ -44,7 +44,7 @@ TEST(SurveyCsv, RowsOfAFinishedAndARaisedRun) {
 
     ok.ConvergedAt.reset();
     ok.Outcome = RunOutcome::Falling;
-    EXPECT_EQ(SurveyCsvRow(ok, {"custom", SurveyStart::Random, 3}),
+    EXPECT_EQ(SurveyCsvRow(ok, {CustomSet({}), SurveyStart::Random, 3}),
               "0.5,0.9,4294967295,custom,random,3,falling,0.25,-0.5,1,0,-1.25,2,0.125,-3,0.75,"
               "ok,0.025710652,,1.5,-2,3.25,0.1,-0.2,1e-07,7,8,-9.5\n");
 
@@ -52,7 +52,7 @@ TEST(SurveyCsv, RowsOfAFinishedAndARaisedRun) {
     raised.Error = "Invalid floating point operation";
     raised.FinalErrorSum.reset();
     raised.Outcome = RunOutcome::Stopped;
-    EXPECT_EQ(SurveyCsvRow(raised, {"xor", SurveyStart::File, 1}),
+    EXPECT_EQ(SurveyCsvRow(raised, {XorSet(), SurveyStart::File, 1}),
               "0.5,0.9,4294967295,xor,file,1,error,0.25,-0.5,1,0,-1.25,2,0.125,-3,0.75,"
               "Invalid floating point operation,,,1.5,-2,3.25,0.1,-0.2,1e-07,7,8,-9.5\n");
 }

@@ -39,8 +39,8 @@ TEST(GridAxis, RefusesWhatIsNotFromToCount) {
         const char* text;
         const char* message;
     } cases[] = {
-        {"1:0:0", "the count in '1:0:0' must be at least 1"},
-        {"0:1:-3", "the count in '0:1:-3' must be at least 1"},
+        {"1:0:0", "the count must be at least 1, not 0"},
+        {"0:1:-3", "the count must be at least 1, not -3"},
         {"0:1:2.5", "'2.5' is not a whole number"},
         {"0:1", "'0:1' is not FROM:TO:COUNT"},
         {"0:1:2:3", "'0:1:2:3' is not FROM:TO:COUNT"},
@@ -49,7 +49,12 @@ TEST(GridAxis, RefusesWhatIsNotFromToCount) {
         {"nan:1:2", "'nan' is not a number"},
         {"0:inf:2", "'inf' is not a number"},
         {"0:1e39:2", "the grid value 1e+39 is beyond the range of a single"},
-        {"0:1:10000001", "the count in '0:1:10000001' makes more than 10,000,000 runs"},
+        {"0:1:10000001", "a count of 10000001 makes more than 10,000,000 runs"},
+        {"1e-400:1:2", "'1e-400' is beyond the range of a single"},
+        {"0:1e400:2", "'1e400' is beyond the range of a single"},
+        {"123456.789:123456.79:3",
+         "two of its values round to the same single, 123456.79: give fewer values or a wider range"},
+        {"1:1:2", "two of its values round to the same single, 1: give fewer values or a wider range"},
     };
     for (const auto& c : cases) {
         try {
@@ -185,8 +190,7 @@ TEST(Survey, TrainsOnItsRowsAndNamesThemInEachRow) {
     settings.Y.Values = {0.1f, 0.9f};
     settings.X.Values = {0.5f};
     settings.SeedCount = 2;
-    settings.Rows.assign(nand.rows.begin(), nand.rows.end());
-    settings.PatternsName = "nand";
+    settings.Set = SetOf(nand);
     Survey survey(settings, 2);
     Finished(survey);
     for (std::size_t i = 0; i < settings.RunCount(); ++i) {
@@ -207,7 +211,7 @@ TEST(Survey, TrainsOnItsRowsAndNamesThemInEachRow) {
     EXPECT_TRUE(SurveyCsv(survey).find("\n0.1,0.5,1,nand,values,1,converged,") != std::string::npos) << SurveyCsv(survey);
 
     // A set the run cannot train on is every run's error, not the survey's.
-    settings.Rows.clear();
+    settings.Set.rows.clear();
     Survey none(settings, 2);
     Finished(none);
     for (std::size_t i = 0; i < settings.RunCount(); ++i) EXPECT_EQ(none.Result(i).Error, "Range check error");

@@ -99,7 +99,7 @@ TEST(CheckAnswer, SaysNotYetWithoutTheAnswerAndWhatItRead) {
 // A Cycle's trace by a rule from a record, and its lines by name.
 struct Step {
     Trace trace;
-    explicit Step(StepRule rule, NetworkState start = NetworkState(), std::string_view command = "cycle") {
+    explicit Step(StepRule rule, NetworkState start = NetworkState(), NetworkCommand command = NetworkCommand::Cycle) {
         WorkCommand(rule, command, start, trace);
     }
     std::size_t At(std::string_view name, std::string_view where = "") const {
@@ -142,7 +142,7 @@ TEST(Exercise, CopiesAreGivenAndTheErrorGraphGoesWithTheOutputs) {
     ASSERT_EQ(outputs.Blanks().size(), 6u);  // Output3, 4, 5 and the error graph's three lines
     EXPECT_TRUE(outputs.IsBlank(cycle.At("SquaredError")));
     // A BackProp on its own sums the net inputs for the first time.
-    const Step back(StepRule::Korvel, NetworkState(), "backprop");
+    const Step back(StepRule::Korvel, NetworkState(), NetworkCommand::BackProp);
     const Exercise nets(back.trace, {BlankGroup::NetInputs}, Tolerance::TenthPercent);
     EXPECT_EQ(nets.Blanks().size(), 3u);
 }
@@ -233,7 +233,7 @@ TEST(Exercise, CarriedForwardCases) {
         const Step step(c.rule);
         const std::size_t slip = step.At(c.slipName, c.slipWhere);
         const std::size_t later = step.At(c.laterName, c.laterWhere);
-        ExerciseStep set{"cycle", NetworkState(), c.rule == StepRule::Korvel ? Rule::Korvel : Rule::Textbook};
+        ExerciseStep set{NetworkCommand::Cycle, NetworkState(), c.rule == StepRule::Korvel ? Rule::Korvel : Rule::Textbook};
         Exercise exercise(set, kAll, Tolerance::TenthPercent, c.notation);
         EXPECT_EQ(exercise.Answer(slip, Text(c.slip)).kind, MarkKind::Wrong);
         const double carried = c.fromSlip(step, c.slip);
@@ -249,7 +249,7 @@ TEST(Exercise, CarriedForwardCases) {
     }
     // Under the textbook's rule δ₃ takes the old w₅₃: a slip in the new one carries nowhere.
     const Step textbook(StepRule::Textbook);
-    Exercise exercise({"cycle", NetworkState(), Rule::Textbook}, kAll, Tolerance::TenthPercent,
+    Exercise exercise({NetworkCommand::Cycle, NetworkState(), Rule::Textbook}, kAll, Tolerance::TenthPercent,
                       TraceNotation::Textbook);
     exercise.Answer(textbook.At("Weight5"), "0.3");
     const std::size_t d3 = textbook.At("ErrorTop");
@@ -262,7 +262,7 @@ TEST(Exercise, CarriedForwardCases) {
 // or "?" for a blank still open, never the answer of another open blank.
 TEST(Exercise, AHintShowsTheStudentsOwnValuesOrAQuestionMark) {
     const Step cycle(StepRule::Textbook);
-    Exercise exercise({"cycle", NetworkState(), Rule::Textbook}, kAll, Tolerance::TenthPercent,
+    Exercise exercise({NetworkCommand::Cycle, NetworkState(), Rule::Textbook}, kAll, Tolerance::TenthPercent,
                       TraceNotation::Textbook);
     const std::size_t d5 = cycle.At("OutError");
     const std::size_t change = cycle.At("delta", "Weight5");
@@ -310,7 +310,7 @@ TEST(Exercise, EitherRuleSaysWhichRuleAValueMatched) {
     const Step korvel(StepRule::Korvel), textbook(StepRule::Textbook);
     for (TraceNotation notation : {TraceNotation::Listing, TraceNotation::Textbook}) {
         SCOPED_TRACE(std::string(NotationName(notation)));
-        Exercise exercise({"cycle", NetworkState(), Rule::Either}, kAll, Tolerance::TenthPercent, notation);
+        Exercise exercise({NetworkCommand::Cycle, NetworkState(), Rule::Either}, kAll, Tolerance::TenthPercent, notation);
         const Step& chain = notation == TraceNotation::Textbook ? textbook : korvel;
         const std::size_t d3 = chain.At("ErrorTop"), d5 = chain.At("OutError");
         ASSERT_GT(std::fabs(korvel.Value(korvel.At("ErrorTop")) / textbook.Value(textbook.At("ErrorTop")) - 1), 0.002);

@@ -18,6 +18,7 @@
 #include "engine/Training.h"
 #include "text/FieldNumber.h"
 #include "text/TraceText.h"
+#include "tests/support/Relabelled.h"
 
 namespace korvel {
 namespace {
@@ -159,7 +160,8 @@ TEST(TraceNotation, EachSymbolOnceBesideTheListingsNameAndANoteAtEachPlaceTheRul
 TEST(TraceNotation, TheTextbookViewOfACycleFromTheStartValues) {
     SetDecimalSeparator(U'.');
     const Trace trace = CycleFromStart();
-    const std::string text = TraceText({TracedCommand{"cycle", 0, &trace, "XOR", TraceNotation::Textbook}});
+    const std::string text =
+        TraceText({TracedCommand{NetworkCommand::Cycle, 0, &trace, "XOR", TraceNotation::Textbook}});
     EXPECT_TRUE(text.starts_with("Cycle\n\nIn a textbook's symbols")) << text.substr(0, 200);
     EXPECT_EQ(Count(text, "  Δw = η·δ·x + α·Δw(t−1),  w ← w + Δw\n"), 1u);
     for (const char* name : {"(Input1)", "(BiasInput)", "(ExpectedOutput)", "(Output3)", "(Output5)", "(OutError)",
@@ -189,9 +191,9 @@ TEST(TraceNotation, TheTextbookViewOfACycleFromTheStartValues) {
     EXPECT_FALSE(noteAfter("δ₅ (OutError)", "uses w₅₃ as just changed above"));  // that is δ₃'s
     EXPECT_TRUE(noteAfter("(t − o)² (SquaredError)", "the textbook's error is E = ½(t − o)²"));
     // The listing's view is today's, word for word.
-    EXPECT_EQ(TraceText({TracedCommand{"cycle", 0, &trace}}),
-              TraceText({TracedCommand{"cycle", 0, &trace, "XOR", TraceNotation::Listing}}));
-    EXPECT_EQ(TraceText({TracedCommand{"cycle", 0, &trace}}).find("δ"), std::string::npos);
+    EXPECT_EQ(TraceText({TracedCommand{NetworkCommand::Cycle, 0, &trace}}),
+              TraceText({TracedCommand{NetworkCommand::Cycle, 0, &trace, "XOR", TraceNotation::Listing}}));
+    EXPECT_EQ(TraceText({TracedCommand{NetworkCommand::Cycle, 0, &trace}}).find("δ"), std::string::npos);
 }
 
 TEST(TraceNotation, ATextbookValueExactlyWhereTheTextbooksRuleStoresSomethingElse) {
@@ -248,7 +250,7 @@ TEST(TraceNotation, ATextbookValueExactlyWhereTheTextbooksRuleStoresSomethingEls
 // for Korvel, whose σ′ is taken at a net input of −3.4e38). An empty
 // textbook value there would read as "the rules agree"; the view says that
 // the textbook's step stopped instead, and the JSON says why it has no value.
-TEST(TraceNotation, WhereOnlyTheTextbooksRuleRaisesTheViewSaysSo) {
+NetworkState WhereOnlyTheTextbooksRuleRaises() {
     NetworkState net;
     net.Output3 = 1.0f;
     net.Output4 = 0.0f;
@@ -258,6 +260,11 @@ TEST(TraceNotation, WhereOnlyTheTextbooksRuleRaisesTheViewSaysSo) {
     net.OldDelta5 = 3.4e38f;
     net.Momentum = 1.0f;
     net.LearningRate = 1e38f;
+    return net;
+}
+
+TEST(TraceNotation, WhereOnlyTheTextbooksRuleRaisesTheViewSaysSo) {
+    NetworkState net = WhereOnlyTheTextbooksRuleRaises();
     Trace trace;
     BackProp(net, trace);
     ASSERT_EQ(trace.Entries()[4].step->name, "OldDelta5");
@@ -266,14 +273,72 @@ TEST(TraceNotation, WhereOnlyTheTextbooksRuleRaisesTheViewSaysSo) {
     EXPECT_FALSE(words[4].textbookValue.has_value());
     EXPECT_NE(words[4].note.find("the textbook's rule raises here (Floating point overflow)"), std::string::npos)
         << words[4].note;
-    EXPECT_EQ(Count(TraceText({{"backprop", 0, &trace, "XOR", TraceNotation::Textbook}}), "raises here"), 1u);
+    EXPECT_EQ(Count(TraceText({{NetworkCommand::BackProp, 0, &trace, "XOR", TraceNotation::Textbook}}), "raises here"),
+              1u);
 
-    const std::string json = TraceJson({{"backprop", 0, &trace, "XOR", TraceNotation::Textbook}});
+    const std::string json = TraceJson({{NetworkCommand::BackProp, 0, &trace, "XOR", TraceNotation::Textbook}});
     EXPECT_EQ(Count(json, "\"textbook_error\": \"Floating point overflow\""), 1u) << json;
     const std::size_t row = json.find("\"name\": \"OldDelta5\"");
     ASSERT_NE(row, std::string::npos);
     const std::string line = json.substr(row, json.find('\n', row) - row);
     EXPECT_NE(line.find("\"textbook_value\": null, \"textbook_error\""), std::string::npos) << line;
+
+    // In the CSV the empty textbook_value is told from "the same" by its own column.
+    const std::string csv = TraceCsv({{NetworkCommand::BackProp, 0, &trace, "XOR", TraceNotation::Textbook}});
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "command,repeat,index,name,formula,value,field_text,symbol,textbook_value,textbook_error");
+    const std::size_t csvRow = csv.find(",OldDelta5,");
+    ASSERT_NE(csvRow, std::string::npos) << csv;
+    const std::string csvLine = csv.substr(csvRow, csv.find('\n', csvRow) - csvRow);
+    EXPECT_TRUE(csvLine.ends_with(",,Floating point overflow")) << csvLine;
+    EXPECT_EQ(Count(csv, "Floating point overflow"), 1u) << csv;
+}
+
+// The textbook's reading of a trace goes by what each step is, not by what
+// it is called: worded otherwise, the same steps get the same symbols,
+// textbook values, notes and stops.
+TEST(TraceNotation, TheTextbooksReadingDoesNotHangOnTheStepsWording) {
+    NetworkState second;  // one Cycle in, so every link has a previous change
+    second.Input1 = 1.0f;
+    second.ExpectedOutput = 1.0f;
+    Cycle(second, [](int) {});
+    NetworkState raising = WhereOnlyTheTextbooksRuleRaises();
+    Trace backprop;
+    BackProp(raising, backprop);
+    Trace training;
+    {
+        NetworkState net;
+        Random random;
+        random.Seed(3);
+        struct : TrainingListener {
+            void Report(const TrainingReport&) override {}
+            void Finished() override {}
+        } quiet;
+        TrainXor(net, random, quiet, training);
+    }
+    const struct {
+        const char* name;
+        Trace trace;
+    } cases[] = {{"a Cycle", CycleFromStart(second)},
+                 {"a BackProp the textbook's rule stops", backprop},
+                 {"a training's last sample", training}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::Relabelled relabelled(c.trace);
+        const std::vector<TraceWording> words = TraceWordings(c.trace, TraceNotation::Textbook, U'.');
+        const std::vector<TraceWording> reworded = TraceWordings(relabelled.trace(), TraceNotation::Textbook, U'.');
+        ASSERT_EQ(words.size(), reworded.size());
+        int textbookValues = 0;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const std::string step(c.trace.Entries()[i].step->name);
+            EXPECT_EQ(reworded[i].symbol, words[i].symbol) << step;
+            EXPECT_EQ(reworded[i].textbookValue, words[i].textbookValue) << step;
+            EXPECT_EQ(reworded[i].textbookError, words[i].textbookError) << step;
+            EXPECT_EQ(reworded[i].note, words[i].note) << step;
+            textbookValues += words[i].textbookValue.has_value();
+        }
+        EXPECT_GT(textbookValues, 0);
+    }
 }
 
 }  // namespace

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/Training.h"
 #include "text/FieldNumber.h"
+#include "text/FormulaText.h"
+#include "text/Markdown.h"
+#include "text/TraceNotation.h"
 
 namespace korvel {
 namespace {
@@ -19,16 +24,22 @@ const TraceStep kSum{"sum",
                      TraceKind::NetInput,
                      "Input1 × Weight1 + BiasInput × BiasWeight3",
                      {"Input1", "Weight1", "BiasInput", "BiasWeight3"},
-                     ""};
-const TraceStep kOut{"Output3", "Node 3", "", TraceKind::Output, "sigmoid(sum)", {"sum"}, ""};
+                     "",
+                     StepId::Sum,
+                     3};
+const TraceStep kOut{"Output3", "Node 3", "", TraceKind::Output, "sigmoid(sum)", {"sum"}, "", StepId::Output, 3};
 const TraceStep kWeight{"Weight5",
                         "Node 5",
                         "Weight5",
                         TraceKind::WeightChange,
                         "OldDelta5 × Momentum + delta + Weight5",
                         {"OldDelta5", "Momentum", "delta", "Weight5"},
-                        "a note, with a comma"};
-const TraceStep kOld{"OldDelta5", "Node 5", "Weight5", TraceKind::OldDelta, "delta", {"delta"}, ""};
+                        "a note, with a comma",
+                        StepId::Weight,
+                        5,
+                        LinkNamed("Weight5")};
+const TraceStep kOld{"OldDelta5", "Node 5",         "Weight5", TraceKind::OldDelta, "delta", {"delta"},
+                     "",          StepId::OldDelta, 5,         LinkNamed("Weight5")};
 
 // Node 3 forward, then a weight change whose store fails (no value).
 Trace Fixture(bool failing) {
@@ -50,7 +61,7 @@ Trace Fixture(bool failing) {
 TEST(TraceText, OneBlockPerNodeWithNamesValuesAndTheStoredValue) {
     SetDecimalSeparator(U',');  // the fields' separator, as the window shows it
     const Trace trace = Fixture(false);
-    const std::string text = TraceText({{"cycle", 2, &trace}});
+    const std::string text = TraceText({{NetworkCommand::Cycle, 2, &trace}});
     SetDecimalSeparator(U'.');
     EXPECT_EQ(text,
               "Cycle, run 2\n"
@@ -70,7 +81,7 @@ TEST(TraceText, OneBlockPerNodeWithNamesValuesAndTheStoredValue) {
 
 TEST(TraceText, FailedStoreSaysSoAndTheCommandStops) {
     const Trace trace = Fixture(true);
-    const std::vector<std::string> lines = TraceTextLines({{"backprop", 0, &trace}});
+    const std::vector<std::string> lines = TraceTextLines({{NetworkCommand::BackProp, 0, &trace}});
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines.front(), "BackProp");
     EXPECT_EQ(lines[lines.size() - 4], "                 = not stored: Floating point overflow");
@@ -81,9 +92,9 @@ TEST(TraceText, CsvAndJsonHoldEveryStoreWithShortestAndFieldText) {
     SetDecimalSeparator(U',');  // the files keep "." whatever the window shows
     const Trace ok = Fixture(false);
     const Trace failed = Fixture(true);
-    const std::vector<TracedCommand> runs{{"cycle", 1, &ok}, {"cycle", 2, &failed}};
+    const std::vector<TracedCommand> runs{{NetworkCommand::Cycle, 1, &ok}, {NetworkCommand::Cycle, 2, &failed}};
     const std::string csv = TraceCsv(runs);
-    const std::string json = TraceJson({{"forward", 1, &ok}});
+    const std::string json = TraceJson({{NetworkCommand::Forward, 1, &ok}});
     SetDecimalSeparator(U'.');
     EXPECT_EQ(csv,
               "command,repeat,index,name,formula,value,field_text\n"
@@ -103,7 +114,7 @@ TEST(TraceText, CsvAndJsonHoldEveryStoreWithShortestAndFieldText) {
     EXPECT_EQ(json.substr(json.size() - 4), "}\n]\n");
     // A failed store has no value, and says why, as the text's "not stored" line does;
     // a stored one has no error key at all.
-    const std::string failedJson = TraceJson({{"forward", 1, &failed}});
+    const std::string failedJson = TraceJson({{NetworkCommand::Forward, 1, &failed}});
     EXPECT_NE(failedJson.find("{\"command\": \"forward\", \"repeat\": 1, \"index\": 4, \"name\": \"Weight5\", "
                               "\"formula\": \"OldDelta5 × Momentum + delta + Weight5\", \"value\": null, "
                               "\"field_text\": null, \"error\": \"Floating point overflow\"}\n]\n"),
@@ -115,13 +126,13 @@ TEST(TraceText, CsvAndJsonHoldEveryStoreWithShortestAndFieldText) {
     Trace precise;
     precise.Append({&kOld, {{"delta", 0.1f}}, 0.123456789f, {}});
     EXPECT_EQ(
-        TraceCsv({{"backprop", 1, &precise}}),
+        TraceCsv({{NetworkCommand::BackProp, 1, &precise}}),
         "command,repeat,index,name,formula,value,field_text\nbackprop,1,1,OldDelta5,delta,0.12345679,0.1234568\n");
 }
 
 TEST(TraceText, MarkdownHasAHeadingPerCommandAndATablePerBlock) {
     const Trace trace = Fixture(false);
-    const std::string md = TraceMarkdown({{"forward", 1, &trace}});
+    const std::string md = TraceMarkdown({{NetworkCommand::Forward, 1, &trace}});
     EXPECT_EQ(
         md.substr(0, md.find("| sum")),
         "## Forward, run 1\n\n### Node 3\n\n| name | formula | with values | value | note |\n|---|---|---|---|---|\n");
@@ -141,7 +152,7 @@ TEST(TraceText, NegativeArgumentOfTheSigmoidAndTheTrainingSetInTheHeading) {
     SetDecimalSeparator(U'.');
     Trace t;
     t.Append({&kOut, {{"sum", -0.75f}}, 0.3208213f, {}});
-    const std::string text = TraceText({TracedCommand{"train", 0, &t, "AND"}});
+    const std::string text = TraceText({TracedCommand{NetworkCommand::Train, 0, &t, "AND"}});
     EXPECT_NE(text.find("Train AND, last sample"), std::string::npos) << text;
     EXPECT_NE(text.find("sigmoid(-0.75) = 1 / (1 + e^0.75)"), std::string::npos) << text;
     EXPECT_EQ(text.find("(("), std::string::npos) << text;
@@ -187,9 +198,12 @@ TEST(TraceStream, StreamsRunByRunWhatTheWholeTraceHolds) {
         const char* name;
         std::vector<TracedCommand> commands;
     } series[] = {
-        {"stored, empty, failed", {{"cycle", 1, &ok}, {"cycle", 2, &empty}, {"cycle", 3, &failed}}},
-        {"empty first", {{"train", 1, &empty}, {"train", 2, &ok}, {"train", 3, &ok}}},
-        {"nothing stored at all", {{"train", 1, &empty}, {"train", 2, &empty}, {"train", 3, &empty}}},
+        {"stored, empty, failed",
+         {{NetworkCommand::Cycle, 1, &ok}, {NetworkCommand::Cycle, 2, &empty}, {NetworkCommand::Cycle, 3, &failed}}},
+        {"empty first",
+         {{NetworkCommand::Train, 1, &empty}, {NetworkCommand::Train, 2, &ok}, {NetworkCommand::Train, 3, &ok}}},
+        {"nothing stored at all",
+         {{NetworkCommand::Train, 1, &empty}, {NetworkCommand::Train, 2, &empty}, {NetworkCommand::Train, 3, &empty}}},
     };
     const struct {
         const char* name;
@@ -246,6 +260,44 @@ TEST(TraceStream, FormatsByName) {
     EXPECT_EQ(TraceFormatNamed("json"), TraceFormat::Json);
     EXPECT_EQ(TraceFormatNamed("JSON"), std::nullopt);
     EXPECT_EQ(TraceFormatNamed(""), std::nullopt);
+}
+
+TEST(FormulaText, ReplacesWholeNamesTheLongestFirst) {
+    const std::array<std::string_view, 4> names{"delta", "OldDelta5", "DrvSigmoid(net)", "net"};
+    const auto marked = [&](std::string_view formula) {
+        return SubstituteNames(formula, names, [&](std::size_t n, std::size_t at) {
+            return "<" + std::string(names[n]) + "@" + std::to_string(at) + ">";
+        });
+    };
+    const struct {
+        const char* name;
+        std::string_view formula;
+        std::string expected;
+    } cases[] = {
+        {"each name where it stands", "OldDelta5 × Momentum + delta", "<OldDelta5@0> × Momentum + <delta@24>"},
+        {"not inside a longer word", "deltas + netto + delta", "deltas + netto + <delta@17>"},
+        {"the longest where one begins another", "DrvSigmoid(net) × net", "<DrvSigmoid(net)@0> × <net@19>"},
+        {"a name ending in a bracket before a letter", "DrvSigmoid(net)x", "<DrvSigmoid(net)@0>x"},
+        {"nothing to replace", "200 × SquaredError", "200 × SquaredError"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(marked(c.formula), c.expected) << c.name;
+}
+
+// One escaping for every Markdown table the program writes: the trace's
+// and the worksheet's cells alike.
+TEST(Markdown, ACellEscapesWhatWouldEndItOrStartEmphasis) {
+    EXPECT_EQ(MarkdownCell("a|b"), "a\\|b");
+    EXPECT_EQ(MarkdownCell("Δw₅₃_prev"), "Δw₅₃\\_prev");
+    EXPECT_EQ(MarkdownCell("2*3 \\ 4"), "2\\*3 \\\\ 4");
+    EXPECT_EQ(MarkdownCell("σ′(net₃) × (t − o)"), "σ′(net₃) × (t − o)");
+
+    NetworkState net;
+    Trace trace;
+    Cycle(
+        net, [](int) {}, trace);
+    const std::string markdown = TraceMarkdown({{NetworkCommand::Cycle, 0, &trace, "XOR", TraceNotation::Textbook}});
+    // A previous change's symbol has no character a cell must escape.
+    EXPECT_NE(markdown.find("| Δw₅₃(t−1) |"), std::string::npos);
 }
 
 }  // namespace

@@ -44,11 +44,11 @@ TEST(Worksheet, TheKeyHoldsEveryBlanksTraceValueAndTheSheetNoneOfThem) {
     NetworkState start;
     start.Input1 = 1.0f;
     start.ExpectedOutput = 1.0f;
-    for (std::string_view command : {"forward", "backprop", "cycle"}) {
+    for (NetworkCommand command : {NetworkCommand::Forward, NetworkCommand::BackProp, NetworkCommand::Cycle}) {
         const std::vector<WorksheetPage> pages{MakeWorksheetPage(start, command, std::nullopt)};
         const std::vector<FormLine> lines = FormLines(pages[0].trace, kAll, TraceNotation::Listing, U'.');
         for (const Format& f : kFormats) {
-            SCOPED_TRACE(std::string(command) + " " + f.name);
+            SCOPED_TRACE(std::string(CommandWord(command)) + " " + f.name);
             const std::string sheet = f.write(pages, Choices(false));
             const std::string key = f.write(pages, Choices(true));
             std::size_t blanks = 0;
@@ -67,7 +67,7 @@ TEST(Worksheet, TheKeyHoldsEveryBlanksTraceValueAndTheSheetNoneOfThem) {
 }
 
 TEST(Worksheet, OnlyTheChosenGroupsAreBlanks) {
-    const std::vector<WorksheetPage> pages{MakeWorksheetPage(NetworkState(), "forward", std::nullopt)};
+    const std::vector<WorksheetPage> pages{MakeWorksheetPage(NetworkState(), NetworkCommand::Forward, std::nullopt)};
     const std::string sheet = WorksheetMarkdown(pages, {{BlankGroup::Outputs}, false, TraceNotation::Listing, std::nullopt});
     const std::string key = WorksheetMarkdown(pages, {{BlankGroup::Outputs}, true, TraceNotation::Listing, std::nullopt});
     EXPECT_EQ(CountOf(sheet, kWorksheetBlank) - CountOf(key, kWorksheetBlank), 3u);  // Output3, 4, 5
@@ -78,8 +78,8 @@ TEST(Worksheet, OnlyTheChosenGroupsAreBlanks) {
 TEST(Worksheet, GivesWhatTheStepsReadBeforeTheyStoreIt) {
     NetworkState start;
     start.Output3 = 0.25f;
-    const WorksheetPage forward = MakeWorksheetPage(start, "forward", std::nullopt);
-    const WorksheetPage back = MakeWorksheetPage(start, "backprop", std::nullopt);
+    const WorksheetPage forward = MakeWorksheetPage(start, NetworkCommand::Forward, std::nullopt);
+    const WorksheetPage back = MakeWorksheetPage(start, NetworkCommand::BackProp, std::nullopt);
     const auto names = [](const WorksheetPage& page) {
         std::vector<std::string> out;
         for (const GivenValue& g : GivenValues(page)) out.push_back(g.name);
@@ -110,7 +110,7 @@ TEST(Worksheet, ARandomStartIsTheRandomizeWeightsRuleWithItsSeed) {
     RandomizeWeights(expected, random, 7);
     const NetworkState drawn = RandomStart(NetworkState(), 7);
     for (const NetworkField& f : kNetworkFields) EXPECT_EQ(drawn.*f.field, expected.*f.field) << f.name;
-    const WorksheetPage page = MakeWorksheetPage(drawn, "cycle", 7u);
+    const WorksheetPage page = MakeWorksheetPage(drawn, NetworkCommand::Cycle, 7u);
     EXPECT_EQ(WorksheetTitle(page, false), "Korvel worksheet: Cycle, seed 7");
     EXPECT_EQ(WorksheetTitle(page, true), "Korvel answer key: Cycle, seed 7");
     EXPECT_NE(WorksheetHtml({page}, Choices(false)).find("Start weights drawn with seed 7."), std::string::npos);
@@ -119,7 +119,7 @@ TEST(Worksheet, ARandomStartIsTheRandomizeWeightsRuleWithItsSeed) {
 TEST(Worksheet, ACommandThatRaisesStopsAtTheFailingStoreAndSaysSo) {
     NetworkState start;
     start.LearningRate = 1e30f;
-    const WorksheetPage page = MakeWorksheetPage(start, "cycle", std::nullopt);
+    const WorksheetPage page = MakeWorksheetPage(start, NetworkCommand::Cycle, std::nullopt);
     EXPECT_EQ(page.error, EOverflow().what());
     ASSERT_TRUE(page.trace.Failed());
     for (const Format& f : kFormats) {
@@ -132,7 +132,7 @@ TEST(Worksheet, ACommandThatRaisesStopsAtTheFailingStoreAndSaysSo) {
 TEST(Worksheet, PagesAfterTheFirstStartANewPageAndMarkdownSaysTheDrawingIsLeftOut) {
     std::vector<WorksheetPage> pages;
     for (std::uint32_t seed = 1; seed <= 3; ++seed) {
-        pages.push_back(MakeWorksheetPage(RandomStart(NetworkState(), seed), "forward", seed));
+        pages.push_back(MakeWorksheetPage(RandomStart(NetworkState(), seed), NetworkCommand::Forward, seed));
     }
     pages[0].drawingPng = "\x89PNG";
     const std::string html = WorksheetHtml(pages, Choices(false));
@@ -147,18 +147,18 @@ TEST(Worksheet, PagesAfterTheFirstStartANewPageAndMarkdownSaysTheDrawingIsLeftOu
 TEST(Worksheet, ACommandAlreadyRunGivesThePageItStartedFrom) {
     NetworkState start = RandomStart(NetworkState(), 5);
     start.Input2 = 1.0f;
-    for (std::string_view command : {"forward", "backprop", "cycle"}) {
+    for (NetworkCommand command : {NetworkCommand::Forward, NetworkCommand::BackProp, NetworkCommand::Cycle}) {
         const WorksheetPage made = MakeWorksheetPage(start, command, std::nullopt);
         NetworkState now = start;
         Trace trace;
-        if (command == "forward") FeedForward(now, trace);
-        if (command == "backprop") BackProp(now, trace);
-        if (command == "cycle")
+        if (command == NetworkCommand::Forward) FeedForward(now, trace);
+        if (command == NetworkCommand::BackProp) BackProp(now, trace);
+        if (command == NetworkCommand::Cycle)
             Cycle(
                 now, [](int) {}, trace);
         const WorksheetPage again = PageOfTrace(command, trace, now);
         const WorksheetChoices choices = Choices(true);
-        EXPECT_EQ(WorksheetMarkdown({again}, choices), WorksheetMarkdown({made}, choices)) << command;
+        EXPECT_EQ(WorksheetMarkdown({again}, choices), WorksheetMarkdown({made}, choices)) << CommandWord(command);
     }
 }
 
@@ -173,7 +173,7 @@ const SheetLine& LineNamed(const SheetContent& c, const std::string& name) {
 // A line that only copies a worked value is given, but a copy of a blank
 // names the blank, since its value is that blank's answer; the key has it.
 TEST(Worksheet, ACopyOfABlankNamesWhatItCopiesAndTheKeyGivesItsValue) {
-    const WorksheetPage page = MakeWorksheetPage(NetworkState(), "cycle", std::nullopt);
+    const WorksheetPage page = MakeWorksheetPage(NetworkState(), NetworkCommand::Cycle, std::nullopt);
     const SheetContent sheet = ContentOf(page, Choices(false));
     const SheetContent key = ContentOf(page, Choices(true));
     const SheetLine& kept = LineNamed(sheet, "OldDelta5");
@@ -190,7 +190,7 @@ TEST(Worksheet, ACopyOfABlankNamesWhatItCopiesAndTheKeyGivesItsValue) {
 }
 
 TEST(Worksheet, TheTextbooksSheetGivesItsSymbolsWithTheListingsNamesAndNamesItsRule) {
-    const WorksheetPage page = MakeWorksheetPage(NetworkState(), "cycle", std::nullopt, StepRule::Textbook);
+    const WorksheetPage page = MakeWorksheetPage(NetworkState(), NetworkCommand::Cycle, std::nullopt, StepRule::Textbook);
     const SheetContent c = ContentOf(page, Choices(false, TraceNotation::Textbook));
     const auto given = [&](const std::string& name) {
         for (const SheetGiven& g : c.given) {
@@ -218,7 +218,7 @@ TEST(Worksheet, AnEitherKeyGivesTheOtherRulesValueWhereTheyDiffer) {
     NetworkState start;
     start.Input1 = 1.0f;
     start.ExpectedOutput = 1.0f;
-    const WorksheetPage page = MakeWorksheetPage(start, "cycle", std::nullopt, StepRule::Textbook);
+    const WorksheetPage page = MakeWorksheetPage(start, NetworkCommand::Cycle, std::nullopt, StepRule::Textbook);
     const SheetContent c = ContentOf(page, Choices(true, TraceNotation::Textbook, Rule::Either));
     NetworkState korvel = start;
     Trace own;

@@ -69,7 +69,7 @@ protected:
         Network.ExpectedOutput = 1.0f;
         Click(form->Cycle);
         form->Working1->trigger();
-        working = form->WorkingForm();
+        working = tools->Working();
         ASSERT_NE(working, nullptr);
         Click(working->ExerciseToggle);
         ASSERT_TRUE(working->InExercise());
@@ -139,11 +139,13 @@ TEST_F(ExerciseWindow, EveryStoreOfTheChosenGroupsIsABlankBesideItsFormula) {
     EXPECT_EQ(working->Panel->BlankOf(sum3), nullptr);
     working->Panel->ToleranceBox->setCurrentIndex(
         working->Panel->ToleranceBox->findData(static_cast<int>(Tolerance::OnePercent)));
-    form.reset();  // a new start of the program
+    tools.reset();  // a new start of the program
+    form.reset();
     form = std::make_unique<TForm1>();
+    tools = std::make_unique<ToolWindows>(*form);
     form->Working1->trigger();
-    EXPECT_EQ(form->WorkingForm()->Panel->Groups(), std::set<BlankGroup>{BlankGroup::Outputs});
-    EXPECT_EQ(form->WorkingForm()->Panel->ChosenTolerance(), Tolerance::OnePercent);
+    EXPECT_EQ(tools->Working()->Panel->Groups(), std::set<BlankGroup>{BlankGroup::Outputs});
+    EXPECT_EQ(tools->Working()->Panel->ChosenTolerance(), Tolerance::OnePercent);
 }
 
 TEST_F(ExerciseWindow, MarksEachBlankAsItIsLeftAndSaysSoToAScreenReader) {
@@ -261,7 +263,7 @@ TEST_F(ExerciseWindow, RevealAndEveryAnswerLeaveTheRecordAndTheTraceAsTheyWere) 
     EXPECT_TRUE(working->TraceView->isVisible());
     EXPECT_TRUE(SameBits(record, form->Record()));
     EXPECT_TRUE(SameStores(trace, form->LastTraced().trace));
-    EXPECT_EQ(working->Text().toStdString(), TraceText({TracedCommand{"cycle", 0, &trace}}));
+    EXPECT_EQ(working->Text().toStdString(), TraceText({TracedCommand{NetworkCommand::Cycle, 0, &trace}}));
 }
 
 TEST_F(ExerciseWindow, ANewCommandMakesANewFormAndShowingItAgainKeepsTheAnswers) {
@@ -289,7 +291,7 @@ TEST_F(ExerciseWindow, SaveWorksheetWritesTheShownCommandsSheetWithTheChosenBlan
     working->SetKeyChooser([](QWidget*) { return QString(); });  // no key: Cancel
     // The page it must be: the cycle worked from the record before it.
     NetworkState before = form->Record();
-    const WorksheetPage expected = PageOfTrace("cycle", form->LastTraced().trace, form->Record());
+    const WorksheetPage expected = PageOfTrace(NetworkCommand::Cycle, form->LastTraced().trace, form->Record());
     Click(working->SaveWorksheetButton);
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -298,6 +300,15 @@ TEST_F(ExerciseWindow, SaveWorksheetWritesTheShownCommandsSheetWithTheChosenBlan
                                       WorksheetFormat::Markdown));
     EXPECT_NE(content.find("# Korvel worksheet: Cycle"), std::string::npos);
     EXPECT_TRUE(SameBits(before, form->Record()));
+
+    // HTML for a name ending in .html, whatever its case.
+    const QString html = settingsDir_.filePath(QStringLiteral("sheet.HTML"));
+    working->SetWorksheetChooser([html](QWidget*) { return html; });
+    Click(working->SaveWorksheetButton);
+    QFile page(html);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page.readAll().toStdString(),
+              WorksheetBytes({expected}, {{BlankGroup::Outputs}, false}, WorksheetFormat::Html));
 
     // A PDF as well, through the same code.
     const QString pdf = settingsDir_.filePath(QStringLiteral("sheet.pdf"));
@@ -402,9 +413,9 @@ TEST_F(ExerciseWindow, AnotherRuleKeepsTheAnswersAndTheScrollAndMarksThemAgain) 
     ExercisePanel* panel = working->Panel;
     const std::size_t d3 = LineOf(*panel->Current(), "ErrorTop");
     const Trace& trace = form->LastTraced().trace;
-    NetworkState start = PageOfTrace("cycle", trace, form->Record()).start;
+    NetworkState start = PageOfTrace(NetworkCommand::Cycle, trace, form->Record()).start;
     Trace textbook;
-    WorkCommand(StepRule::Textbook, "cycle", start, textbook);
+    WorkCommand(StepRule::Textbook, NetworkCommand::Cycle, start, textbook);
     std::string textbookD3;
     for (const TraceEntry& e : textbook.Entries()) {
         if (e.step->name == "ErrorTop") textbookD3 = FormatFieldNumber(e.value);

@@ -67,14 +67,14 @@ TEST_F(FileDialogs, TellTypesByNameAloneAndNeverReadAFile) {
     EXPECT_EQ(TypeShownBy([&] { form->LoadWeights1->trigger(); }), byName) << "Load Configuration";
 
     form->Working1->trigger();
-    TWorkingForm* working = form->WorkingForm();
+    TWorkingForm* working = tools->Working();
     ASSERT_NE(working, nullptr);
     Click(form->Forward);
     working->SetFileChooser({});
     EXPECT_EQ(TypeShownBy([&] { Click(working->SaveButton); }), byName) << "Save Working";
 
     form->Survey1->trigger();
-    SurveyWindow* survey = form->SurveyWindow1;
+    SurveyWindow* survey = tools->Survey();
     ASSERT_NE(survey, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(survey));
     survey->SetFileChooser({});

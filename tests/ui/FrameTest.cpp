@@ -167,12 +167,7 @@ protected:
         ASSERT_NE(Form1, nullptr);
         ASSERT_NE(Form2, nullptr);
     }
-    void TearDown() override {
-        delete Form2;
-        Form2 = nullptr;
-        delete Form1;
-        Form1 = nullptr;
-    }
+    void TearDown() override { DestroyWindows(); }
     ErrorCapture capture;
 };
 

@@ -60,7 +60,7 @@ protected:
     void SetUp() override {
         ShownTrainer::SetUp();
         form->Network1->trigger();
-        window = form->NetworkWindow1;
+        window = tools->Network();
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
@@ -165,6 +165,24 @@ TEST_F(NetworkWindowTest, TheTableIsFeedForwardOnACopyAndMarksWrongRowsInWords) 
     EXPECT_EQ(Cell(4, 5), FormatFieldNumber(static_cast<float>(sum)));
 }
 
+// A row whose forward pass raises is a wrong row: the table says what it
+// raised, the sum is not made, and the verdict counts it.
+TEST_F(NetworkWindowTest, ARowThatRaisesIsCountedWrongInTheVerdict) {
+    Network.Weight1 = 3e38f;  // 1, 1: the net input of node 3 is beyond a single
+    Network.Weight2 = 3e38f;
+    Network.BiasWeight5 = -50.0f;  // every other output 0
+    form->UseTrainingSet({std::string(kCustomSetName), "Custom", {{0, 0, 0}, {1, 1, 0}}});
+    form->UpdateDisplay();
+    ASSERT_EQ(window->RowsData->rowCount(), 3);
+    EXPECT_EQ(Cell(0, 4), "0");
+    EXPECT_EQ(Cell(1, 3), "Floating point overflow");
+    EXPECT_EQ(Cell(1, 5), "--");
+    EXPECT_EQ(Cell(2, 5), "--") << "no sum of a row that has none";
+    EXPECT_EQ(Cell(2, 4), "1 wrong");
+    EXPECT_EQ(window->VerdictText(), QStringLiteral("Not learned: 1 of 2 rows wrong"));
+    EXPECT_TRUE(capture.errors.empty()) << "the table's error is no error box";
+}
+
 // The verdict after a run is the classifier's over the run's own reports,
 // and it stays only while the weights are the ones the run left.
 TEST_F(NetworkWindowTest, AfterARunTheVerdictSaysWhatTheRunDid) {
@@ -246,14 +264,15 @@ TEST(NetworkWindowDuringARun, ChangesNoBitOfTheRun) {
         for (auto& n : next) n = generator.Next31();
     }
     TForm1 form;
+    ToolWindows tools(form);
     testing::ShowAndActivate(&form);
     int reports = 0;
     QObject::connect(&form.Face(), &TrainerFace::RecordChanged, &form, [&] {
         ++reports;
         if (reports == 50) form.Network1Click();
-        if (reports == 100) form.NetworkWindow1->resize(900, 300);
-        if (reports == 120) form.NetworkWindow1->resize(300, 900);
-        if (reports == 150) form.NetworkWindow1->close();
+        if (reports == 100) tools.Network()->resize(900, 300);
+        if (reports == 120) tools.Network()->resize(300, 900);
+        if (reports == 150) tools.Network()->close();
         if (reports == 200) form.Network1Click();
     });
     RandomGenerator.Seed(77);

@@ -1,39 +1,167 @@
-// Where a tool window first opens beside the trainer: at its right, else at
-// its left, else over it, and whole on the screen whichever it is.
+// Where a tool window first opens: beside the trainer where the screen has
+// room, else clear of the trainer's buttons and fields, else of its buttons,
+// and whole on the screen whichever it is; and what every tool window shares.
+#include <QApplication>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
-#include <QRect>
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "tests/ui/WindowDriver.h"
+#include "ui/NetworkWindow.h"
 #include "ui/Placement.h"
+#include "ui/SurveyWindow.h"
+#include "ui/ToolWindowBase.h"
+#include "ui/Working.h"
 
 namespace korvel {
 namespace {
 
-TEST(Placement, BesideTheTrainerWhereThereIsRoomElseOverItButNeverOffScreen) {
-    const QRect trainer(218, 120, 733, 514);  // where the trainer first opens
+const QRect kTrainer(218, 120, 733, 514);  // where the trainer first opens
+// Its controls as they stand in it: the button row, and the fields below it.
+const QRect kButtons(226, 146, 673, 33);
+const QRect kControls(226, 146, 673, 400);
+
+TEST(PlaceToolWindow, BesideTheTrainerElseClearOfItsControlsElseOfItsButtonsButNeverOffScreen) {
     struct Case {
         const char* name;
-        QSize window;
+        QSize wanted, least;
         QRect screen;
-        QPoint expected;
+        std::vector<QRect> others;
+        QRect expected;
     };
     const Case cases[] = {
-        {"room at the right", {600, 500}, {0, 0, 1600, 1200}, {218 + 733 + 8, 120}},
-        {"room at the left only", {200, 500}, {0, 0, 1024, 768}, {218 - 8 - 200, 120}},
-        {"no room: over it, in from its corner", {680, 560}, {0, 0, 1024, 768}, {258, 160}},
-        {"over it, pushed up to stay on screen", {700, 700}, {0, 0, 1024, 768}, {258, 68}},
-        {"over it, pushed left to stay on screen", {1000, 560}, {0, 0, 1024, 768}, {24, 160}},
-        {"larger than the screen: cut to it", {1300, 900}, {0, 0, 1024, 768}, {0, 0}},
-        {"a screen that does not start at 0", {680, 560}, {1024, 0, 1024, 768}, {1024, 120}},
+        {"room at the right", {600, 500}, {300, 200}, {0, 0, 1600, 1200}, {}, {959, 120, 600, 500}},
+        {"below at full size rather than at the right cut down",
+         {680, 514},
+         {300, 200},
+         {0, 0, 1600, 1200},
+         {},
+         {218, 642, 680, 514}},
+        {"at the right cut down where below is taken",
+         {680, 514},
+         {300, 200},
+         {0, 0, 1600, 1200},
+         {{218, 642, 680, 514}},
+         {959, 120, 641, 514}},
+        {"room at the left only", {200, 500}, {150, 200}, {0, 0, 1024, 768}, {}, {10, 120, 200, 500}},
+        {"no room beside it: below its buttons, over its fields",
+         {680, 560},
+         {300, 300},
+         {0, 0, 1024, 768},
+         {},
+         {218, 187, 680, 560}},
+        {"taller than the room below the buttons: cut to it",
+         {640, 640},
+         {300, 300},
+         {0, 0, 1024, 768},
+         {},
+         {218, 187, 640, 581}},
+        {"no room even below the buttons: over it, in from its corner",
+         {680, 700},
+         {680, 700},
+         {0, 0, 1024, 768},
+         {},
+         {258, 68, 680, 700}},
+        {"larger than the screen: cut to it", {1300, 900}, {1300, 900}, {0, 0, 1024, 768}, {}, {0, 0, 1024, 768}},
+        {"a screen that does not start at 0", {680, 560}, {300, 300}, {1024, 0, 1024, 768}, {}, {1024, 120, 680, 560}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QPoint place = PlaceBeside(trainer, c.window, c.screen, 8);
+        const PlacementRoom room{c.screen, kTrainer, kControls, kButtons, c.others};
+        const QRect place = PlaceToolWindow(c.wanted, c.least, room, 8);
         EXPECT_EQ(place, c.expected);
-        const QRect placed(place, FitToScreen(c.window, c.screen));
-        EXPECT_TRUE(c.screen.contains(placed));
+        EXPECT_TRUE(c.screen.contains(place));
     }
-    EXPECT_EQ(FitToScreen({1300, 900}, {0, 0, 1024, 768}), QSize(1024, 768));
+}
+
+// The three tool windows as the program makes them, for their sizes and for
+// what they share.
+class ToolWindowPlaces : public testing::ShownTrainer {
+protected:
+    void SetUp() override {
+        testing::ShownTrainer::SetUp();
+        for (const char* item : {"Working1", "Network1", "Survey1"}) {
+            form->findChild<QAction*>(QString::fromLatin1(item))->trigger();
+        }
+        windows = {tools->Working(), tools->Network(), tools->Survey()};
+        for (ToolWindowBase* w : windows) ASSERT_NE(w, nullptr);
+    }
+    std::array<ToolWindowBase*, 3> windows{};
+};
+
+// At 1024 x 768 and 1600 x 1200, opening Working, Network and Survey in any
+// order: where the screen has room (1600 x 1200) no window covers the
+// trainer's buttons or fields; where it has none, none covers its buttons;
+// none is ever off the screen.
+TEST_F(ToolWindowPlaces, InAnyOrderOnBothScreensTheTrainersControlsStayClearAndEveryWindowOnScreen) {
+    // The trainer's controls, read from the window itself, where it first opens.
+    const PlacementRoom real = RoomBeside(*form, *windows[0]);
+    const QPoint offset = kTrainer.topLeft() - real.trainer.topLeft();
+    const QRect controls = real.controls.translated(offset);
+    const QRect buttons = real.buttons.translated(offset);
+    ASSERT_TRUE(kTrainer.contains(controls));
+    ASSERT_TRUE(controls.contains(buttons));
+    struct Screen {
+        QRect room;
+        bool roomForAll;
+    };
+    const Screen screens[] = {{{0, 0, 1024, 768}, false}, {{0, 0, 1600, 1200}, true}};
+    for (const Screen& screen : screens) {
+        std::array<int, 3> order{0, 1, 2};
+        do {
+            SCOPED_TRACE(std::to_string(screen.room.width()) + " wide, order " + std::to_string(order[0]) +
+                         std::to_string(order[1]) + std::to_string(order[2]));
+            PlacementRoom room{screen.room, kTrainer, controls, buttons, {}};
+            for (int i : order) {
+                ToolWindowBase* w = windows[i];
+                SCOPED_TRACE(w->objectName().toStdString());
+                const QRect place = FirstPlace(*w, w->StartSize(), room, 8);
+                EXPECT_TRUE(screen.room.contains(place));
+                EXPECT_FALSE(place.intersects(buttons));
+                if (screen.roomForAll) {
+                    EXPECT_FALSE(place.intersects(controls));
+                }
+                room.others.push_back(place);
+            }
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+}
+
+TEST_F(ToolWindowPlaces, EachIsAToolWindowThatEscapeClosesAndThatNeitherKeepsNorEndsTheProgram) {
+    for (ToolWindowBase* w : windows) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        ASSERT_TRUE(w->isVisible());
+        EXPECT_EQ(w->windowType(), Qt::Tool);
+        EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_FALSE(w->testAttribute(Qt::WA_QuitOnClose));
+        // Opened through the one placement, each is whole on its screen.
+        EXPECT_TRUE(w->screen()->availableGeometry().contains(w->frameGeometry()));
+        // The offscreen screen has room below the trainer's buttons.
+        EXPECT_FALSE(w->frameGeometry().intersects(RoomBeside(*form, *w).buttons));
+    }
+    // Alone on the screen with the trainer, as a person opens one.
+    const char* const items[] = {"Working1", "Network1", "Survey1"};
+    for (ToolWindowBase* w : windows) w->close();
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        ToolWindowBase* w = windows[i];
+        SCOPED_TRACE(w->objectName().toStdString());
+        form->findChild<QAction*>(QString::fromLatin1(items[i]))->trigger();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        // The offscreen platform leaves the keyboard with the trainer after
+        // another tool window closed; a desktop gives it to the window opened.
+        QApplication::setActiveWindow(w);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(w->isVisible());
+    }
+    EXPECT_TRUE(form->isVisible());
 }
 
 }  // namespace

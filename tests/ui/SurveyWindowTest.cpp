@@ -31,6 +31,7 @@
 #include "engine/Training.h"
 #include "survey/CellSummary.h"
 #include "text/NumberText.h"
+#include "text/Verdict.h"
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
 #include "survey/SurveyMap.h"
@@ -71,14 +72,18 @@ protected:
         SetDecimalSeparator(U'.');
         Network = NetworkState{};
         form = std::make_unique<TForm1>();
+        tools = std::make_unique<ToolWindows>(*form);
         testing::ShowAndActivate(form.get());
         form->Survey1->trigger();
-        window = form->SurveyWindow1;
+        window = tools->Survey();
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         window->SetThreads(4);
     }
-    void TearDown() override { form.reset(); }
+    void TearDown() override {
+        tools.reset();
+        form.reset();
+    }
 
     void SetGrid(const Grid& grid) {
         window->YFrom->setText(grid.rateFrom);
@@ -112,6 +117,7 @@ protected:
 
     testing::ErrorCapture capture;
     std::unique_ptr<TForm1> form;
+    std::unique_ptr<ToolWindows> tools;
     SurveyWindow* window = nullptr;
 };
 
@@ -209,6 +215,44 @@ TEST_F(SurveyWindowTest, ATinyGridFillsTheMapAndTryInTrainerRepeatsItsMedianRun)
     EXPECT_EQ(std::memcmp(weights, direct.Weights.data(), sizeof weights), 0);
 }
 
+// One run read in three places: the cell's text says the sample at which it
+// converged as the verdict after Try in trainer and Train says it, a count
+// from 1; the CSV keeps the report's sample index, from 0, one less.
+TEST_F(SurveyWindowTest, TheCellTextAndTheTrainersVerdictSayOneNumberForOneRun) {
+    window->StartValues->setChecked(true);
+    SetGrid({.rateCount = "4", .momentumCount = "4", .seeds = "1"});
+    RunSurvey();
+    std::optional<SurveyMapView::Cell> converged;
+    for (std::size_t r = 0; r < 4 && !converged; ++r) {
+        for (std::size_t m = 0; m < 4 && !converged; ++m) {
+            if (SummarizeCell(Current(), r, m).MedianConvergedAt) converged = SurveyMapView::Cell{r, m};
+        }
+    }
+    ASSERT_TRUE(converged) << "no cell of the grid converged";
+    window->Map->Select(converged);
+    const SurveySettings& settings = Current().Settings();
+    const PreparedRun run = PrepareRun(settings, settings.IndexOf(converged->first, converged->second, 0));
+    const std::string csv = SurveyCsv(Current());
+    const std::vector<std::string> row = CsvRow(csv, run.Net.LearningRate, run.Net.Momentum, settings.FirstSeed);
+    const std::string header = csv.substr(0, csv.find('\n'));
+    const auto column =
+        static_cast<std::size_t>(std::count(header.begin(), header.begin() + header.find("converged_at"), ','));
+    ASSERT_LT(column, row.size());
+    const std::int64_t index = std::stoll(row[column]);
+
+    Click(window->TryInTrainer);
+    testing::ShowAndActivate(form.get());
+    Click(form->DoIt);
+    ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().text.toStdString();
+    ASSERT_TRUE(form->LastRunVerdict() && form->LastRunVerdict()->ConvergedAt);
+    EXPECT_EQ(*form->LastRunVerdict()->ConvergedAt, index) << "the CSV's column is the run's own index";
+    const std::string count = GroupedNumber(index + 1);
+    const std::string verdict = RunVerdictText(*form->LastRunVerdict());
+    EXPECT_NE(verdict.find("sample " + count), std::string::npos) << verdict;
+    const std::string shown = window->CellStatus->text().toStdString();
+    EXPECT_NE(shown.find("median at " + count + ")"), std::string::npos) << shown << " / " << verdict;
+}
+
 TEST_F(SurveyWindowTest, ThePointersCellIsDescribedAndAClickChoosesIt) {
     SetGrid({});
     RunSurvey();
@@ -228,7 +272,10 @@ TEST_F(SurveyWindowTest, InvalidInputIsRefusedWithTheFieldsName) {
         const char* message;
     };
     const Case cases[] = {
-        {"count 0", {.rateCount = "0"}, "LearningRate: the count in '0.5:2:0' must be at least 1."},
+        {"count 0", {.rateCount = "0"}, "LearningRate: the count must be at least 1, not 0."},
+        {"one single",
+         {.rateFrom = "2", .rateCount = "3"},
+         "LearningRate: two of its values round to the same single, 2: give fewer values or a wider range."},
         {"no number", {.momentumTo = "x"}, "Momentum: 'x' is not a number."},
         {"a colon", {.rateFrom = "1:2"}, "LearningRate: '1:2' is not a number."},
         {"no seeds", {.seeds = "0"}, "Seeds per cell needs a whole number from 1 to 4294967295, not '0'"},
@@ -237,6 +284,10 @@ TEST_F(SurveyWindowTest, InvalidInputIsRefusedWithTheFieldsName) {
         {"too many",
          {.rateCount = "10000", .momentumCount = "10000"},
          "The grid has 300000000 runs, more than 10,000,000."},
+        {"too many cells for the window",
+         {.rateCount = "1001", .momentumCount = "1000", .seeds = "1"},
+         "The window maps at most 1,000,000 cells, not 1,001 by 1,000; korvel-lab survey takes grids of up to "
+         "10,000,000 runs."},
         {"map too large",
          {.momentumCount = "4001", .seeds = "1"},
          "A map draws at most 4,000 learning rates and 4,000 momenta, not 2 and 4,001."},
@@ -325,6 +376,7 @@ TEST_F(SurveyWindowTest, DestroyingTheTrainerWhileASurveyRunsStopsIt) {
     SetGrid({.rateCount = "40", .momentumCount = "20", .seeds = "5"});
     Click(window->Run);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentSurvey()->RunsDone() >= 1; }));
+    tools.reset();
     form.reset();
     EXPECT_EQ(Form1, nullptr);
 }
@@ -351,6 +403,25 @@ TEST_F(SurveyWindowTest, ExportWritesTheCsvAndTheMapBesideIt) {
     ASSERT_EQ(capture.errors.size(), 1u);
     EXPECT_TRUE(capture.errors.front().text.startsWith("Cannot save survey to '" + nowhere + "': "))
         << capture.errors.front().text.toStdString();
+}
+
+// The map written beside the CSV is the one "Map shows" chose, pixel for
+// pixel; every kind of map has the same size, so only the picture tells.
+TEST_F(SurveyWindowTest, ExportWritesTheMapThatMapShowsChose) {
+    SetGrid({});
+    RunSurvey();
+    QTemporaryDir dir;
+    window->SetFileChooser([&](QWidget*, SurveyFileKind) { return dir.filePath("grid.csv"); });
+    for (const MapKind kind : {MapKind::Outcomes, MapKind::Speed, MapKind::Converged}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        window->MapKindChoice->setCurrentIndex(window->MapKindChoice->findData(static_cast<int>(kind)));
+        Click(window->Export);
+        ASSERT_TRUE(capture.errors.empty()) << capture.errors.front().text.toStdString();
+        const QImage png = QImage(dir.filePath("grid.png")).convertToFormat(QImage::Format_ARGB32);
+        const MapKind other = kind == MapKind::Converged ? MapKind::Speed : MapKind::Converged;
+        EXPECT_TRUE(png == RenderSurveyMap(Current(), kind).convertToFormat(QImage::Format_ARGB32));
+        EXPECT_FALSE(png == RenderSurveyMap(Current(), other).convertToFormat(QImage::Format_ARGB32));
+    }
 }
 
 // The window opens with the survey's shared defaults, as korvel-lab survey

@@ -128,7 +128,7 @@ TEST_F(TrainerFace, FocusFieldPutsTheFocusInTheFieldOfThatValueAndLeavingTheOldO
 
 TEST_F(TrainerFace, LastTracedIsTheLastCommandAndCommandTracedSaysWhenItChanged) {
     QSignalSpy traced(&form->Face(), &korvel::TrainerFace::CommandTraced);
-    EXPECT_TRUE(form->LastTraced().command.empty());
+    EXPECT_FALSE(form->LastTraced().command.has_value());
 
     NetworkState copy = form->Record();
     Trace expected;
@@ -136,7 +136,7 @@ TEST_F(TrainerFace, LastTracedIsTheLastCommandAndCommandTracedSaysWhenItChanged)
     Click(form->Forward);
     ASSERT_EQ(traced.count(), 1);
     const LastCommand& last = form->LastTraced();
-    EXPECT_EQ(last.command, "forward");
+    EXPECT_EQ(last.command, NetworkCommand::Forward);
     EXPECT_TRUE(last.recorded);
     EXPECT_EQ(last.trainingSet, "XOR");
     EXPECT_EQ(last.trace.Entries().size(), expected.Entries().size());
@@ -146,7 +146,7 @@ TEST_F(TrainerFace, LastTracedIsTheLastCommandAndCommandTracedSaysWhenItChanged)
     form->TrainingSetItems[1]->trigger();  // AND
     Click(form->DoIt);
     EXPECT_EQ(traced.count(), 2);
-    EXPECT_EQ(last.command, "train");
+    EXPECT_EQ(last.command, NetworkCommand::Train);
     EXPECT_FALSE(last.recorded);
     EXPECT_TRUE(last.trace.Entries().empty());
     EXPECT_EQ(last.trainingSet, "AND");
@@ -155,7 +155,7 @@ TEST_F(TrainerFace, LastTracedIsTheLastCommandAndCommandTracedSaysWhenItChanged)
     TypeInto(form->LearningRateEB, QStringLiteral("1e30"));
     Click(form->Cycle);
     EXPECT_EQ(traced.count(), 3);
-    EXPECT_EQ(last.command, "cycle");
+    EXPECT_EQ(last.command, NetworkCommand::Cycle);
     EXPECT_TRUE(last.trace.Failed());
     EXPECT_EQ(last.error.toStdString(), "Floating point overflow");
     ASSERT_EQ(capture.errors.size(), 1u);

@@ -126,6 +126,33 @@ TEST_F(TrainerWindow, EveryFieldHasItsOwnAccessibleName) {
     EXPECT_EQ(names.size(), form->findChildren<FieldEdit*>().size());
 }
 
+// The names a screen reader reads for the weights and the nodes are made
+// from the network's table of links and nodes: each says which link or node.
+TEST_F(TrainerWindow, WeightAndNodeFieldsAreNamedByTheirLinkOrNode) {
+    const struct {
+        FieldEdit* TrainerUi::*field;
+        const char* name;
+    } cases[] = {
+        {&TrainerUi::W13, "Weight W1 (input 1 to hidden node 3)"},
+        {&TrainerUi::W23, "Weight W2 (input 2 to hidden node 3)"},
+        {&TrainerUi::W14, "Weight W3 (input 1 to hidden node 4)"},
+        {&TrainerUi::W24, "Weight W4 (input 2 to hidden node 4)"},
+        {&TrainerUi::W35, "Weight W5 (hidden node 3 to output node 5)"},
+        {&TrainerUi::W45, "Weight W6 (hidden node 4 to output node 5)"},
+        {&TrainerUi::BW3EB, "Bias weight BW3 (bias input to hidden node 3)"},
+        {&TrainerUi::BW4EB, "Bias weight BW4 (bias input to hidden node 4)"},
+        {&TrainerUi::BW5EB, "Bias weight BW5 (bias input to output node 5)"},
+        {&TrainerUi::IN1, "Input 1"},
+        {&TrainerUi::IN2, "Input 2"},
+        {&TrainerUi::OUT3, "Output of hidden node 3"},
+        {&TrainerUi::OUT4, "Output of hidden node 4"},
+        {&TrainerUi::OUT5, "Actual output"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ((form.get()->*c.field)->accessibleName().toStdString(), c.name);
+    }
+}
+
 TEST_F(TrainerWindow, OnlyTheControlsThatShowHintsHaveTooltips) {
     const std::set<std::string> expected = {
         "NNGraph1",
@@ -169,6 +196,7 @@ TEST_F(TrainerWindow, CaptionsAreReadableAndFitTheirControls) {
     const QObjectList stacking = client->children();  // bottom first
     for (const QLabel* label : client->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         const std::string name = label->objectName().toStdString();
+        EXPECT_FALSE(label->text().trimmed().isEmpty()) << name << " says nothing";
         EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << name;
         EXPECT_GE(label->height(), label->fontMetrics().height() - 1) << name;
         for (const TShape* circle :

@@ -18,6 +18,7 @@
 #include "engine/Training.h"
 #include "text/FieldNumber.h"
 #include "ui/Frame.h"
+#include "ui/StartKorvel.h"
 #include "ui/TrainerRecord.h"
 #include "ui/Unit1.h"
 
@@ -84,18 +85,24 @@ public:
     void Finished() override {}
 };
 
-// A fresh trainer window, shown and active, with "." as the separator.
+// A fresh trainer window, shown and active, with "." as the separator, and
+// the keeper of its tool windows, as the program makes them.
 class ShownTrainer : public ::testing::Test {
 protected:
     void SetUp() override {
         SetDecimalSeparator(U'.');
         SetApplicationTitle(QStringLiteral("korvel"));
         form = std::make_unique<TForm1>();
+        tools = std::make_unique<ToolWindows>(*form);
         ShowAndActivate(form.get());
     }
-    void TearDown() override { form.reset(); }
+    void TearDown() override {
+        tools.reset();
+        form.reset();
+    }
 
     std::unique_ptr<TForm1> form;
+    std::unique_ptr<ToolWindows> tools;
 };
 
 }  // namespace korvel::testing

@@ -50,7 +50,7 @@ using testing::TypeInto;
 
 using Clock = std::chrono::steady_clock;
 
-std::string Rendered(std::string_view command, const Trace& trace) {
+std::string Rendered(NetworkCommand command, const Trace& trace) {
     return TraceText({TracedCommand{command, 0, &trace}});
 }
 
@@ -67,7 +67,7 @@ class WorkingWindow : public testing::ShownTrainer {
 protected:
     TWorkingForm* Open() {
         form->Working1->trigger();
-        TWorkingForm* working = form->WorkingForm();
+        TWorkingForm* working = tools->Working();
         EXPECT_NE(working, nullptr);
         EXPECT_TRUE(working != nullptr && working->isVisible());
         return working;
@@ -79,7 +79,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form.get(); }, 1000));
     }
 
-    std::string Shown() const { return form->WorkingForm()->Text().toStdString(); }
+    std::string Shown() const { return tools->Working()->Text().toStdString(); }
 };
 
 TEST_F(WorkingWindow, ViewMenuHasWorkingAndSlowTrainingAboveTheTrainingSet) {
@@ -94,7 +94,7 @@ TEST_F(WorkingWindow, ViewMenuHasWorkingAndSlowTrainingAboveTheTrainingSet) {
     EXPECT_EQ(form->SlowTraining1->text(), QStringLiteral("Slow Training"));
     EXPECT_TRUE(form->SlowTraining1->isCheckable());
     EXPECT_FALSE(form->SlowTraining1->isChecked());  // off at every start
-    EXPECT_EQ(form->WorkingForm(), nullptr);         // made when first asked for
+    EXPECT_EQ(tools->Working(), nullptr);            // made when first asked for
 }
 
 TEST_F(WorkingWindow, ShortcutClashesWithNoOtherKeyOfTheWindowNorAnyStandardKey) {
@@ -112,8 +112,8 @@ TEST_F(WorkingWindow, ShortcutClashesWithNoOtherKeyOfTheWindowNorAnyStandardKey)
     }
 
     PressKey(form.get(), Qt::Key_F9);
-    ASSERT_NE(form->WorkingForm(), nullptr);
-    EXPECT_TRUE(form->WorkingForm()->isVisible());
+    ASSERT_NE(tools->Working(), nullptr);
+    EXPECT_TRUE(tools->Working()->isVisible());
 }
 
 TEST_F(WorkingWindow, IsAToolWindowThatComesBackWhereItWasLeft) {
@@ -126,21 +126,21 @@ TEST_F(WorkingWindow, IsAToolWindowThatComesBackWhereItWasLeft) {
     EXPECT_FALSE(working->isVisible());
     Open();
     EXPECT_EQ(working->pos(), place);
-    EXPECT_EQ(form->WorkingForm(), working);
+    EXPECT_EQ(tools->Working(), working);
 }
 
 TEST_F(WorkingWindow, ShowsEachCommandsTraceAfterItRuns) {
     TWorkingForm* working = Open();
     EXPECT_FALSE(working->CopyButton->isEnabled());  // nothing to copy yet
     struct Case {
-        const char* name;
+        NetworkCommand name;
         QPushButton* button;
         std::function<void(NetworkState&, Trace&)> run;
     };
     const Case cases[] = {
-        {"forward", form->Forward, [](NetworkState& n, Trace& t) { FeedForward(n, t); }},
-        {"backprop", form->Back, [](NetworkState& n, Trace& t) { BackProp(n, t); }},
-        {"cycle", form->Cycle,
+        {NetworkCommand::Forward, form->Forward, [](NetworkState& n, Trace& t) { FeedForward(n, t); }},
+        {NetworkCommand::BackProp, form->Back, [](NetworkState& n, Trace& t) { BackProp(n, t); }},
+        {NetworkCommand::Cycle, form->Cycle,
          [](NetworkState& n, Trace& t) {
              Cycle(
                  n, [](int) {}, t);
@@ -149,7 +149,7 @@ TEST_F(WorkingWindow, ShowsEachCommandsTraceAfterItRuns) {
     Network.Input1 = 1.0f;
     Network.ExpectedOutput = 1.0f;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(CommandWord(c.name)));
         NetworkState copy = Network;
         Trace expected;
         c.run(copy, expected);
@@ -174,7 +174,7 @@ TEST_F(WorkingWindow, FollowsTheTrainerAndCatchesUpWhenOpenedAgain) {
     Trace second;
     FeedForward(copy, second);
     Click(form->Forward);
-    EXPECT_EQ(Shown(), Rendered("forward", second));
+    EXPECT_EQ(Shown(), Rendered(NetworkCommand::Forward, second));
     EXPECT_NE(Shown(), first);
 
     // Commands while it is closed are shown once it is opened.
@@ -184,7 +184,7 @@ TEST_F(WorkingWindow, FollowsTheTrainerAndCatchesUpWhenOpenedAgain) {
     BackProp(copy, back);
     Click(form->Back);
     Open();
-    EXPECT_EQ(Shown(), Rendered("backprop", back));
+    EXPECT_EQ(Shown(), Rendered(NetworkCommand::BackProp, back));
 }
 
 TEST_F(WorkingWindow, ACommandThatRaisesShowsTheTraceUpToTheFailingStoreAndTheError) {
@@ -201,7 +201,7 @@ TEST_F(WorkingWindow, ACommandThatRaisesShowsTheTraceUpToTheFailingStoreAndTheEr
 
     Click(form->Cycle);
     ASSERT_EQ(errors.Texts(), std::vector<QString>{QStringLiteral("Floating point overflow.")});  // the box, as ever
-    EXPECT_EQ(Shown(), Rendered("cycle", expected));
+    EXPECT_EQ(Shown(), Rendered(NetworkCommand::Cycle, expected));
     EXPECT_NE(Shown().find("Cycle stopped: Floating point overflow."), std::string::npos) << Shown();
     // The trace's own message is not repeated.
     EXPECT_EQ(Shown().find("Stopped:"), std::string::npos);
@@ -209,14 +209,49 @@ TEST_F(WorkingWindow, ACommandThatRaisesShowsTheTraceUpToTheFailingStoreAndTheEr
 
 TEST(WorkingText, AddsAnErrorNotOfAStoreAfterTheTraceInTheTextAndTheWorksheet) {
     LastCommand last;
-    last.Begin("train", "XOR", true);
+    last.Begin(NetworkCommand::Train, "XOR", true);
     NetworkState net;
     FeedForward(net, last.trace);
     last.error = QStringLiteral("Range check error");
-    const std::vector<TracedCommand> commands{TracedCommand{"train", 0, &last.trace}};
-    EXPECT_EQ(WorkingText(last), Rendered("train", last.trace) + "\nStopped: Range check error.\n");
+    const std::vector<TracedCommand> commands{TracedCommand{NetworkCommand::Train, 0, &last.trace}};
+    EXPECT_EQ(WorkingText(last), Rendered(NetworkCommand::Train, last.trace) + "\nStopped: Range check error.\n");
     EXPECT_EQ(WorkingFile(last, false), TraceMarkdown(commands) + "\n**Stopped: Range check error.**\n");
     EXPECT_EQ(WorkingFile(last, true), TraceCsv(commands));
+}
+
+TEST(WorksheetFileOf, TheFormatComesFromTheNamesSuffixInAnyCase) {
+    const struct {
+        const char* name;
+        WorksheetFormat format;
+    } cases[] = {
+        {"sheet.pdf", WorksheetFormat::Pdf},           {"sheet.PDF", WorksheetFormat::Pdf},
+        {"sheet.html", WorksheetFormat::Html},         {"Sheet.Html", WorksheetFormat::Html},
+        {"sheet.md", WorksheetFormat::Markdown},       {"sheet.htm", WorksheetFormat::Markdown},
+        {"sheet", WorksheetFormat::Markdown},          {"html", WorksheetFormat::Markdown},
+        {"dir.html/sheet", WorksheetFormat::Markdown},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WorksheetFormatOfName(QString::fromLatin1(c.name)), c.format) << c.name;
+    }
+}
+
+// An error that ended the command after its stores (here one the graph
+// raised) is the sheet's stop line, said once; one of the trace's own
+// stores is the trace's to say.
+TEST(WorksheetFileOf, AnErrorOutsideTheTraceIsTheSheetsStopLine) {
+    LastCommand last;
+    last.Begin(NetworkCommand::Cycle, "XOR", true);
+    NetworkState net;
+    korvel::Cycle(
+        net, [](int) {}, last.trace);
+    last.error = QStringLiteral("Range check error");
+    const WorksheetChoices choices{{BlankGroup::Outputs}, false};
+    const std::string sheet = WorksheetFileOf(last, NetworkState{}, choices, WorksheetFormat::Markdown);
+    EXPECT_NE(sheet.find("**Cycle stopped: Range check error.**"), std::string::npos) << sheet;
+    EXPECT_EQ(sheet.find("error.."), std::string::npos) << sheet;
+    last.error.clear();
+    EXPECT_EQ(WorksheetFileOf(last, NetworkState{}, choices, WorksheetFormat::Markdown).find("stopped"),
+              std::string::npos);
 }
 
 TEST_F(WorkingWindow, TrainingRunIsTracedOnlyWhileTheWindowIsOpen) {
@@ -232,7 +267,7 @@ TEST_F(WorkingWindow, TrainingRunIsTracedOnlyWhileTheWindowIsOpen) {
     ExpectSameRecord(bare, Network);
     Open();
     EXPECT_NE(Shown().find("not recorded"), std::string::npos) << Shown();
-    EXPECT_FALSE(form->WorkingForm()->SaveButton->isEnabled());
+    EXPECT_FALSE(tools->Working()->SaveButton->isEnabled());
 
     // Open: its last sample, and the same results as without a trace.
     NetworkState copy = Network;
@@ -242,7 +277,7 @@ TEST_F(WorkingWindow, TrainingRunIsTracedOnlyWhileTheWindowIsOpen) {
     Trace expected;
     TrainRows(copy, random, none, XorPatterns, expected);
     Click(form->DoIt);
-    EXPECT_EQ(Shown(), Rendered("train", expected));
+    EXPECT_EQ(Shown(), Rendered(NetworkCommand::Train, expected));
     ExpectSameRecord(copy, Network);
 }
 
@@ -254,7 +289,7 @@ TEST_F(WorkingWindow, CopyPutsTheWholeTraceOnTheClipboard) {
     Click(form->Back);
     QApplication::clipboard()->clear();
     Click(working->CopyButton);
-    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Rendered("backprop", expected));
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Rendered(NetworkCommand::BackProp, expected));
 }
 
 TEST_F(WorkingWindow, SaveWritesMarkdownOrCsvByTheNamesSuffix) {
@@ -266,7 +301,7 @@ TEST_F(WorkingWindow, SaveWritesMarkdownOrCsvByTheNamesSuffix) {
     Cycle(
         copy, [](int) {}, expected);
     Click(form->Cycle);
-    const std::vector<TracedCommand> commands{TracedCommand{"cycle", 0, &expected}};
+    const std::vector<TracedCommand> commands{TracedCommand{NetworkCommand::Cycle, 0, &expected}};
 
     struct Case {
         const char* file;
@@ -387,7 +422,7 @@ TEST_F(WorkingWindow, IsUsedByKeyboardAloneAndReadLineByLine) {
     QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, Qt::Key_Down);
     EXPECT_EQ(view->textCursor().blockNumber(), 2);
-    EXPECT_EQ(Shown(), Rendered("forward", [] {
+    EXPECT_EQ(Shown(), Rendered(NetworkCommand::Forward, [] {
                   NetworkState net;  // the keys changed nothing
                   Trace t;
                   FeedForward(net, t);
@@ -432,10 +467,10 @@ TEST_F(WorkingWindow, NotationIsChosenByKeyboardAndKeptWhileTheProgramRuns) {
     Cycle(
         copy, [](int) {}, cycle);
     Click(form->Cycle);
-    const auto rendered = [](std::string_view command, const Trace& trace, TraceNotation notation) {
+    const auto rendered = [](NetworkCommand command, const Trace& trace, TraceNotation notation) {
         return TraceText({TracedCommand{command, 0, &trace, "XOR", notation}});
     };
-    EXPECT_EQ(Shown(), rendered("cycle", cycle, TraceNotation::Listing));
+    EXPECT_EQ(Shown(), rendered(NetworkCommand::Cycle, cycle, TraceNotation::Listing));
 
     // Alt+N reaches the choice, Down takes the next: the same step in the textbook's symbols.
     working->activateWindow();
@@ -445,7 +480,7 @@ TEST_F(WorkingWindow, NotationIsChosenByKeyboardAndKeptWhileTheProgramRuns) {
     QTest::keyClick(working->NotationBox, Qt::Key_Down);
     EXPECT_EQ(working->NotationBox->currentText(), QStringLiteral("Textbook"));
     EXPECT_EQ(working->Notation(), TraceNotation::Textbook);
-    EXPECT_EQ(Shown(), rendered("cycle", cycle, TraceNotation::Textbook));
+    EXPECT_EQ(Shown(), rendered(NetworkCommand::Cycle, cycle, TraceNotation::Textbook));
     EXPECT_EQ(working->TraceView->toPlainText(), working->Text());
     EXPECT_NE(Shown().find("δ₅ (OutError)"), std::string::npos);
     ExpectSameRecord(copy, Network);  // a view of the record, never a change of it
@@ -460,7 +495,7 @@ TEST_F(WorkingWindow, NotationIsChosenByKeyboardAndKeptWhileTheProgramRuns) {
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(),
-              TraceCsv({TracedCommand{"cycle", 0, &cycle, "XOR", TraceNotation::Textbook}}));
+              TraceCsv({TracedCommand{NetworkCommand::Cycle, 0, &cycle, "XOR", TraceNotation::Textbook}}));
 
     // Closed, a command run, opened again: still the textbook, with the new command.
     working->close();
@@ -470,12 +505,12 @@ TEST_F(WorkingWindow, NotationIsChosenByKeyboardAndKeptWhileTheProgramRuns) {
     Click(form->Back);
     Open();
     EXPECT_EQ(working->NotationBox->currentText(), QStringLiteral("Textbook"));
-    EXPECT_EQ(Shown(), rendered("backprop", back, TraceNotation::Textbook));
+    EXPECT_EQ(Shown(), rendered(NetworkCommand::BackProp, back, TraceNotation::Textbook));
 
     // And back to the listing.
     working->SetNotation(TraceNotation::Listing);
     EXPECT_EQ(working->NotationBox->currentText(), QStringLiteral("Listing"));
-    EXPECT_EQ(Shown(), rendered("backprop", back, TraceNotation::Listing));
+    EXPECT_EQ(Shown(), rendered(NetworkCommand::BackProp, back, TraceNotation::Listing));
     EXPECT_TRUE(errors.errors.empty());
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "engine/Network.h"
+#include "engine/Trace.h"
+#include "engine/Training.h"
+
+namespace korvel {
+
+// The four commands that run the network, the buttons' and korvel-lab's.
+enum class NetworkCommand : std::uint8_t { Forward, BackProp, Cycle, Train };
+
+// What a training needs beyond the record; the other commands take the
+// record alone.
+struct TrainingInputs {
+    Random& random;
+    TrainingListener& listener;
+    std::span<const XorPattern> rows;
+};
+
+struct NetworkCommandRow {
+    NetworkCommand value;
+    std::string_view word;   // as korvel-lab spells it: "forward", "backprop", "cycle", "train"
+    std::string_view title;  // as a heading names it: "Forward", "BackProp", "Cycle", "Train"
+    // Runs it once on the record, writing its trace (a training's holds its
+    // last sample); an error goes on to the caller with the trace ended at
+    // the store that raised.
+    void (*run)(NetworkState& net, TrainingInputs* training, Trace& trace);
+};
+
+// In the buttons' order. Train's runner needs the training's inputs; the
+// others ignore them.
+extern const std::array<NetworkCommandRow, 4> kNetworkCommands;
+
+std::span<const NetworkCommandRow> NetworkCommands();  // the table, for its words
+const NetworkCommandRow& CommandRow(NetworkCommand command);
+std::string_view CommandWord(NetworkCommand command);
+std::optional<NetworkCommand> CommandFromWord(std::string_view word);
+std::string_view CommandTitle(NetworkCommand command);
+
+// The commands of one step: all but Train, which runs 25,000 of them.
+std::span<const NetworkCommandRow> StepCommands();
+
+}  // namespace korvel

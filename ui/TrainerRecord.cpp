@@ -1,0 +1,8 @@
+#include "ui/TrainerRecord.h"
+
+namespace korvel {
+
+NetworkState Network;
+Random RandomGenerator;
+
+}  // namespace korvel
