@@ -51,7 +51,7 @@ namespace {
 
 // The chain's lines. The error terms come first, as a course works them:
 // all three before any weight moves, so each reads the old weights. They
-// are one part of the form, of no one node.
+// are one part of a form ("Error terms"), each of its own node.
 constexpr TraceStep kChainOutError{"OutError",
                                    "Error terms",
                                    "",
@@ -60,14 +60,14 @@ constexpr TraceStep kChainOutError{"OutError",
                                    {"ExpectedOutput", "Output5"},
                                    "",
                                    StepId::ErrorTerm,
-                                   0};
-#define KORVEL_CHAIN_HIDDEN(name, O, W)                                                                             \
+                                   5};
+#define KORVEL_CHAIN_HIDDEN(name, node, O, W)                                                                       \
     TraceStep {                                                                                                     \
         name, "Error terms", "", TraceKind::ErrorTerm, #O " × (1 − " #O ") × OutError × " #W, {#O, "OutError", #W}, \
-            #W " as it was before the step", StepId::ErrorTerm, 0                                                   \
+            #W " as it was before the step", StepId::ErrorTerm, node                                                \
     }
-constexpr TraceStep kChainErrorTop = KORVEL_CHAIN_HIDDEN("ErrorTop", Output3, Weight5);
-constexpr TraceStep kChainErrorBot = KORVEL_CHAIN_HIDDEN("ErrorBot", Output4, Weight6);
+constexpr TraceStep kChainErrorTop = KORVEL_CHAIN_HIDDEN("ErrorTop", 3, Output3, Weight5);
+constexpr TraceStep kChainErrorBot = KORVEL_CHAIN_HIDDEN("ErrorBot", 4, Output4, Weight6);
 #undef KORVEL_CHAIN_HIDDEN
 
 struct ChainLinkSteps {

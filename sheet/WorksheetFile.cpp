@@ -245,8 +245,10 @@ private:
         std::string block;
         for (const SheetLine& line : c.lines) {
             // A copy of a blank names what it copies, in small type, where a value would stand.
+            // (small only when "same as delta (BiasWeight5)" would not fit on the line at 10 pt).
             const bool named = !line.blank && line.copy && line.value.rfind("same as ", 0) == 0;
-            const QFont& valueFont = named ? small_ : text_;
+            const bool oneLine = Height(text_, kBoxWidth - 1.5, line.value) < kLineRow - 0.5;
+            const QFont& valueFont = named && !oneLine ? small_ : text_;
             const double textHeight =
                 std::max({Height(text_, kNameWidth, line.name), Height(text_, formula1 - formula0, line.formula),
                           line.blank ? 0.0 : Height(valueFont, kBoxWidth - 1.5, line.value)});

@@ -275,7 +275,12 @@ std::vector<FormLine> FormLines(const Trace& trace, const std::set<BlankGroup>& 
         FormLine line;
         line.entry = i;
         line.block = e.step->block;
-        line.startsBlock = i == 0 || !SameBlock(*entries[i - 1].step, *e.step);
+        // The textbook's error terms, of three nodes, are one part of its form.
+        const auto errorTermsPart = [](const TraceStep& s) {
+            return IsTextbookStep(s) && s.kind == TraceKind::ErrorTerm;
+        };
+        line.startsBlock = i == 0 || (!SameBlock(*entries[i - 1].step, *e.step) &&
+                                      !(errorTermsPart(*entries[i - 1].step) && errorTermsPart(*e.step)));
         line.name = LineName(*e.step, notation);
         line.label = words[i].label;
         line.formula = words[i].formula;

@@ -268,11 +268,12 @@ SheetContent ContentOf(const WorksheetPage& page, const WorksheetChoices& choice
     c.definitions = Definitions(choices.notation, page.rule);
     c.commandTitle = std::string(CommandTitle(page.command));
     c.instruction = WorksheetInstruction(choices.key);
-    const TraceStep* any = page.trace.Entries().empty() ? nullptr : page.trace.Entries().front().step;
+    // A given is a value of the record, whose symbol is no step's own.
+    static constexpr TraceStep kRecord{};
     for (const GivenValue& g : GivenValues(page)) {
         SheetGiven given{g.name, "", Number(g.value)};
-        if (symbols && any != nullptr) {
-            given.name = TextbookSymbol(*any, g.name);
+        if (symbols) {
+            given.name = TextbookSymbol(kRecord, g.name);
             if (given.name != g.name) given.listing = g.name;
         }
         c.given.push_back(std::move(given));

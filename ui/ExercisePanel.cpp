@@ -408,7 +408,9 @@ void ExercisePanel::Build(bool keepAnswers) {
     page.start = step_ ? step_->start : PageOfTrace(page.command, trace_, trainer_.Record()).start;
     page.rule = step_ ? ChainRule(step_->rule, notation_) : StepRule::Korvel;
     page.trace = chain;
-    const SheetContent content = ContentOf(page, {groups, false, notation_, step_ ? rule_ : Rule::Korvel});
+    // A training run's last sample is Korvel's own, whatever the rule.
+    const bool ownRule = step_ || trace_.Entries().empty();
+    const SheetContent content = ContentOf(page, {groups, false, notation_, ownRule ? rule_ : Rule::Korvel});
     RuleLine->setText(Q(content.ruleSentence));
 
     form_ = new QWidget;

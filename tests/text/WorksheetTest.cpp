@@ -200,6 +200,8 @@ TEST(Worksheet, TheTextbooksSheetGivesItsSymbolsWithTheListingsNamesAndNamesItsR
     };
     EXPECT_EQ(given("Δw₅₃(t−1)"), "OldDelta5 = 0");
     EXPECT_EQ(given("t"), "ExpectedOutput = 0");
+    EXPECT_EQ(given("w₅₃"), "Weight5 = 0.333");
+    EXPECT_EQ(given("δ₅"), "none");  // the chain works it out before anything reads it
     EXPECT_EQ(c.ruleSentence.rfind("Worked by the textbook's rule", 0), 0u);
     EXPECT_TRUE(std::any_of(c.definitions.begin(), c.definitions.end(),
                             [](const std::string& d) { return d.find("Δw(t) = η · δ · x + α · Δw(t−1)") == 0; }));
