@@ -187,8 +187,8 @@ TEST(Textbook, TheErrorIsHalfTheSquareKorvelAdds) {
     EXPECT_EQ(TextbookErrorSum(1.0f, 0.5f, 0.75f), 0.5f);
 }
 
-// Values chosen so every product is exact in binary: the textbook's step by hand.
-TEST(Textbook, AStepWorkedByHand) {
+// Values chosen so every product is exact in binary, for a step worked by hand.
+NetworkState ByHand() {
     NetworkState n;
     n.Input1 = 1.0f;
     n.Input2 = 0.0f;
@@ -201,6 +201,11 @@ TEST(Textbook, AStepWorkedByHand) {
     n.LearningRate = 0.5f;
     n.Momentum = 0.5f;
     n.OldDelta5 = 0.25f;
+    return n;
+}
+
+TEST(Textbook, AStepWorkedByHand) {
+    const NetworkState n = ByHand();
     const TextbookBackPropValues t = TextbookBackProp(n);
     EXPECT_EQ(t.OutError, 0.125f);       // (1 − ½)·½·(1 − ½)
     EXPECT_EQ(t.ErrorTop, 0.0625f);      // ½·½·0.125·2, with w₅₃ = 2 before its change
@@ -546,18 +551,7 @@ TEST(TextbookChain, ACycleIsTheFormulasWorkedLineByLine) {
 
 // The chain worked by hand, on values whose every product is exact.
 TEST(TextbookChain, ABackPropWorkedByHand) {
-    NetworkState n;
-    n.Input1 = 1.0f;
-    n.Input2 = 0.0f;
-    n.ExpectedOutput = 1.0f;
-    n.Output3 = 0.5f;
-    n.Output4 = 0.25f;
-    n.Output5 = 0.5f;
-    n.Weight5 = 2.0f;
-    n.Weight6 = -1.0f;
-    n.LearningRate = 0.5f;
-    n.Momentum = 0.5f;
-    n.OldDelta5 = 0.25f;
+    NetworkState n = ByHand();
     const float w1 = n.Weight1;
     Trace trace;
     WorkCommand(StepRule::Textbook, NetworkCommand::BackProp, n, trace);
