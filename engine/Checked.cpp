@@ -13,14 +13,14 @@ void RaiseStoreError(float rounded) {
     throw EOverflow();
 }
 
-std::int64_t TruncToInt64(long double value) {
+std::int64_t TruncToInt64(Wide value) {
     // [-2^63, 2^63) is exactly the set of extended values whose truncation
     // fits: below -2^63 the next extended value is -2^63 - 1. The test is
     // written so that a not-a-number, which compares false, fails it too.
-    if (!(value >= -0x1p63L && value < 0x1p63L)) {
+    if (!(value >= Wide(-0x1p63) && value < Wide(0x1p63))) {
         throw EInvalidOp();
     }
-    return static_cast<std::int64_t>(value);
+    return TruncInRange(value);
 }
 
 }  // namespace korvel

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/Wide.h"
+
 namespace korvel {
 
 // Raise the error a failed store stands for: EInvalidOp for a not-a-number,
@@ -14,8 +16,8 @@ namespace korvel {
 // not-a-number, so no infinity or not-a-number is ever stored.
 // Inline because every named value of the network passes through it; an
 // out-of-line call would cost more than the store itself.
-inline float StoreSingle(long double value) {
-    const float rounded = static_cast<float>(value);  // rounds to nearest, never traps
+inline float StoreSingle(Wide value) {
+    const float rounded = ToSingle(value);  // rounds to nearest, never traps
     // An infinite or not-a-number operand stays one after rounding, and a
     // finite value too large for a single rounds to an infinity, so checking
     // the rounded value alone covers every case.
@@ -27,6 +29,6 @@ inline float StoreSingle(long double value) {
 
 // The only float-to-integer conversion: truncates toward zero, raises
 // EInvalidOp for a not-a-number or a value outside the 64-bit range.
-std::int64_t TruncToInt64(long double value);
+std::int64_t TruncToInt64(Wide value);
 
 }  // namespace korvel

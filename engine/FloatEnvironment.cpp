@@ -57,6 +57,23 @@ ExactFloatEnvironment::~ExactFloatEnvironment() {
 #endif
 }
 
+FloatControl ReadFloatControl() {
+#if defined(__x86_64__) || defined(__i386__)
+    return {ReadSse(), ReadX87()};
+#else
+    return {};
+#endif
+}
+
+void WriteFloatControl(const FloatControl& control) {
+#if defined(__x86_64__) || defined(__i386__)
+    WriteSse(control.sse);
+    WriteX87(control.x87);
+#else
+    (void)control;
+#endif
+}
+
 bool FloatEnvironmentIsExact() {
 #if defined(__x86_64__) || defined(__i386__)
     const unsigned sse = ReadSse();

@@ -24,13 +24,23 @@ public:
     bool WasChanged() const { return changedSse_ || changedX87_; }
 
 private:
-    unsigned sse_ = 0;
-    unsigned short x87_ = 0;
+    [[maybe_unused]] unsigned sse_ = 0;  // x86 only, as the next
+    [[maybe_unused]] unsigned short x87_ = 0;
     bool changedSse_ = false;
     bool changedX87_ = false;
 };
 
 // Whether this thread's environment is the exact one now.
 bool FloatEnvironmentIsExact();
+
+// The thread's control registers as they are: MXCSR and the x87 control
+// word (both 0 where there are none), for tests that set them wrong.
+struct FloatControl {
+    unsigned sse = 0;
+    unsigned short x87 = 0;
+    bool operator==(const FloatControl&) const = default;
+};
+FloatControl ReadFloatControl();
+void WriteFloatControl(const FloatControl& control);
 
 }  // namespace korvel

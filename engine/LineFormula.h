@@ -4,6 +4,7 @@
 #include <span>
 
 #include "engine/Trace.h"
+#include "engine/Wide.h"
 
 namespace korvel {
 
@@ -12,8 +13,8 @@ namespace korvel {
 // graph point is its own value already). With the operands the trace kept
 // it gives back the stored bits; with a student's values in their place it
 // gives what the line's formula makes of them. Nothing for a line that is
-// not worked from its operands (a training sample's row) or a count that
-// does not fit the step.
-std::optional<long double> WorkLine(const TraceStep& step, std::span<const long double> operands);
+// not worked from its operands (a training sample's row), a count that does
+// not fit the step, or a graph point out of an integer's range.
+std::optional<Wide> WorkLine(const TraceStep& step, std::span<const Wide> operands);
 
 }  // namespace korvel

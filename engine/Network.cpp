@@ -14,9 +14,9 @@
 
 // Every named value is rounded to single where it is assigned, through
 // StoreSingle; everything between two stores is carried in extended precision.
-// Each expression is therefore written with its first operand cast to long
-// double, because a float*float product would otherwise be rounded to float
-// on the spot.
+// Each expression is therefore written with its first operand cast to Wide,
+// because a float*float product would otherwise be rounded to float on the
+// spot.
 
 namespace korvel {
 
@@ -39,7 +39,7 @@ thread_local SigmoidMemo memo;
 [[gnu::noinline]] float EvaluateSigmoid(float x) {
     // The exponential is taken in double, then rounded to single like any stored value.
     const float f = StoreSingle(std::exp(-static_cast<double>(x)));
-    return StoreSingle(1.0L / (1.0L + f));
+    return StoreSingle(Wide(1) / (Wide(1) + f));
 }
 
 }  // namespace
@@ -65,10 +65,10 @@ float sigmoid(float x) {
     return result;
 }
 
-long double DrvSigmoid(float x) {
+Wide DrvSigmoid(float x) {
     // The routine is pure, so one evaluation gives the same s for both factors.
     const float s = sigmoid(x);
-    return (long double)s * (1.0L - s);  // wide: the caller rounds what it makes of it
+    return (Wide)s * (Wide(1) - s);  // wide: the caller rounds what it makes of it
 }
 
 namespace {
@@ -222,8 +222,7 @@ float NetInput(const NetworkState& net, Recorder& record, const TraceStep& step,
     const float s0 = net.*links[0].source, w0 = net.*links[0].weight;
     const float s1 = net.*links[1].source, w1 = net.*links[1].weight;
     const float s2 = net.*links[2].source, w2 = net.*links[2].weight;
-    return record.Store(step, (long double)s0 * w0 + (long double)s1 * w1 + (long double)s2 * w2, s0, w0, s1, w1, s2,
-                        w2);
+    return record.Store(step, (Wide)s0 * w0 + (Wide)s1 * w1 + (Wide)s2 * w2, s0, w0, s1, w1, s2, w2);
 }
 
 template <class Recorder>
@@ -249,11 +248,11 @@ template <class Recorder>
 void ChangeLink(NetworkState& net, Recorder& record, const Link& link, float error) {
     const float source = net.*link.source;
     const float delta =
-        record.Store(link.steps.delta, (long double)net.LearningRate * error * source, net.LearningRate, error, source);
+        record.Store(link.steps.delta, (Wide)net.LearningRate * error * source, net.LearningRate, error, source);
     float& weight = net.*link.weight;
     float& oldDelta = net.*link.oldDelta;
-    weight = record.Store(link.steps.weight, (long double)oldDelta * net.Momentum + delta + weight, oldDelta,
-                          net.Momentum, delta, weight);
+    weight = record.Store(link.steps.weight, (Wide)oldDelta * net.Momentum + delta + weight, oldDelta, net.Momentum,
+                          delta, weight);
     oldDelta = record.Assign(link.steps.oldDelta, delta, delta);
 }
 
@@ -266,9 +265,9 @@ template <class Recorder>
 void BackPropSteps(NetworkState& net, Recorder& record) {
     // output node error term, from the outputs the last forward pass left
     float netInput = NetInput(net, record, kNet5, kNode5Links);
-    long double slope = DrvSigmoid(netInput);  // wide, as the product below takes it
-    net.OutError = record.Store(kOutError, slope * ((long double)net.ExpectedOutput - net.Output5), slope,
-                                net.ExpectedOutput, net.Output5);
+    Wide slope = DrvSigmoid(netInput);  // wide, as the product below takes it
+    net.OutError = record.Store(kOutError, slope * ((Wide)net.ExpectedOutput - net.Output5), slope, net.ExpectedOutput,
+                                net.Output5);
     // output node: its links from hidden nodes 3 and 4 and from the bias
     ChangeLinks(net, record, kNode5Links, net.OutError);
 

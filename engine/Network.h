@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/Wide.h"
+
 namespace korvel {
 
 class Trace;
@@ -42,7 +44,7 @@ struct NetworkState {
 };
 
 float sigmoid(float x);
-long double DrvSigmoid(float x);  // not rounded: the caller uses the wide value
+Wide DrvSigmoid(float x);  // not rounded: the caller uses the wide value
 void FeedForward(NetworkState& net);
 void BackProp(NetworkState& net);
 // The same routines, appending every value they store to the trace; on an

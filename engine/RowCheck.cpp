@@ -38,7 +38,7 @@ std::vector<RowCheck> CheckRows(const NetworkState& net, std::span<const XorPatt
         check.got = Thresholded(copy.Output5);
         // An expected output of 1e20 has a square beyond a single; the
         // output was made all the same, and is read as any other.
-        const long double difference = (long double)copy.ExpectedOutput - copy.Output5;
+        const Wide difference = (Wide)copy.ExpectedOutput - copy.Output5;
         try {
             check.squaredError = StoreSingle(difference * difference);
         } catch (const Error&) {

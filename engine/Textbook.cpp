@@ -20,9 +20,9 @@ namespace {
 
 // o(1 − o) of a stored output: the textbook's derivative, wide like Korvel's
 // σ′, so the two differ only where the stored output is not σ(net).
-long double Slope(float output) { return (long double)output * (1.0L - output); }
+Wide Slope(float output) { return (Wide)output * (Wide(1) - output); }
 
-float Store(TextbookBackPropValues& out, long double wide) {
+float Store(TextbookBackPropValues& out, Wide wide) {
     const float stored = StoreSingle(wide);
     ++out.stores;
     return stored;
@@ -35,12 +35,12 @@ void ChangeLinks(const NetworkState& before, int first, float error, TextbookBac
     for (int i = first; i < first + 3; ++i) {
         const TopologyLink& l = kLinks[i];
         TextbookLink& link = out.links[i];
-        const long double fresh = (long double)before.LearningRate * error * (before.*l.source);
+        const Wide fresh = (Wide)before.LearningRate * error * (before.*l.source);
         link.delta = Store(out, fresh);
         // Δw(t) = η·δ·x + α·Δw(t−1) and w + Δw(t), as the chain's lines store
         // them: the change is made first, since the weight adds it.
-        const float change = Store(out, fresh + (long double)before.Momentum * (before.*l.oldDelta));
-        link.weight = Store(out, (long double)(before.*l.weight) + change);
+        const float change = Store(out, fresh + (Wide)before.Momentum * (before.*l.oldDelta));
+        link.weight = Store(out, (Wide)(before.*l.weight) + change);
         link.change = change;
     }
 }
@@ -113,7 +113,7 @@ constexpr ChainLinkSteps kChainLinks[9] = {
 void TextbookBackProp(NetworkState& net, Trace& trace) {
     TraceRecorder record(trace);
     // output node error term, from the outputs of the forward pass
-    net.OutError = record.Store(kChainOutError, ((long double)net.ExpectedOutput - net.Output5) * Slope(net.Output5),
+    net.OutError = record.Store(kChainOutError, ((Wide)net.ExpectedOutput - net.Output5) * Slope(net.Output5),
                                 net.ExpectedOutput, net.Output5);
     const float d5 = net.OutError;
     // hidden error terms, back through the output weights as they still are
@@ -128,10 +128,10 @@ void TextbookBackProp(NetworkState& net, Trace& trace) {
         const float previous = net.*l.oldDelta;
         // Δw(t) = η·δ·x + α·Δw(t−1), wide, one store
         const float change =
-            record.Store(steps.change, (long double)net.LearningRate * error * x + (long double)net.Momentum * previous,
+            record.Store(steps.change, (Wide)net.LearningRate * error * x + (Wide)net.Momentum * previous,
                          net.LearningRate, error, x, net.Momentum, previous);
         const float old = net.*l.weight;
-        net.*l.weight = record.Store(steps.weight, (long double)old + change, old, change);
+        net.*l.weight = record.Store(steps.weight, (Wide)old + change, old, change);
         net.*l.oldDelta = record.Assign(steps.kept, change, change);
     }
 }
@@ -159,7 +159,7 @@ TextbookBackPropValues TextbookBackProp(const NetworkState& before) {
     for (std::size_t i = 0; i < out.links.size(); ++i) out.links[i].name = kLinks[i].name;
     try {
         // δ₅ = (t − o)·o(1 − o)
-        out.OutError = Store(out, ((long double)before.ExpectedOutput - before.Output5) * Slope(before.Output5));
+        out.OutError = Store(out, ((Wide)before.ExpectedOutput - before.Output5) * Slope(before.Output5));
         ChangeLinks(before, 0, out.OutError, out);
         // δ₃ = h₃(1 − h₃)·δ₅·w₅₃ and δ₄ = h₄(1 − h₄)·δ₅·w₅₄, with the output
         // weights of the forward pass: the state before the step.
@@ -174,15 +174,15 @@ TextbookBackPropValues TextbookBackProp(const NetworkState& before) {
 }
 
 float TextbookError(float expected, float output) {
-    const long double difference = (long double)expected - output;
-    return StoreSingle(0.5L * (difference * difference));
+    const Wide difference = (Wide)expected - output;
+    return StoreSingle(Wide(0.5) * (difference * difference));
 }
 
 float TextbookErrorSum(float expected, float output, float korvelSumSoFar) {
     // The textbook's sum over the same samples is half of Korvel's, exactly:
     // halving is exact in binary, so it commutes with every rounding.
-    const long double difference = (long double)expected - output;
-    return StoreSingle(0.5L * (difference * difference) + 0.5L * korvelSumSoFar);
+    const Wide difference = (Wide)expected - output;
+    return StoreSingle(Wide(0.5) * (difference * difference) + Wide(0.5) * korvelSumSoFar);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Topology.h"
+#include "engine/Wide.h"
 
 namespace korvel {
 
@@ -67,7 +68,7 @@ constexpr bool SameBlock(const TraceStep& a, const TraceStep& b) {
 
 struct TraceOperand {
     std::string_view name;
-    long double value;  // a stored single, or a wide intermediate such as DrvSigmoid(net)
+    Wide value;  // a stored single, or a wide intermediate such as DrvSigmoid(net)
 };
 
 struct TraceEntry {

@@ -17,7 +17,7 @@ namespace korvel {
 // compile to what they would be without a trace.
 struct NoTrace {
     template <class... Operands>
-    static float Store(const TraceStep&, long double wide, const Operands&...) {
+    static float Store(const TraceStep&, Wide wide, const Operands&...) {
         return StoreSingle(wide);
     }
     // A store of a value that is already a single (a copy, a sigmoid).
@@ -40,7 +40,7 @@ public:
     explicit TraceRecorder(Trace& trace) : trace_(trace) {}
 
     template <class... Operands>
-    float Store(const TraceStep& step, long double wide, const Operands&... operands) {
+    float Store(const TraceStep& step, Wide wide, const Operands&... operands) {
         return Keep(Entry(step, operands...), [wide] { return StoreSingle(wide); });
     }
     template <class... Operands>
@@ -80,7 +80,7 @@ private:
     template <class... Operands>
     static TraceEntry Entry(const TraceStep& step, const Operands&... operands) {
         std::size_t i = 0;
-        return TraceEntry{&step, {TraceOperand{step.operands[i++], static_cast<long double>(operands)}...}, 0.0f, {}};
+        return TraceEntry{&step, {TraceOperand{step.operands[i++], static_cast<Wide>(operands)}...}, 0.0f, {}};
     }
     Trace& trace_;
 };

@@ -158,9 +158,9 @@ constexpr TraceStep kErrorSumReported{"ErrorSum",
 
 template <class Recorder>
 int CycleErrorPointSteps(const NetworkState& net, Recorder& record) {
-    const long double difference = (long double)net.ExpectedOutput - net.Output5;
+    const Wide difference = (Wide)net.ExpectedOutput - net.Output5;
     const float d = record.Store(kSquaredError, difference * difference, net.ExpectedOutput, net.Output5);
-    const float p = record.Store(kErrorPoint, 200.0L * d, d);
+    const float p = record.Store(kErrorPoint, Wide(200) * d, d);
     return record.Convert(
         kGraphPoint,
         [p] {
@@ -202,7 +202,7 @@ void TrainRowsSteps(NetworkState& net, Random& random, TrainingListener& listene
         net.Input2 = record.Assign(steps.input2, row.Input2, r);
         net.ExpectedOutput = record.Assign(steps.expected, row.ExpectedOutput, r);
         record.FeedForward(net);
-        const long double difference = (long double)net.ExpectedOutput - net.Output5;
+        const Wide difference = (Wide)net.ExpectedOutput - net.Output5;
         errorSum =
             record.Store(kErrorSum, difference * difference + errorSum, net.ExpectedOutput, net.Output5, errorSum);
         record.BackProp(net);
@@ -226,7 +226,7 @@ void TrainSample(NetworkState& net, float& errorSum, const XorPattern& row) {
     net.Input2 = row.Input2;
     net.ExpectedOutput = row.ExpectedOutput;
     FeedForward(net);
-    const long double difference = (long double)net.ExpectedOutput - net.Output5;
+    const Wide difference = (Wide)net.ExpectedOutput - net.Output5;
     errorSum = StoreSingle(difference * difference + errorSum);
     BackProp(net);
 }
@@ -288,7 +288,7 @@ void RandomizeWeights(NetworkState& net, Random& random, std::time_t now) {
     // Drawn in this order, so one seed always gives each weight the same value.
     for (const TrainableWeight& trainable : kTrainableWeights) {
         const auto n = static_cast<std::int32_t>(random.Next31() % kWeightSteps);
-        net.*trainable.weight.field = StoreSingle((long double)(n - kWeightCentre) * kWeightStep);
+        net.*trainable.weight.field = StoreSingle((Wide)(n - kWeightCentre) * kWeightStep);
     }
 }
 

@@ -37,7 +37,12 @@ namespace {
 
 // Messages stay in the program's one language whatever LC_MESSAGES says.
 std::string Reason(int error) {
+#if defined(__GLIBC__)
     if (const char* text = strerrordesc_np(error)) return text;
+#else
+    // musl (WebAssembly) has its messages in one language only.
+    if (const char* text = std::strerror(error)) return text;
+#endif
     return "Unknown error " + std::to_string(error);
 }
 
@@ -115,9 +120,21 @@ void SyncFolder(const std::filesystem::path& folder) {
 // the old end is written first, and cut off again should the disk fill, so
 // the old bytes are written over only once the file has its whole length.
 // What is left of the old beyond the content is cut off last.
+// Keeps the space the content needs without changing the length, where the
+// system can; WebAssembly's file system has no such call.
+int Reserve(int fd, std::size_t size) {
+#if defined(__EMSCRIPTEN__)
+    (void)fd;
+    (void)size;
+    errno = EOPNOTSUPP;
+    return -1;
+#else
+    return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+#endif
+}
+
 int WriteInPlace(FileDescriptor& file, std::string_view content) {
-    if (::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(content.size())) != 0 &&
-        (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+    if (Reserve(file.get(), content.size()) != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
         return errno;
     }
     struct stat status {};

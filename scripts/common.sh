@@ -15,6 +15,12 @@ korvel_run_packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2 fon
 korvel_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
                       desktop-file-utils appstream clang libclang-rt-dev lintian poppler-utils)
 
+# The cross build for ARM64 and its emulator; GoogleTest for the target is
+# built from the sources Debian's googletest package installs.
+korvel_arm64_packages=(g++-aarch64-linux-gnu qemu-user-static googletest)
+# The WebAssembly build and the JavaScript runtime its tests run in.
+korvel_wasm_packages=(emscripten nodejs googletest)
+
 # The scripts ask for sudo themselves where they need it. Run with sudo, they
 # would leave root-owned build folders that the next run as the user cannot
 # write.

@@ -363,9 +363,15 @@ struct Rounder {
         Rounder inner = *this;
         inner.ok = AllLanes(true);
         // Beyond the cut-offs (or a not-a-number, whose store has failed
-        // already) the exponential is not used; it is given 0 instead, as
-        // some targets' exp converts its argument to an integer first.
+        // already) the exponential is not used. The emulated targets' exp
+        // converts its argument to an integer in C++, where a value out of
+        // range is undefined, so it is given 0 there; the vector
+        // instructions convert any value to some integer, harmlessly.
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
         const P e = Exp(Neg(IfThenZeroElse(Or(Or(above, below), Ne(x, x)), x)));
+#else
+        const P e = Exp(Neg(x));
+#endif
         // one rounding in either exponential's result: the bound of the exponentials' own errors
         PM expGood;
         const P f = inner.Accept(Round(e, expRelative, expGood), expGood);

@@ -147,7 +147,9 @@ void Survey::Finish(std::size_t index) {
     {
         // Under the lock, so a waiter between its test and its wait cannot miss it.
         const std::lock_guard<std::mutex> hold(doneLock_);
-        runsDone_.fetch_add(1, std::memory_order_acq_rel);
+        if (runsDone_.fetch_add(1, std::memory_order_acq_rel) + 1 == slots_.size()) {
+            lastRunAt_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_release);
+        }
     }
     doneChanged_.notify_all();
 }

@@ -66,6 +66,12 @@ public:
     // is cancelled or `most` has passed; returns RunsDone(). For a caller
     // that follows the runs without an event loop, instead of polling.
     std::size_t WaitForMoreThan(std::size_t seen, std::chrono::milliseconds most) const;
+    // When the last run finished (the clock's epoch until it has), for the
+    // benchmark of how soon after it a follower is done.
+    std::chrono::steady_clock::time_point LastRunFinishedAt() const {
+        return std::chrono::steady_clock::time_point(
+            std::chrono::steady_clock::duration(lastRunAt_.load(std::memory_order_acquire)));
+    }
     // Every run before this one has begun (and may be done); none after it.
     std::size_t RunsBegun() const { return std::min(next_.load(std::memory_order_relaxed), slots_.size()); }
     bool IsDone(std::size_t index) const { return slots_[index].Done.load(std::memory_order_acquire); }
@@ -98,6 +104,7 @@ private:
     std::atomic<int> working_{0};  // workers not yet out of their loop
     std::atomic<bool> cancelled_{false};
     std::atomic<std::uint64_t> redone_{0};
+    std::atomic<std::chrono::steady_clock::rep> lastRunAt_{0};
     mutable std::mutex doneLock_;  // with doneChanged_, wakes WaitForMoreThan
     mutable std::condition_variable doneChanged_;
     // Owned rather than the global pool, so the thread count is the survey's

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "engine/Checked.h"
@@ -43,6 +44,29 @@ std::string_view RuleName(StepRule rule) { return rule == StepRule::Korvel ? "Ko
 // Names a form uses locally, whose line is the nearest of its own part.
 bool IsLocalName(std::string_view name) { return name == "delta" || name == "sum" || name == "net"; }
 
+// The engine's wide value in this file's own arithmetic, which only weighs
+// tolerances: a long double, or a double where the engine's is its own type.
+long double Long(const Wide& value) {
+    if constexpr (std::is_same_v<Wide, long double>) {
+        return value;
+    } else {
+        return static_cast<double>(value);
+    }
+}
+
+std::optional<long double> Worked(const TraceStep& step, const std::vector<long double>& operands) {
+    std::vector<Wide> x;
+    for (long double v : operands) {
+        if constexpr (std::is_same_v<Wide, long double>) {
+            x.push_back(v);
+        } else {
+            x.push_back(Wide(static_cast<double>(v)));
+        }
+    }
+    const std::optional<Wide> v = WorkLine(step, x);
+    return v ? std::optional<long double>(Long(*v)) : std::nullopt;
+}
+
 // A value as a form shows it, read back: the field's 7 digits.
 long double Shown(long double value) {
     const std::string text = FormatFieldNumber(static_cast<float>(value), U'.');
@@ -71,7 +95,7 @@ std::optional<std::pair<long double, long double>> RangeOver(const TraceStep& st
             x[k] = centres[k] + ((corner >> k & 1u) ? h : -h);
         }
         if (repeated) continue;
-        const std::optional<long double> v = WorkLine(step, x);
+        const std::optional<long double> v = Worked(step, x);
         if (!v || !std::isfinite(*v)) continue;
         if (!range) {
             range = std::pair{*v, *v};
@@ -432,7 +456,7 @@ Mark Exercise::Judge(const Blank& blank) const {
     // of the change, so the old weight typed again is never right.
     std::optional<long double> old;
     for (const TraceOperand& o : e.operands) {
-        if (step.kind == TraceKind::WeightChange && o.name == step.name) old = o.value;
+        if (step.kind == TraceKind::WeightChange && o.name == step.name) old = Long(o.value);
     }
     const auto accepts = [&](long double target, const std::vector<long double>* operands) {
         const long double share = tolerance_ == Tolerance::TenthPercent ? 0.001L : 0.01L;
@@ -452,13 +476,13 @@ Mark Exercise::Judge(const Blank& blank) const {
     std::vector<std::string> slips;  // the blanks behind the student's values that are not the rule's
     bool differs = false;
     for (std::size_t k = 0; k < e.operands.size(); ++k) {
-        shown.push_back(Shown(e.operands[k].value));
+        shown.push_back(Shown(Long(e.operands[k].value)));
         long double value = shown.back();
         if (const Source& s = sources_[blank.entry][k]; s.line) {
             const Blank* source = Find(*s.line);
             if (source != nullptr && source->entry < blank.entry) {
                 if (const std::optional<long double> theirs = StudentValue(*s.line)) {
-                    value = s.derivative ? DrvSigmoid(static_cast<float>(*theirs)) : *theirs;
+                    value = s.derivative ? Long(DrvSigmoid(static_cast<float>(*theirs))) : *theirs;
                     if (source->mark.kind == MarkKind::Wrong || source->mark.kind == MarkKind::Carried) {
                         const std::string name = NameOf(*s.line);
                         if (std::find(slips.begin(), slips.end(), name) == slips.end()) slips.push_back(name);
@@ -481,7 +505,7 @@ Mark Exercise::Judge(const Blank& blank) const {
         return {MarkKind::Right, "✓ right, by " + std::string(RuleName(otherRule))};
     }
     if (differs) {
-        const std::optional<long double> wide = WorkLine(step, own);
+        const std::optional<long double> wide = Worked(step, own);
         if (wide && std::isfinite(*wide) && std::fabs(*wide) < 3.4e38L) {
             const long double target = static_cast<float>(*wide);
             if (accepts(target, &own)) {
@@ -516,10 +540,10 @@ std::string Exercise::Hint(std::size_t entry) const {
     const TraceStep& step = *e.step;
     std::vector<std::string> texts;
     for (std::size_t k = 0; k < e.operands.size(); ++k) {
-        std::optional<long double> value = e.operands[k].value;
+        std::optional<long double> value = Long(e.operands[k].value);
         if (const Source& s = sources_[entry][k]; s.line && Find(*s.line) != nullptr) {
             value = StudentValue(*s.line);
-            if (value && s.derivative) value = DrvSigmoid(static_cast<float>(*value));
+            if (value && s.derivative) value = Long(DrvSigmoid(static_cast<float>(*value)));
         }
         std::string text = value ? FormatFieldNumber(static_cast<float>(*value)) : "?";
         if (text.front() == '-') text = "(" + text + ")";

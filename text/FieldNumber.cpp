@@ -6,14 +6,17 @@
 // std::to_chars is locale-free, and the reading is a scanner of our own.
 #include "text/FieldNumber.h"
 
+#include <array>
 #include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "engine/Errors.h"
+#include "engine/Wide.h"
 
 namespace korvel {
 
@@ -69,21 +72,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Neither repeated multiplication nor squaring: both round at every step and
 // drift by several units in the last place on the way to 10^4932. Instead
 // 10^k is correctly rounded to the 64-bit significand, ties to even, from
-// exact integers: up to 10^27 it is exact and comes from a table (this covers
+// exact integers: up to 10^27 it is exact, 5^k × 2^k (this covers
 // every text a person types into a field); beyond, 10^k = 5^k * 2^k with 5^k
 // = 5^(27j) * 5^i, where 5^i (i < 27) fits 64 bits exactly and 5^(27j) is
 // kept to 128 bits, so their 192-bit product holds enough bits to round 5^k
 // correctly. The tables were worked out with exact integers; the tests check
 // every k against an independent correctly rounded reading.
-constexpr long double kExactPowers[] = {
-    0x8000000000000000p-63L, 0xA000000000000000p-60L, 0xC800000000000000p-57L, 0xFA00000000000000p-54L,
-    0x9C40000000000000p-50L, 0xC350000000000000p-47L, 0xF424000000000000p-44L, 0x9896800000000000p-40L,
-    0xBEBC200000000000p-37L, 0xEE6B280000000000p-34L, 0x9502F90000000000p-30L, 0xBA43B74000000000p-27L,
-    0xE8D4A51000000000p-24L, 0x9184E72A00000000p-20L, 0xB5E620F480000000p-17L, 0xE35FA931A0000000p-14L,
-    0x8E1BC9BF04000000p-10L, 0xB1A2BC2EC5000000p-7L,  0xDE0B6B3A76400000p-4L,  0x8AC7230489E80000p+0L,
-    0xAD78EBC5AC620000p+3L,  0xD8D726B7177A8000p+6L,  0x878678326EAC9000p+10L, 0xA968163F0A57B400p+13L,
-    0xD3C21BCECCEDA100p+16L, 0x84595161401484A0p+20L, 0xA56FA5B99019A5C8p+23L, 0xCECB8F27F4200F3Ap+26L,
-};
 
 constexpr std::uint64_t kSmallFives[27] = {1ULL,
                                            5ULL,
@@ -112,6 +106,13 @@ constexpr std::uint64_t kSmallFives[27] = {1ULL,
                                            59604644775390625ULL,
                                            298023223876953125ULL,
                                            1490116119384765625ULL};
+
+// 10^k for k <= 27, each exact: 5^k fits 64 bits.
+const std::array<Wide, 28> kExactPowers = [] {
+    std::array<Wide, 28> powers{};
+    for (int k = 0; k < 28; ++k) powers[k] = WideScaled(k < 27 ? kSmallFives[k] : kSmallFives[26] * 5, k);
+    return powers;
+}();
 
 // 5^(27j): its leading 128 bits, its bit length, and whether those bits are
 // all of it.
@@ -311,7 +312,7 @@ __extension__ typedef unsigned __int128 UInt128;
 
 constexpr int kLargestPower = 4932;  // the largest 10^k below the largest extended value
 
-long double PowerOfTen(int k) {
+Wide PowerOfTen(int k) {
     if (k <= 27) return kExactPowers[k];
     const WideFive& wide = kWideFives[k / 27];
     const std::uint64_t small = kSmallFives[k % 27];
@@ -347,13 +348,13 @@ long double PowerOfTen(int k) {
             ++exponent;
         }
     }
-    return std::ldexp(static_cast<long double>(significand), exponent);
+    return WideScaled(significand, exponent);
 }
 
 // From this value on, rounding to double gives infinity: the largest double
 // plus half its unit in the last place, 2^1024 - 2^970 (a tie rounds up, to
 // even, since the largest double's significand is odd).
-constexpr long double kDoubleOverflow = 0x3FFFFFFFFFFFFFp970L;
+const Wide kDoubleOverflow = WideScaled(0x3FFFFFFFFFFFFF, 970);
 
 // Dividing by 10^k for k past three times the largest power leaves nothing of
 // even the largest N: the quotient is far below the smallest denormal.
@@ -363,8 +364,8 @@ constexpr std::int64_t kZeroPower = 3 * kLargestPower;
 
 }  // namespace
 
-long double FieldPowerOfTen(int k) {
-    if (k < 0 || k > kLargestPower) return std::pow(10.0L, k);  // outside the table: not used by the reading
+Wide FieldPowerOfTen(int k) {
+    if (k < 0 || k > kLargestPower) return Wide(std::numeric_limits<double>::quiet_NaN());  // not used by the reading
     return PowerOfTen(k);
 }
 
@@ -473,10 +474,10 @@ double ParseFieldNumber(const std::string& text) {
     // Every mantissa digit goes into one integer N, the fraction's too; each
     // step rounds in extended precision once N passes 2^64. Once N overflows
     // it stays infinite, so one check after the loop sees it.
-    long double n = 0;
+    Wide n = 0;
     bool mantissa = false;
     while (p != end && IsDigit(*p)) {
-        n = n * 10 + static_cast<long double>(*p++ - '0');
+        n = n * 10 + Wide(*p++ - '0');
         mantissa = true;
     }
     std::int64_t fractionDigits = 0;
@@ -484,7 +485,7 @@ double ParseFieldNumber(const std::string& text) {
         p += sep.length;
         mantissa = true;  // a lone separator is a mantissa: it reads as zero
         const char* const fraction = p;
-        while (p != end && IsDigit(*p)) n = n * 10 + static_cast<long double>(*p++ - '0');
+        while (p != end && IsDigit(*p)) n = n * 10 + Wide(*p++ - '0');
         fractionDigits = p - fraction;
     }
     if (!mantissa) Invalid(text);
@@ -504,15 +505,15 @@ double ParseFieldNumber(const std::string& text) {
 
     // Infinity stands for "beyond the extended range" from here on: no trap is
     // enabled, so the overflow shows only in the value.
-    if (std::isinf(n)) Invalid(text);
-    long double magnitude = n;
+    if (IsInfinite(n)) Invalid(text);
+    Wide magnitude = n;
     const std::int64_t power = exponent - fractionDigits;
     if (n == 0) {
         // Zero stays zero whatever the power: nothing exceeds the range.
     } else if (power > 0) {
         if (power > kLargestPower) Invalid(text);  // N is at least 1
         magnitude = n * PowerOfTen(static_cast<int>(power));
-        if (std::isinf(magnitude)) Invalid(text);
+        if (IsInfinite(magnitude)) Invalid(text);
     } else if (power < -kZeroPower) {
         magnitude = 0;
     } else {
@@ -523,7 +524,7 @@ double ParseFieldNumber(const std::string& text) {
     }
 
     if (magnitude >= kDoubleOverflow) throw EOverflow();
-    const double result = static_cast<double>(magnitude);  // the one rounding to double
+    const double result = ToDouble(magnitude);  // the one rounding to double
     return negative ? -result : result;
 }
 

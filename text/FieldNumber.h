@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/Wide.h"
+
 namespace korvel {
 
 // Texts are UTF-8.
@@ -15,7 +17,7 @@ void SetDecimalSeparator(char32_t separator);
 char32_t DecimalSeparator();
 
 // 10^k in extended precision, correctly rounded for 0 <= k <= 4932, as the
-// reading uses it; declared for the tests.
-long double FieldPowerOfTen(int k);
+// reading uses it (a not-a-number outside); declared for the tests.
+Wide FieldPowerOfTen(int k);
 
 }  // namespace korvel

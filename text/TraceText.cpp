@@ -30,9 +30,7 @@ std::string Title(const TracedCommand& c) {
 
 // A displayed number is the single the field would show; a wide operand is
 // rounded for display only.
-std::string Number(long double value, char32_t separator) {
-    return FormatFieldNumber(static_cast<float>(value), separator);
-}
+std::string Number(Wide value, char32_t separator) { return FormatFieldNumber(ToSingle(value), separator); }
 
 // The formula with each operand's name replaced by its value; a negative
 // value inside the formula gets parentheses so its sign does not read as an
@@ -128,7 +126,7 @@ void AppendEntryLines(const TraceEntry& e, const TraceWording& w, bool textbook,
         lines.push_back(first + (e.error.empty() ? stored : w.formula + "  " + stored));
     } else if (e.step->kind == TraceKind::Output) {
         // sigmoid(x) = 1 / (1 + e^-x), with the sign of x folded into the exponent.
-        const long double x = e.operands.front().value;
+        const Wide x = e.operands.front().value;
         const std::string power = x < 0 ? Number(-x, separator) : "−" + Number(x, separator);
         const std::string sigmoid =
             textbook ? w.formula + " = " + ValuesText(e, w, textbook, separator) : WithValues(e, separator);

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "text/FieldNumber.h"
+#include "text/TraceText.h"
 #include "text/Worksheet.h"
 #include "ui/Frame.h"
 #include "ui/TrainerFace.h"
@@ -517,7 +518,7 @@ void ExercisePanel::Build(bool keepAnswers) {
         ++row;
     }
     if (chain.Failed()) {
-        grid->addWidget(new QLabel(QStringLiteral("Stopped: %1.").arg(Q(chain.Entries().back().error))), row++, 0, 1,
+        grid->addWidget(new QLabel(QString::fromStdString(StoppedText({}, chain.Entries().back().error))), row++, 0, 1,
                         4);
     }
     grid->setRowStretch(row, 1);

@@ -41,7 +41,7 @@ constexpr int kShownRows = 9;
 }  // namespace
 
 NetworkWindow::NetworkWindow(TrainerFace& trainer)
-    : ToolWindowBase(trainer, nullptr, QStringLiteral("NetworkWindow"), QStringLiteral("Network")), trainer_(trainer) {
+    : ToolWindowBase(trainer, nullptr, QStringLiteral("NetworkWindow"), QStringLiteral("Network")) {
     // The pointer reads the drawing while one works in the trainer, so the
     // hover text shows when this window is not the active one too.
     setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -76,17 +76,17 @@ NetworkWindow::NetworkWindow(TrainerFace& trainer)
     QWidget::setTabOrder(View->Nodes()[5], Rows);
 
     connect(View, &NetworkView::Activated, this, [this](PictureItem item) {
-        trainer_.FocusField(item.kind == PictureItem::Kind::Link ? NetworkLinks()[item.index].weight
-                                                                 : NetworkNodes()[item.index].output);
+        Trainer().FocusField(item.kind == PictureItem::Kind::Link ? NetworkLinks()[item.index].weight
+                                                                  : NetworkNodes()[item.index].output);
     });
     // Direct connections: the trainer says so during a training run too,
     // when no event loop runs.
-    connect(&trainer_, &TrainerFace::RecordChanged, this, [this] {
+    connect(&Trainer(), &TrainerFace::RecordChanged, this, [this] {
         errorsCurrent_ = false;
         Refresh();
     });
-    connect(&trainer_, &TrainerFace::TrainingSetChanged, this, &NetworkWindow::Refresh);
-    connect(&trainer_, &TrainerFace::CommandTraced, this, &NetworkWindow::TraceChanged);
+    connect(&Trainer(), &TrainerFace::TrainingSetChanged, this, &NetworkWindow::Refresh);
+    connect(&Trainer(), &TrainerFace::CommandTraced, this, &NetworkWindow::TraceChanged);
 
     FitRows();
     resize(kStartWidth, kStartHeight);
@@ -95,7 +95,7 @@ NetworkWindow::NetworkWindow(TrainerFace& trainer)
 }
 
 void NetworkWindow::TraceChanged() {
-    const LastCommand& last = trainer_.LastTraced();
+    const LastCommand& last = Trainer().LastTraced();
     facts_ = last.recorded ? TraceFactsOf(last.trace) : TraceFacts{};
     errorsCurrent_ = true;
     Refresh();
@@ -106,13 +106,13 @@ QString NetworkWindow::VerdictText() const { return Verdict->text(); }
 void NetworkWindow::Refresh() {
     // A closed window is brought up to date when it is shown again.
     if (!isVisible()) return;
-    const NetworkState& net = trainer_.Record();
+    const NetworkState& net = Trainer().Record();
     View->Show(net, &facts_, errorsCurrent_ ? facts_.errorTerms : std::array<std::optional<float>, 3>{});
-    std::vector<RowCheck> rows = CheckRows(net, trainer_.CurrentTrainingSet().rows);
+    std::vector<RowCheck> rows = CheckRows(net, Trainer().CurrentTrainingSet().rows);
     const bool resized = static_cast<std::size_t>(RowsData->rowCount()) != rows.size() + 1;
     RowsData->Show(std::move(rows));
     if (resized) FitRows();
-    const std::optional<RunVerdict> run = trainer_.LastRunVerdict();
+    const std::optional<RunVerdict> run = Trainer().LastRunVerdict();
     const QString verdict = QString::fromStdString(
         run ? TrainedVerdictText(RowsData->Verdict(), *run, DecimalSeparator()) : RowsVerdictText(RowsData->Verdict()));
     if (Verdict->text() != verdict) Verdict->setText(verdict);

@@ -49,7 +49,6 @@ private:
     void TraceChanged();
     void FitRows();
 
-    TrainerFace& trainer_;
     // The last BackProp's error terms and each link's last change, read when
     // a command was traced; error terms go at the next change of the record
     // that no trace explains.

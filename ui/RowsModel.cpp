@@ -26,13 +26,13 @@ void RowsModel::Show(std::vector<RowCheck> rows) {
     const bool reset = rows.size() != rows_.size();
     if (reset) beginResetModel();
     rows_ = std::move(rows);
-    long double sum = 0.0L;  // wide; stored as a single below
+    Wide sum = 0;  // wide; stored as a single below
     errorSumShown_ = true;
     for (const RowCheck& row : rows_) {
         if (!row.error.empty()) errorSumShown_ = false;
         sum += row.squaredError;
     }
-    errorSum_ = static_cast<float>(sum);
+    errorSum_ = ToSingle(sum);
     if (!std::isfinite(errorSum_)) errorSumShown_ = false;
     if (reset) {
         endResetModel();

@@ -215,7 +215,6 @@ QString AskForSurveyFile(QWidget* parent, SurveyFileKind kind) {
 
 SurveyWindow::SurveyWindow(TrainerFace& trainer)
     : ToolWindowBase(trainer, nullptr, QStringLiteral("SurveyWindow"), QStringLiteral("Survey")),
-      trainer_(trainer),
       chooser_(AskForSurveyFile) {
     content_ = new QWidget;
     auto* controls = new QVBoxLayout;
@@ -468,8 +467,8 @@ void SurveyWindow::ConnectHandlers() {
             QToolTip::hideText();
         }
     });
-    connect(&trainer_, &TrainerFace::TrainingSetChanged, this, &SurveyWindow::ShowTrainingSet);
-    connect(&trainer_, &TrainerFace::RecordChanged, this, &SurveyWindow::ShowMark);
+    connect(&Trainer(), &TrainerFace::TrainingSetChanged, this, &SurveyWindow::ShowTrainingSet);
+    connect(&Trainer(), &TrainerFace::RecordChanged, this, &SurveyWindow::ShowMark);
     yVariable_ = YAxis->currentData().toInt();
     xVariable_ = XAxis->currentData().toInt();
     connect(YAxis, &QComboBox::currentIndexChanged, this, [this] { AxisChosen(true); });
@@ -508,7 +507,7 @@ NetworkState SurveyWindow::ChosenStart() const {
         return start;
     }
     // A copy: the survey never touches the trainer's record.
-    return trainer_.Record();
+    return Trainer().Record();
 }
 
 MapKind SurveyWindow::ChosenKind() const { return static_cast<MapKind>(MapKindChoice->currentData().toInt()); }
@@ -520,7 +519,7 @@ SurveyMapData SurveyWindow::EmptyMapData() const { return EmptyMapDataOf(survey_
 
 void SurveyWindow::ShowMark() {
     if (!Map->HasMap()) return;
-    const NetworkState& record = trainer_.Record();
+    const NetworkState& record = Trainer().Record();
     const NetworkField* across = FindNetworkField(Map->Data().Across.Name);
     const NetworkField* up = FindNetworkField(Map->Data().Up.Name);
     if (across == nullptr || up == nullptr) return;
@@ -560,7 +559,7 @@ void SurveyWindow::RunClick() {
     settings.Start = ChosenStart();
     if (StartFile->isChecked()) settings.StartFile = StartFileName->text().toStdString();
     // The set the trainer's button trains on, so a cell tried there repeats its runs.
-    surveyedSet_ = trainer_.CurrentTrainingSet();
+    surveyedSet_ = Trainer().CurrentTrainingSet();
     settings.Set = surveyedSet_;
     ShowTrainingSet();
 
@@ -664,9 +663,9 @@ void SurveyWindow::TryInTrainerClick() {
     // where its training began.
     PreparedRun run = PrepareRun(settings, settings.IndexOf(y, x, *cell.MedianSeed - settings.FirstSeed));
     // The rows the survey trained on, whatever the trainer has chosen since.
-    trainer_.ApplySurveyCell(run.Net, run.Generator, surveyedSet_);
+    Trainer().ApplySurveyCell(run.Net, run.Generator, surveyedSet_);
     // The training button is the next thing to press.
-    trainer_.Activate();
+    Trainer().Activate();
 }
 
 void SurveyWindow::ExportClick() {
@@ -690,7 +689,7 @@ void SurveyWindow::closeEvent(QCloseEvent* event) {
 }
 
 void SurveyWindow::ShowTrainingSet() {
-    const TrainingSet& set = trainer_.CurrentTrainingSet();
+    const TrainingSet& set = Trainer().CurrentTrainingSet();
     TrainingSetName->setText(QString::fromStdString(set.caption) +
                              QStringLiteral(" (%1 rows, View > Training Set in the trainer)")
                                  .arg(static_cast<int>(set.rows.size())));

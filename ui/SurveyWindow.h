@@ -142,7 +142,6 @@ private:
     void ShowCellText();
     void UpdateButtons();
 
-    TrainerFace& trainer_;
     QScrollArea* outer_ = nullptr;  // the whole window, below its least size
     QWidget* content_ = nullptr;
     QScrollArea* scroller_ = nullptr;  // around the map, below the map's least scale

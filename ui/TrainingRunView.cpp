@@ -81,7 +81,7 @@ void TrainingRunView::Report(const TrainingReport& report) {
     ui_.PerformanceGraph1->Update();
 
     // The bar shows a level above its maximum as full.
-    const std::int64_t level = TruncToInt64(static_cast<long double>(5) * report.ErrorSum);
+    const std::int64_t level = TruncToInt64(Wide(5) * report.ErrorSum);
     ui_.ProgressBar2->SetPosition(static_cast<int>(std::clamp<std::int64_t>(level, 0, 100)));
 
     display_();

@@ -130,7 +130,6 @@ std::string WorkingFile(const LastCommand& last, bool csv, TraceNotation notatio
 
 TWorkingForm::TWorkingForm(TrainerFace& trainer)
     : ToolWindowBase(trainer, &trainer.Window(), QStringLiteral("WorkingForm"), QStringLiteral("Working")),
-      trainer_(trainer),
       chooser_(AskForWorkingFile),
       worksheetChooser_(AskForWorksheetFile),
       keyChooser_(AskForKeyFile) {
@@ -246,10 +245,10 @@ TWorkingForm::TWorkingForm(TrainerFace& trainer)
     Refresh();
 }
 
-bool TWorkingForm::HasTrace() const { return trainer_.LastTraced().recorded; }
+bool TWorkingForm::HasTrace() const { return Trainer().LastTraced().recorded; }
 
 void TWorkingForm::Refresh() {
-    const LastCommand& last = trainer_.LastTraced();
+    const LastCommand& last = Trainer().LastTraced();
     const bool shows = HasTrace();
     if (shows) {
         text_ = QString::fromStdString(WorkingText(last, notation_));
@@ -308,7 +307,7 @@ void TWorkingForm::SaveClick() {
     if (name.isEmpty()) {
         return;
     }
-    const std::string content = WorkingFile(trainer_.LastTraced(), IsCsvName(name), notation_);
+    const std::string content = WorkingFile(Trainer().LastTraced(), IsCsvName(name), notation_);
     const std::string path = QFile::encodeName(name).toStdString();
     try {
         WriteWholeFileSafely(path, content);
@@ -328,7 +327,7 @@ void TWorkingForm::Save(const QString& name, const std::string& content) {
 }
 
 void TWorkingForm::SaveWorksheetClick() {
-    const LastCommand& last = trainer_.LastTraced();
+    const LastCommand& last = Trainer().LastTraced();
     const bool nextStep = InExercise() && Panel->NextCommand().has_value();
     if (!nextStep && (!HasTrace() || !last.command || last.command == NetworkCommand::Train)) {
         return;
@@ -342,7 +341,7 @@ void TWorkingForm::SaveWorksheetClick() {
     // The exercise's step when one is set on the next command, else the last command's.
     const std::optional<ExerciseStep> step = nextStep ? Panel->CurrentStep() : std::nullopt;
     const auto bytes = [&] {
-        if (!step) return WorksheetFileOf(last, trainer_.Record(), choices, format);
+        if (!step) return WorksheetFileOf(last, Trainer().Record(), choices, format);
         return WorksheetBytes(
             {MakeWorksheetPage(step->start, step->command, std::nullopt, ChainRule(SheetRule(choices), notation_))},
             choices, format);
@@ -377,7 +376,7 @@ void TWorkingForm::SetExercise(bool on) {
 }
 
 void TWorkingForm::RebuildExercise(bool keepAnswers) {
-    Panel->Show(HasTrace() ? trainer_.LastTraced().trace : Trace(), notation_, keepAnswers);
+    Panel->Show(HasTrace() ? Trainer().LastTraced().trace : Trace(), notation_, keepAnswers);
 }
 
 QSize TWorkingForm::StartSize() const {

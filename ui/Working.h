@@ -121,7 +121,6 @@ private:
     void RebuildExercise(bool keepAnswers);
     void Save(const QString& name, const std::string& content);
 
-    const TrainerFace& trainer_;
     Hook<WorkingFileChooser> chooser_;
     Hook<WorkingFileChooser> worksheetChooser_;
     Hook<WorkingFileChooser> keyChooser_;

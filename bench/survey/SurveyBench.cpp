@@ -17,8 +17,10 @@
 // threads), CPU ns per run-sample (the process's CPU time over the survey: on
 // a shared machine the figure to compare, as other work does not count in
 // it), the speed-up against the first count, and the share of samples the
-// lanes handed to the scalar engine. Last, how long a cancel takes to
-// come back while every thread is busy.
+// lanes handed to the scalar engine. Last, how soon after its last run a
+// follower of the survey was done with it (woken, the threads joined, the
+// survey gone), and how long a cancel takes to come back while every
+// thread is busy.
 #include <QCoreApplication>
 
 #include <time.h>
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,16 +81,26 @@ double ProcessCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// How long after its last run a follower of the survey was done with it:
+// woken, the pool's threads joined and the survey gone, as korvel-lab is.
+std::vector<double> tails;
+
 double TimeOnce(const SurveySettings& settings, int threads, std::uint64_t& redone, double& cpu) {
-    Survey survey(settings, threads);
+    auto survey = std::make_unique<Survey>(settings, threads);
     const double cpuStart = ProcessCpuSeconds();
     const auto start = Clock::now();
-    survey.Start();
-    survey.Wait();
-    const double seconds = Seconds(Clock::now() - start);
+    survey->Start();
+    for (std::size_t done = 0; done < survey->RunCount();)
+        done = survey->WaitForMoreThan(done, std::chrono::milliseconds(100));
+    survey->Wait();
+    const auto last = survey->LastRunFinishedAt();
+    if (survey->RunsDone() != survey->RunCount()) std::abort();
+    redone = survey->RedoneSamples();
+    survey.reset();
+    const auto end = Clock::now();
+    tails.push_back(Seconds(end - last));
+    const double seconds = Seconds(end - start);
     cpu = ProcessCpuSeconds() - cpuStart;
-    if (survey.RunsDone() != survey.RunCount()) std::abort();
-    redone = survey.RedoneSamples();
     return seconds;
 }
 
@@ -158,6 +171,9 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
+    std::sort(tails.begin(), tails.end());
+    std::printf("done after the last run: median %.2f ms, worst %.2f ms, of %zu surveys\n",
+                tails[(tails.size() - 1) / 2] * 1e3, tails.back() * 1e3, tails.size());
     std::printf("cancel on %d threads returned after %.1f ms\n", threads.back(), CancelLatency(threads.back()) * 1e3);
     return 0;
 }

@@ -17,7 +17,10 @@
 # the same generator), as a check that the network and the update rule are
 # korvel's: the runs that converge are then the ones korvel's map shows.
 #
-#     bench/survey/numpy_survey.py [--samples N] [--korvel-rows]
+#     bench/survey/numpy_survey.py [--samples N] [--korvel-rows] [--rows-first]
+#
+# --rows-first draws every run's rows before the clock starts, so that the
+# figure is NumPy's training loop alone, the strongest one to compare with.
 #
 # Prints the wall and CPU time of the training alone (not Python's start or
 # the import), ns per run-sample, and the share of runs that converged: the
@@ -64,7 +67,7 @@ def row_draws(runs, samples, korvel_rows):
     return lambda first, n: rows[:, first : first + n][seed_of_run].T
 
 
-def train(samples, korvel_rows=False):
+def train(samples, korvel_rows=False, rows_first=False):
     rates, momenta = axis(*RATES), axis(*MOMENTA)
     # Rate slowest, then momentum, then seed, as the survey's CSV rows.
     lr = np.repeat(rates, len(momenta) * SEEDS)
@@ -83,6 +86,12 @@ def train(samples, korvel_rows=False):
         w[name] = od[name] * mom + delta + w[name]
         od[name] = delta
 
+    if rows_first:
+        # Every row of every run drawn before the clock starts, as small
+        # integers (samples x runs bytes), so that the clock times the
+        # training loop alone.
+        drawn = draw(0, samples).astype(np.int8)
+        draw = lambda first, n: drawn[first : first + n]  # noqa: E731
     start_wall, start_cpu = time.perf_counter(), time.process_time()
     with np.errstate(over="ignore", invalid="ignore"):
         for first in range(0, samples, CHUNK):
@@ -127,9 +136,10 @@ def main():
     parser = argparse.ArgumentParser(description="The reference survey grid as NumPy arrays.")
     parser.add_argument("--samples", type=int, default=25000, help="samples a run (default 25000)")
     parser.add_argument("--korvel-rows", action="store_true", help="korvel's row sequence for each seed")
+    parser.add_argument("--rows-first", action="store_true", help="draw every row before the clock starts")
     arguments = parser.parse_args()
     samples = arguments.samples
-    wall, cpu, converged, stopped = train(samples, arguments.korvel_rows)
+    wall, cpu, converged, stopped = train(samples, arguments.korvel_rows, arguments.rows_first)
     runs, converged, stopped = converged.size, int(np.count_nonzero(converged)), int(np.count_nonzero(stopped))
     run_samples = runs * samples
     rows = "korvel" if arguments.korvel_rows else "numpy"

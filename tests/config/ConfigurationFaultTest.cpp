@@ -92,9 +92,10 @@ extern "C" int close(int fd) {
     return result;
 }
 
+// renameat, since ARM64 has no plain rename call.
 extern "C" int rename(const char* from, const char* to) noexcept {
     if (Fails(Call::Rename)) return -1;
-    return static_cast<int>(syscall(SYS_rename, from, to));
+    return static_cast<int>(syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
 }
 
 extern "C" int fallocate(int fd, int mode, off_t offset, off_t length) {

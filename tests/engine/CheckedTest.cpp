@@ -15,13 +15,13 @@
 namespace korvel {
 namespace {
 
-constexpr long double kInf = std::numeric_limits<long double>::infinity();
-constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+const Wide kInf = Wide(std::numeric_limits<double>::infinity());
+const Wide kNaN = Wide(std::numeric_limits<double>::quiet_NaN());
 // Halfway between FLT_MAX and 2^128: the first value that rounds to infinity.
-constexpr long double kOverflowTie = (long double)FLT_MAX + 0x1p103L;
+const Wide kOverflowTie = Wide(FLT_MAX) + Wide(0x1p103);
 
 // The error StoreSingle raised, by message, or the bit pattern it stored.
-std::string StoreOutcome(long double value) {
+std::string StoreOutcome(Wide value) {
     try {
         const float stored = StoreSingle(value);
         char text[32];
@@ -46,27 +46,27 @@ const std::string kInvalid = "EInvalidOp: Invalid floating point operation";
 TEST(StoreSingle, RoundsToNearestAndRefusesInfinitiesAndNaNs) {
     struct Case {
         const char* name;
-        long double value;
+        Wide value;
         std::string expected;
     };
     const Case cases[] = {
-        {"exact single", 0.5L, Pattern(0.5f)},
-        {"tie rounds to even (down)", 1.0L + 0x1p-24L, Pattern(1.0f)},
-        {"tie rounds to even (up)", 1.0L + 0x3p-24L, Pattern(1.0f + 0x1p-22f)},
-        {"just above a tie rounds up", 1.0L + 0x1p-24L + 0x1p-60L, Pattern(1.0f + 0x1p-23f)},
-        {"negative values round alike", -(1.0L + 0x1p-24L + 0x1p-60L), Pattern(-(1.0f + 0x1p-23f))},
-        {"largest single", (long double)FLT_MAX, Pattern(FLT_MAX)},
-        {"just below the overflow tie rounds to the largest single", kOverflowTie - 0x1p80L, Pattern(FLT_MAX)},
+        {"exact single", Wide(0.5), Pattern(0.5f)},
+        {"tie rounds to even (down)", Wide(1) + Wide(0x1p-24), Pattern(1.0f)},
+        {"tie rounds to even (up)", Wide(1) + Wide(0x3p-24), Pattern(1.0f + 0x1p-22f)},
+        {"just above a tie rounds up", Wide(1) + Wide(0x1p-24) + Wide(0x1p-60), Pattern(1.0f + 0x1p-23f)},
+        {"negative values round alike", -(Wide(1) + Wide(0x1p-24) + Wide(0x1p-60)), Pattern(-(1.0f + 0x1p-23f))},
+        {"largest single", Wide(FLT_MAX), Pattern(FLT_MAX)},
+        {"just below the overflow tie rounds to the largest single", kOverflowTie - Wide(0x1p80), Pattern(FLT_MAX)},
         {"the overflow tie overflows", kOverflowTie, kOverflow},
-        {"negative overflow", -1e39L, kOverflow},
-        {"huge extended value", 1e4000L, kOverflow},
+        {"negative overflow", Wide(-1e39), kOverflow},
+        {"huge extended value", WideScaled(1, 13000), kOverflow},
         {"plus infinity", kInf, kOverflow},
         {"minus infinity", -kInf, kOverflow},
         {"not-a-number", kNaN, kInvalid},
         {"negative not-a-number", -kNaN, kInvalid},
-        {"subnormal result passes silently", 1e-40L, Pattern(1e-40f)},
-        {"underflow to zero passes silently", 1e-50L, Pattern(0.0f)},
-        {"negative underflow keeps its sign", -1e-50L, Pattern(-0.0f)},
+        {"subnormal result passes silently", Wide(1e-40), Pattern(1e-40f)},
+        {"underflow to zero passes silently", Wide(1e-50), Pattern(0.0f)},
+        {"negative underflow keeps its sign", Wide(-1e-50), Pattern(-0.0f)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StoreOutcome(c.value), c.expected) << c.name;
@@ -76,17 +76,17 @@ TEST(StoreSingle, RoundsToNearestAndRefusesInfinitiesAndNaNs) {
 TEST(TruncToInt64, TruncatesTowardZeroWithinTheRange) {
     struct Case {
         const char* name;
-        long double value;
+        Wide value;
         std::int64_t expected;
     };
     const Case cases[] = {
-        {"positive fraction", 2.9L, 2},
-        {"negative fraction", -2.9L, -2},
-        {"below one", 0.999L, 0},
-        {"above minus one", -0.999L, 0},
-        {"largest", 9223372036854775807.0L, INT64_MAX},
-        {"just below 2^63", 9223372036854775807.5L, INT64_MAX},
-        {"smallest", -9223372036854775808.0L, INT64_MIN},
+        {"positive fraction", Wide(2.9), 2},
+        {"negative fraction", Wide(-2.9), -2},
+        {"below one", Wide(0.999), 0},
+        {"above minus one", Wide(-0.999), 0},
+        {"largest", Wide(INT64_MAX), INT64_MAX},
+        {"just below 2^63", Wide(INT64_MAX) + Wide(0.5), INT64_MAX},
+        {"smallest", Wide(INT64_MIN), INT64_MIN},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TruncToInt64(c.value), c.expected) << c.name;
@@ -96,15 +96,12 @@ TEST(TruncToInt64, TruncatesTowardZeroWithinTheRange) {
 TEST(TruncToInt64, RefusesNaNAndValuesOutsideTheRange) {
     struct Case {
         const char* name;
-        long double value;
+        Wide value;
     };
     const Case cases[] = {
-        {"2^63", 9223372036854775808.0L},
-        {"-2^63 - 1", -9223372036854775809.0L},
-        {"huge", 1e30L},
-        {"plus infinity", kInf},
-        {"minus infinity", -kInf},
-        {"not-a-number", kNaN},
+        {"2^63", Wide(0x1p63)},    {"-2^63 - 1", Wide(INT64_MIN) - Wide(1)},
+        {"huge", Wide(1e30)},      {"plus infinity", kInf},
+        {"minus infinity", -kInf}, {"not-a-number", kNaN},
     };
     for (const Case& c : cases) {
         try {

@@ -14,6 +14,7 @@
 #include "engine/Textbook.h"
 #include "engine/Trace.h"
 #include "engine/Training.h"
+#include "engine/Wide.h"
 
 namespace korvel {
 namespace {
@@ -41,9 +42,9 @@ TEST(LineFormula, EveryLineOfEitherRulesStepGivesBackItsStoredBits) {
                 Trace trace;
                 WorkCommand(rule, command, net, trace);
                 for (const TraceEntry& e : trace.Entries()) {
-                    std::vector<long double> operands;
+                    std::vector<Wide> operands;
                     for (const TraceOperand& o : e.operands) operands.push_back(o.value);
-                    const std::optional<long double> wide = WorkLine(*e.step, operands);
+                    const std::optional<Wide> wide = WorkLine(*e.step, operands);
                     ASSERT_TRUE(wide.has_value()) << e.step->name << " " << e.step->formula;
                     EXPECT_EQ(std::bit_cast<std::uint32_t>(StoreSingle(*wide)), std::bit_cast<std::uint32_t>(e.value))
                         << CommandWord(command) << " " << e.step->name << " " << e.step->link << ": " << e.step->formula;
@@ -62,12 +63,12 @@ TEST(LineFormula, OtherOperandsGiveTheFormulasValueAndAWrongCountGivesNothing) {
     const TraceStep& outError = *trace.Entries()[0].step;   // (t − o)·o(1 − o)
     const TraceStep& change = *trace.Entries()[3].step;     // η·δ₅·h₃ + α·Δw₅₃(t−1)
     const TraceStep& weight = *trace.Entries()[4].step;     // w₅₃ + Δw₅₃
-    const long double d5[] = {1.0L, 0.5L};
-    EXPECT_EQ(*WorkLine(outError, d5), 0.125L);
-    const long double dw[] = {0.5L, 0.25L, 0.5L, 0.5L, 0.25L};
-    EXPECT_EQ(*WorkLine(change, dw), 0.0625L + 0.125L);
-    const long double w[] = {2.0L, -0.5L};
-    EXPECT_EQ(*WorkLine(weight, w), 1.5L);
+    const Wide d5[] = {Wide(1.0), Wide(0.5)};
+    EXPECT_EQ(static_cast<double>(*WorkLine(outError, d5)), 0.125);
+    const Wide dw[] = {Wide(0.5), Wide(0.25), Wide(0.5), Wide(0.5), Wide(0.25)};
+    EXPECT_EQ(static_cast<double>(*WorkLine(change, dw)), 0.0625 + 0.125);
+    const Wide w[] = {Wide(2.0), Wide(-0.5)};
+    EXPECT_EQ(static_cast<double>(*WorkLine(weight, w)), 1.5);
     EXPECT_FALSE(WorkLine(weight, dw).has_value());
 }
 

@@ -34,7 +34,7 @@ struct SigmoidCase {
 };
 
 // exp(80) in double, rounded to single, then 1 / (1 + f) wide and rounded.
-const float kSigmoidMinus80 = static_cast<float>(1.0L / (1.0L + static_cast<float>(std::exp(80.0))));
+const float kSigmoidMinus80 = ToSingle(Wide(1) / (Wide(1) + static_cast<float>(std::exp(80.0))));
 
 TEST(Sigmoid, BoundariesAndSpecialArguments) {
     const SigmoidCase cases[] = {
@@ -77,16 +77,16 @@ TEST(Sigmoid, RepeatedAndInterleavedArgumentsGiveFreshValues) {
 }
 
 TEST(DrvSigmoid, IsTheUnroundedProduct) {
-    EXPECT_EQ(DrvSigmoid(0.0f), 0.25L);
-    EXPECT_EQ(DrvSigmoid(100.0f), 0.0L);
-    EXPECT_EQ(DrvSigmoid(-100.0f), 0.0L);
-    EXPECT_EQ(DrvSigmoid(kNaN), 0.0L);
+    EXPECT_EQ(DrvSigmoid(0.0f), Wide(0.25));
+    EXPECT_EQ(DrvSigmoid(100.0f), Wide(0));
+    EXPECT_EQ(DrvSigmoid(-100.0f), Wide(0));
+    EXPECT_EQ(DrvSigmoid(kNaN), Wide(0));
     // s * (1 - s) of a single s needs up to 48 bits; rounding it to single
     // before use would lose them.
-    const long double s = sigmoid(0.7f);
-    const long double wide = DrvSigmoid(0.7f);
-    EXPECT_EQ(wide, s * (1.0L - s));
-    EXPECT_NE(wide, static_cast<long double>(static_cast<float>(wide)));
+    const Wide s = sigmoid(0.7f);
+    const Wide wide = DrvSigmoid(0.7f);
+    EXPECT_EQ(wide, s * (Wide(1) - s));
+    EXPECT_NE(wide, static_cast<Wide>(ToSingle(wide)));
 }
 
 // ---------------------------------------------------------------- forward pass

@@ -70,11 +70,11 @@ inline std::string ChangedFields(const NetworkState& before, const NetworkState&
 }
 
 // Rounding to single through a volatile float, so no wider value can survive.
-inline float Single(long double value) {
-    if (std::isnan(value)) {
+inline float Single(Wide value) {
+    if (IsNaN(value)) {
         throw EInvalidOp();
     }
-    volatile float stored = static_cast<float>(value);
+    volatile float stored = ToSingle(value);
     const float result = stored;
     if (std::isinf(result)) {
         throw EOverflow();
@@ -88,22 +88,22 @@ inline float Sigmoid(float x) {
     if (x < -80.0f) return 0.0f;
     const double e = std::exp(-static_cast<double>(x));
     const float f = Single(e);
-    const long double denominator = 1.0L + static_cast<long double>(f);
-    return Single(1.0L / denominator);
+    const Wide denominator = Wide(1) + static_cast<Wide>(f);
+    return Single(Wide(1) / denominator);
 }
 
-inline long double Derivative(float x) {
-    const long double s = Sigmoid(x);
-    const long double complement = 1.0L - s;
+inline Wide Derivative(float x) {
+    const Wide s = Sigmoid(x);
+    const Wide complement = Wide(1) - s;
     return s * complement;
 }
 
 // sum of three products, each product and each partial sum wide, left to right
 inline float NodeSum(float a, float wa, float b, float wb, float c, float wc) {
-    const long double pa = static_cast<long double>(a) * static_cast<long double>(wa);
-    const long double pb = static_cast<long double>(b) * static_cast<long double>(wb);
-    const long double pc = static_cast<long double>(c) * static_cast<long double>(wc);
-    long double total = pa;
+    const Wide pa = static_cast<Wide>(a) * static_cast<Wide>(wa);
+    const Wide pb = static_cast<Wide>(b) * static_cast<Wide>(wb);
+    const Wide pc = static_cast<Wide>(c) * static_cast<Wide>(wc);
+    Wide total = pa;
     total = total + pb;
     total = total + pc;
     return Single(total);
@@ -146,26 +146,26 @@ inline void FeedForward(NetworkState& n) {
 
 inline void ChangeWeights(NetworkState& n, const Node& node, float error) {
     for (const Link& l : node.links) {
-        long double wide = static_cast<long double>(n.LearningRate) * static_cast<long double>(error);
-        wide = wide * static_cast<long double>(n.*l.source);
+        Wide wide = static_cast<Wide>(n.LearningRate) * static_cast<Wide>(error);
+        wide = wide * static_cast<Wide>(n.*l.source);
         const float delta = Single(wide);
-        long double sum = static_cast<long double>(n.*l.oldDelta) * static_cast<long double>(n.Momentum);
-        sum = sum + static_cast<long double>(delta);
-        sum = sum + static_cast<long double>(n.*l.weight);
+        Wide sum = static_cast<Wide>(n.*l.oldDelta) * static_cast<Wide>(n.Momentum);
+        sum = sum + static_cast<Wide>(delta);
+        sum = sum + static_cast<Wide>(n.*l.weight);
         n.*l.weight = Single(sum);
         n.*l.oldDelta = delta;
     }
 }
 
 inline float HiddenError(const NetworkState& n, const Node& node, float outgoingWeight) {
-    long double wide = Derivative(NodeSum(n, node));
-    wide = wide * static_cast<long double>(n.OutError);
-    wide = wide * static_cast<long double>(outgoingWeight);
+    Wide wide = Derivative(NodeSum(n, node));
+    wide = wide * static_cast<Wide>(n.OutError);
+    wide = wide * static_cast<Wide>(outgoingWeight);
     return Single(wide);
 }
 
 inline void BackProp(NetworkState& n) {
-    const long double difference = static_cast<long double>(n.ExpectedOutput) - static_cast<long double>(n.Output5);
+    const Wide difference = static_cast<Wide>(n.ExpectedOutput) - static_cast<Wide>(n.Output5);
     n.OutError = Single(Derivative(NodeSum(n, kOutput5)) * difference);
     ChangeWeights(n, kOutput5, n.OutError);
     ChangeWeights(n, kHidden3, HiddenError(n, kHidden3, n.Weight5));

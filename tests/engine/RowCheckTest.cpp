@@ -48,7 +48,7 @@ TEST(CheckRows, EachRowFromACopyOfTheRecord) {
         expected.Input2 = XorPatterns[i].Input2;
         reference::FeedForward(expected);
         EXPECT_EQ(reference::Bits(checks[i].output), reference::Bits(expected.Output5)) << i;
-        const long double d = (long double)XorPatterns[i].ExpectedOutput - expected.Output5;
+        const Wide d = (Wide)XorPatterns[i].ExpectedOutput - expected.Output5;
         EXPECT_EQ(checks[i].squaredError, reference::Single(d * d)) << i;
         EXPECT_EQ(checks[i].row, XorPatterns[i]);
         EXPECT_EQ(checks[i].error, "");

@@ -35,36 +35,36 @@ struct Worked {
     std::vector<float> delta, weight, change;  // BackProp's order of links
 };
 
-long double OneMinusTimes(float y) {
-    const long double wide = y;
-    const long double complement = 1.0L - wide;
+Wide OneMinusTimes(float y) {
+    const Wide wide = y;
+    const Wide complement = Wide(1) - wide;
     return wide * complement;
 }
 
 void WorkLinks(const NetworkState& n, const reference::Node& node, float d, Worked& w) {
     for (const reference::Link& l : node.links) {
-        long double fresh = static_cast<long double>(n.LearningRate) * static_cast<long double>(d);
-        fresh = fresh * static_cast<long double>(n.*l.source);
+        Wide fresh = static_cast<Wide>(n.LearningRate) * static_cast<Wide>(d);
+        fresh = fresh * static_cast<Wide>(n.*l.source);
         const float delta = Single(fresh);
-        const long double share = static_cast<long double>(n.*l.oldDelta) * static_cast<long double>(n.Momentum);
+        const Wide share = static_cast<Wide>(n.*l.oldDelta) * static_cast<Wide>(n.Momentum);
         // Δw is a line of its own, from the wide η·δ·x; the weight adds the stored Δw.
         const float change = Single(fresh + share);
         w.change.push_back(change);
-        w.weight.push_back(Single(static_cast<long double>(n.*l.weight) + static_cast<long double>(change)));
+        w.weight.push_back(Single(static_cast<Wide>(n.*l.weight) + static_cast<Wide>(change)));
         w.delta.push_back(delta);
     }
 }
 
 Worked WorkTextbook(const NetworkState& n) {
     Worked w;
-    const long double error = static_cast<long double>(n.ExpectedOutput) - static_cast<long double>(n.Output5);
+    const Wide error = static_cast<Wide>(n.ExpectedOutput) - static_cast<Wide>(n.Output5);
     w.d5 = Single(error * OneMinusTimes(n.Output5));
     WorkLinks(n, reference::kOutput5, w.d5, w);
-    long double back = OneMinusTimes(n.Output3) * static_cast<long double>(w.d5);
-    w.d3 = Single(back * static_cast<long double>(n.Weight5));
+    Wide back = OneMinusTimes(n.Output3) * static_cast<Wide>(w.d5);
+    w.d3 = Single(back * static_cast<Wide>(n.Weight5));
     WorkLinks(n, reference::kHidden3, w.d3, w);
-    back = OneMinusTimes(n.Output4) * static_cast<long double>(w.d5);
-    w.d4 = Single(back * static_cast<long double>(n.Weight6));
+    back = OneMinusTimes(n.Output4) * static_cast<Wide>(w.d5);
+    w.d4 = Single(back * static_cast<Wide>(n.Weight6));
     WorkLinks(n, reference::kHidden4, w.d4, w);
     return w;
 }
@@ -174,13 +174,13 @@ TEST(Textbook, TheErrorIsHalfTheSquareKorvelAdds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const long double d = static_cast<long double>(c.expected) - static_cast<long double>(c.output);
+        const Wide d = static_cast<Wide>(c.expected) - static_cast<Wide>(c.output);
         const float squared = Single(d * d);
-        const float half = Single(d * d / 2.0L);
+        const float half = Single(d * d / Wide(2));
         EXPECT_EQ(Bits(TextbookError(c.expected, c.output)), Bits(half));
         EXPECT_NE(Bits(TextbookError(c.expected, c.output)), Bits(squared));
         // Korvel's running sum, and the textbook's sum over the same samples.
-        const float korvelSum = Single(d * d + static_cast<long double>(c.sumSoFar));
+        const float korvelSum = Single(d * d + static_cast<Wide>(c.sumSoFar));
         EXPECT_EQ(Bits(TextbookErrorSum(c.expected, c.output, c.sumSoFar)), Bits(korvelSum / 2.0f));
     }
     EXPECT_EQ(TextbookError(1.0f, 0.5f), 0.125f);
@@ -305,10 +305,10 @@ std::optional<float> WorkedRow(const TraceEntry& e, const Worked& w) {
             break;
     }
     if (name == "SquaredError" || (name == "ErrorSum" && e.operands.size() == 3)) {
-        long double d = e.operands[0].value - e.operands[1].value;
-        long double sum = d * d;
+        Wide d = e.operands[0].value - e.operands[1].value;
+        Wide sum = d * d;
         if (e.operands.size() == 3) sum = sum + e.operands[2].value;
-        return Single(sum / 2.0L);
+        return Single(sum / Wide(2));
     }
     return std::nullopt;
 }
@@ -383,13 +383,13 @@ TEST(Textbook, ATrainingRunsLastSampleAndABackPropCutShort) {
         for (const TraceOperand& o : e.operands) {
             const NetworkField* f = FindNetworkField(o.name);
             if (f != nullptr && std::find(seen.begin(), seen.end(), o.name) == seen.end()) {
-                before.*f->field = static_cast<float>(o.value);
+                before.*f->field = ToSingle(o.value);
                 seen.emplace_back(o.name);
             }
         }
         seen.emplace_back(e.step->name);
     }
-    EXPECT_EQ(Bits(before.Weight1), Bits(trace.Entries()[3].operands[1].value));  // the forward pass's w₃₁
+    EXPECT_EQ(Bits(before.Weight1), Bits(ToSingle(trace.Entries()[3].operands[1].value)));  // the forward pass's w₃₁
     const Worked worked = WorkTextbook(before);
     for (std::size_t i = 10; i < 43; ++i) {
         const std::optional<float> expected = WorkedRow(trace.Entries()[i], worked);

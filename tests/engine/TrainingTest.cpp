@@ -176,7 +176,7 @@ ReferenceRun RunReference(NetworkState& net, Random& random) {
             net.Input2 = row[1];
             net.ExpectedOutput = row[2];
             reference::FeedForward(net);
-            const long double e = static_cast<long double>(net.ExpectedOutput) - net.Output5;
+            const Wide e = static_cast<Wide>(net.ExpectedOutput) - net.Output5;
             sum = reference::Single(e * e + sum);
             reference::BackProp(net);
             run.trained = k + 1;
@@ -347,7 +347,7 @@ constexpr std::time_t kSomeSecond = 1766400000;  // a December 2025 afternoon
 std::set<std::uint32_t> Grid() {
     std::set<std::uint32_t> grid;
     for (int n = 0; n < 628; ++n) {
-        grid.insert(Bits(reference::Single(static_cast<long double>(n - 314) * 0.003178713301357597)));
+        grid.insert(Bits(reference::Single(static_cast<Wide>(n - 314) * Wide(0.003178713301357597))));
     }
     return grid;
 }
@@ -395,7 +395,7 @@ TEST(RandomizeWeights, DrawsInWeightOrderFromTheSecond) {
     expected.Seed(static_cast<std::uint32_t>(kSomeSecond));
     for (Field w : kTrainable) {
         const int n = static_cast<int>(expected.Next31() % 628);
-        EXPECT_EQ(Bits(net.*w), Bits(reference::Single(static_cast<long double>(n - 314) * 0.003178713301357597)));
+        EXPECT_EQ(Bits(net.*w), Bits(reference::Single(static_cast<Wide>(n - 314) * Wide(0.003178713301357597))));
     }
     // the generator goes on from there, as the training run will find it
     EXPECT_EQ(random.Next15(), expected.Next15());

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -275,7 +277,16 @@ TEST(SaveEndedBySignal, EverySignalThatEndsTheProgramLeavesNoTemporaryFile) {
         ::close(ready[0]);
         ASSERT_EQ(got, 1);
         ASSERT_EQ(Entries(dir.path).size(), 1u) << "the temporary file is there";
-        ::kill(child, signal);
+        if (::kill(child, signal) != 0) {
+            // qemu-user has no host signal left for the target's highest
+            // real-time signals, and refuses to send them; a kernel never does.
+            const int error = errno;
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            ASSERT_EQ(error, EINVAL) << "kill failed";
+            std::fprintf(stderr, "%s cannot be sent here; not checked\n", strsignal(signal));
+            continue;
+        }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "ends as the signal ends a program";

@@ -578,19 +578,6 @@ TEST_P(LanesOnEveryTarget, BoundMarginIsMeasuredByCasesThatATighterBoundGetsWron
 // --- the floating-point environment -----------------------------------------
 
 #if defined(__x86_64__) || defined(__i386__)
-unsigned ReadMxcsr() {
-    unsigned value = 0;
-    __asm__ volatile("stmxcsr %0" : "=m"(value));
-    return value;
-}
-void WriteMxcsr(unsigned value) { __asm__ volatile("ldmxcsr %0" : : "m"(value)); }
-unsigned short ReadX87() {
-    unsigned short value = 0;
-    __asm__ volatile("fnstcw %0" : "=m"(value));
-    return value;
-}
-void WriteX87(unsigned short value) { __asm__ volatile("fldcw %0" : : "m"(value)); }
-
 // Flush-to-zero and denormals-are-zero on, the x87 unit at 24 bits: what a
 // library may leave a thread in. Stores of subnormal size are where the
 // lanes and the engine then part.
@@ -608,18 +595,14 @@ TEST_P(LanesOnEveryTarget, AWrongFloatEnvironmentIsSetRightForTheWorkAndPutBack)
     std::vector<LaneSample> engine;
     for (const LaneSample& s : samples) engine.push_back(EngineSample(s));
 
-    const unsigned mxcsr = ReadMxcsr();
-    const unsigned short x87 = ReadX87();
-    const unsigned wrongMxcsr = mxcsr | 0x8040u;
-    const auto wrongX87 = static_cast<unsigned short>(x87 & ~0x0300u);
-    WriteMxcsr(wrongMxcsr);
-    WriteX87(wrongX87);
+    const FloatControl right = ReadFloatControl();
+    const FloatControl wrong{right.sse | 0x8040u, static_cast<unsigned short>(right.x87 & ~0x0300u)};
+    WriteFloatControl(wrong);
     EXPECT_FALSE(FloatEnvironmentIsExact());
     std::vector<LaneSample> lanes = samples;
     TrainSampleInLanes(lanes);
-    const bool stillWrong = ReadMxcsr() == wrongMxcsr && ReadX87() == wrongX87;
-    WriteMxcsr(mxcsr);
-    WriteX87(x87);
+    const bool stillWrong = ReadFloatControl() == wrong;
+    WriteFloatControl(right);
     EXPECT_TRUE(stillWrong) << "the caller's environment was not put back";
     EXPECT_TRUE(FloatEnvironmentIsExact());
     for (std::size_t i = 0; i < samples.size(); ++i) {

@@ -227,6 +227,13 @@ TEST_F(FieldNumberTest, ParseValuesWithEachSeparator) {
     }
 }
 
+// 10^k for k <= 27: 5^k fits 64 bits, so the value is exact.
+Wide ExactPowerOfTen(int k) {
+    std::uint64_t five = 1;
+    for (int i = 0; i < k; ++i) five *= 5;
+    return WideScaled(five, k);
+}
+
 // Up to 19 digits N is exact, and up to 10^27 so is the power: the only
 // rounding left is the one product or quotient, so the reading must equal the
 // correctly rounded extended value narrowed to double.
@@ -245,13 +252,13 @@ TEST_F(FieldNumberTest, ParseSmallPowersMatchCorrectlyRoundedExtended) {
         std::string text = digits.substr(0, count - fraction) + "." + digits.substr(count - fraction);
         text += 'E';
         text += std::to_string(exponent);
-        long double reference = 0;
-        std::string plain = digits;
-        plain += 'e';
-        plain += std::to_string(p);
-        ASSERT_EQ(std::from_chars(plain.data(), plain.data() + plain.size(), reference).ec, std::errc());
+        // N and 10^|p| are exact in the extended type, and one operation of it
+        // rounds correctly.
+        std::uint64_t n = 0;
+        for (char d : digits) n = n * 10 + static_cast<std::uint64_t>(d - '0');
+        const Wide reference = p >= 0 ? Wide(n) * ExactPowerOfTen(p) : Wide(n) / ExactPowerOfTen(-p);
         SCOPED_TRACE(text);
-        ExpectSameDouble(ParseFieldNumber(text), static_cast<double>(reference));
+        ExpectSameDouble(ParseFieldNumber(text), ToDouble(reference));
     }
 }
 
@@ -278,12 +285,35 @@ TEST_F(FieldNumberTest, LongDigitStringsReadNearTheExactValue) {
     }
 }
 
+// 10^k = 5^k × 2^k, with 5^k worked out exactly in 32-bit words and rounded
+// to the 64-bit significand by hand, ties to even: the value the reading
+// means on every machine, whatever its long double is.
 TEST_F(FieldNumberTest, EveryPowerOfTenIsCorrectlyRounded) {
+    std::vector<std::uint32_t> five{1};  // 5^k, lowest word first
     for (int k = 0; k <= 4932; ++k) {
-        const std::string text = "1e" + std::to_string(k);
-        long double reference = 0;
-        ASSERT_EQ(std::from_chars(text.data(), text.data() + text.size(), reference).ec, std::errc());
-        EXPECT_EQ(FieldPowerOfTen(k), reference) << "10^" << k;
+        if (k > 0) {
+            std::uint64_t carry = 0;
+            for (std::uint32_t& word : five) {
+                carry += std::uint64_t{word} * 5;
+                word = static_cast<std::uint32_t>(carry);
+                carry >>= 32;
+            }
+            if (carry != 0) five.push_back(static_cast<std::uint32_t>(carry));
+        }
+        const int length = static_cast<int>(five.size()) * 32 - std::countl_zero(five.back());
+        const auto bit = [&](int i) { return i >= 0 && (five[static_cast<std::size_t>(i / 32)] >> (i % 32) & 1) != 0; };
+        const int low = length - 64;  // the lowest bit the significand keeps
+        std::uint64_t significand = 0;
+        for (int i = length - 1; i >= std::max(low, 0); --i) significand = significand << 1 | (bit(i) ? 1 : 0);
+        if (low < 0) significand <<= -low;
+        bool below = false;
+        for (int i = 0; i < low - 1; ++i) below = below || bit(i);
+        int exponent = low + k;
+        if (bit(low - 1) && (below || (significand & 1) != 0) && ++significand == 0) {
+            significand = std::uint64_t{1} << 63;
+            ++exponent;
+        }
+        EXPECT_EQ(FieldPowerOfTen(k), WideScaled(significand, exponent)) << "10^" << k;
     }
 }
 
