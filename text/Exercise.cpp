@@ -46,23 +46,28 @@ bool IsLocalName(std::string_view name) { return name == "delta" || name == "sum
 
 // The engine's wide value in this file's own arithmetic, which only weighs
 // tolerances: a long double, or a double where the engine's is its own type.
-long double Long(const Wide& value) {
-    if constexpr (std::is_same_v<Wide, long double>) {
+template <class W>
+long double LongOf(const W& value) {
+    if constexpr (std::is_same_v<W, long double>) {
         return value;
     } else {
         return static_cast<double>(value);
     }
 }
+long double Long(const Wide& value) { return LongOf(value); }
+
+template <class W>
+W WideOf(long double value) {
+    if constexpr (std::is_same_v<W, long double>) {
+        return value;
+    } else {
+        return W(static_cast<double>(value));
+    }
+}
 
 std::optional<long double> Worked(const TraceStep& step, const std::vector<long double>& operands) {
     std::vector<Wide> x;
-    for (long double v : operands) {
-        if constexpr (std::is_same_v<Wide, long double>) {
-            x.push_back(v);
-        } else {
-            x.push_back(Wide(static_cast<double>(v)));
-        }
-    }
+    for (long double v : operands) x.push_back(WideOf<Wide>(v));
     const std::optional<Wide> v = WorkLine(step, x);
     return v ? std::optional<long double>(Long(*v)) : std::nullopt;
 }
