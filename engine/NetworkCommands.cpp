@@ -1,11 +1,12 @@
 #include "engine/NetworkCommands.h"
 
+#include "engine/SetSteps.h"
 #include "engine/Words.h"
 
 namespace korvel {
 
 namespace {
-constexpr std::array<NetworkCommandRow, 4> kRows{{
+constexpr std::array<NetworkCommandRow, 6> kRows{{
     {NetworkCommand::Forward, "forward", "Forward",
      [](NetworkState& net, TrainingInputs*, Trace& trace) { FeedForward(net, trace); }},
     {NetworkCommand::BackProp, "backprop", "BackProp",
@@ -14,6 +15,18 @@ constexpr std::array<NetworkCommandRow, 4> kRows{{
      [](NetworkState& net, TrainingInputs*, Trace& trace) {
          Cycle(
              net, [](int) {}, trace);
+     }},
+    {NetworkCommand::NextRow, "next-row", "Next Row",
+     [](NetworkState& net, TrainingInputs* training, Trace& trace) {
+         const std::size_t row = training->nextRow != nullptr ? *training->nextRow : 0;
+         const std::size_t next = NextRow(
+             net, training->rows, row, [](int) {}, trace);
+         if (training->nextRow != nullptr) *training->nextRow = next;
+     }},
+    {NetworkCommand::Epoch, "epoch", "One Epoch",
+     [](NetworkState& net, TrainingInputs* training, Trace& trace) {
+         OneEpoch(
+             net, training->rows, [](int) {}, trace);
      }},
     {NetworkCommand::Train, "train", "Train",
      [](NetworkState& net, TrainingInputs* training, Trace& trace) {
@@ -30,7 +43,7 @@ static_assert(
     "a command's row is at its value");
 }  // namespace
 
-const std::array<NetworkCommandRow, 4> kNetworkCommands = kRows;
+const std::array<NetworkCommandRow, 6> kNetworkCommands = kRows;
 
 std::span<const NetworkCommandRow> NetworkCommands() { return kNetworkCommands; }
 

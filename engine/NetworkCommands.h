@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,8 +13,9 @@
 
 namespace korvel {
 
-// The four commands that run the network, the buttons' and korvel-lab's.
-enum class NetworkCommand : std::uint8_t { Forward, BackProp, Cycle, Train };
+// The commands that run the network: the buttons', the Step menu's walks
+// through the training set, and korvel-lab's.
+enum class NetworkCommand : std::uint8_t { Forward, BackProp, Cycle, NextRow, Epoch, Train };
 
 // What a training needs beyond the record; the other commands take the
 // record alone.
@@ -21,21 +23,24 @@ struct TrainingInputs {
     Random& random;
     TrainingListener& listener;
     std::span<const XorPattern> rows;
+    // Next Row's row, moved on to the next one; none: the first row, each time.
+    std::size_t* nextRow = nullptr;
 };
 
 struct NetworkCommandRow {
     NetworkCommand value;
-    std::string_view word;   // as korvel-lab spells it: "forward", "backprop", "cycle", "train"
-    std::string_view title;  // as a heading names it: "Forward", "BackProp", "Cycle", "Train"
+    std::string_view word;   // as korvel-lab spells it: "forward", "backprop", "cycle", "next-row", "epoch", "train"
+    std::string_view title;  // as a heading names it: "Forward", "BackProp", "Cycle", "Next Row", "One Epoch", "Train"
     // Runs it once on the record, writing its trace (a training's holds its
     // last sample); an error goes on to the caller with the trace ended at
     // the store that raised.
     void (*run)(NetworkState& net, TrainingInputs* training, Trace& trace);
 };
 
-// In the buttons' order. Train's runner needs the training's inputs; the
+// In the buttons' order, the walks before the training. The walks and Train
+// need the training's inputs (the walks its rows and Next Row's row); the
 // others ignore them.
-extern const std::array<NetworkCommandRow, 4> kNetworkCommands;
+extern const std::array<NetworkCommandRow, 6> kNetworkCommands;
 
 std::span<const NetworkCommandRow> NetworkCommands();  // the table, for its words
 const NetworkCommandRow& CommandRow(NetworkCommand command);
@@ -43,7 +48,7 @@ std::string_view CommandWord(NetworkCommand command);
 std::optional<NetworkCommand> CommandFromWord(std::string_view word);
 std::string_view CommandTitle(NetworkCommand command);
 
-// The commands of one step: all but Train, which runs 25,000 of them.
+// The commands of one step of one row: Forward, BackProp and Cycle.
 std::span<const NetworkCommandRow> StepCommands();
 
 }  // namespace korvel

@@ -1,7 +1,10 @@
 #include "engine/RunOutcome.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
+
+#include "engine/Training.h"
 
 namespace korvel {
 
@@ -35,6 +38,12 @@ void RunClassifier::Report(std::int64_t sampleIndex, float errorSum) {
     } else {
         stretchStart_.reset();
     }
+    blockSum_ += errorSum;
+    if (++blockReports_ == kPlateauBlock) {
+        blockMeans_.push_back(blockSum_ / static_cast<double>(kPlateauBlock));
+        blockSum_ = 0.0;
+        blockReports_ = 0;
+    }
     if (window_.size() < kWindow) {
         window_.push_back(errorSum);
     } else {
@@ -51,6 +60,28 @@ std::optional<float> RunClassifier::LastErrorSum() const {
     return window_[(head_ + kWindow - 1) % kWindow];
 }
 
+void RunClassifier::Plateau(RunVerdict& verdict) const {
+    if (reports_ == 0) return;
+    // The block being filled first, then the whole ones, newest first.
+    double sum = 0.0;  // of the plateau's reports
+    std::size_t count = 0;
+    auto within = [&](double blockMean) {
+        const double level = sum / static_cast<double>(count);
+        return std::abs(blockMean - level) <= kPlateauBand * level;
+    };
+    if (blockReports_ > 0) {
+        sum = blockSum_;
+        count = blockReports_;
+    }
+    for (std::size_t i = blockMeans_.size(); i-- > 0;) {
+        if (count > 0 && !within(blockMeans_[i])) break;
+        sum += blockMeans_[i] * static_cast<double>(kPlateauBlock);
+        count += kPlateauBlock;
+    }
+    verdict.PlateauLevel = sum / static_cast<double>(count);
+    verdict.PlateauSamples = static_cast<std::int64_t>(count) * kSamplesPerReport;
+}
+
 RunVerdict RunClassifier::Verdict() const {
     RunVerdict verdict;
     const std::size_t n = window_.size();
@@ -63,6 +94,7 @@ RunVerdict RunClassifier::Verdict() const {
     double earlierSum = 0.0;
     for (std::size_t i = 0; i < earlier; ++i) earlierSum += at(i);
     verdict.RecentMean = recent > 0 ? recentSum / static_cast<double>(recent) : 0.0;
+    Plateau(verdict);
 
     if (error_) {
         verdict.Outcome = RunOutcome::Stopped;

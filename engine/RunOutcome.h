@@ -36,6 +36,14 @@ inline constexpr std::size_t kFallingRecent = 61;
 inline constexpr std::size_t kFallingEarlier = 62;
 inline constexpr double kFallingRatio = 0.8;
 
+// A plateau is measured in blocks of kPlateauBlock reports (1,010 samples),
+// whose means smooth out which rows the samples happened to draw. Counted
+// back from the run's end, the plateau holds every block whose mean lies
+// within kPlateauBand of the mean of the blocks after it; the last block,
+// however short, always belongs to it.
+inline constexpr std::size_t kPlateauBlock = 10;
+inline constexpr double kPlateauBand = 0.15;
+
 struct RunVerdict {
     RunOutcome Outcome = RunOutcome::Flat;
     // Converged: the sample index (0-based, counted over every training of
@@ -45,11 +53,17 @@ struct RunVerdict {
     // The mean of the last kFallingRecent error sums (or of all of them, when
     // there are fewer): where a flat run's error sum stays.
     double RecentMean = 0.0;
+    // The plateau at the run's end (see kPlateauBlock): the mean error sum of
+    // its reports, and how many samples its reports sum (kSamplesPerReport
+    // each). Zero before the first report.
+    double PlateauLevel = 0.0;
+    std::int64_t PlateauSamples = 0;
     std::string Error;  // Stopped: the error's message
 };
 
-// Takes a run's reports one by one, in constant memory whatever the run's
-// length, and judges the run at any moment.
+// Takes a run's reports one by one and judges the run at any moment. It
+// keeps a window of the last reports and one mean for every ten before
+// them: a few bytes per thousand samples, whatever the run's length.
 class RunClassifier {
 public:
     explicit RunClassifier(double convergedBelow = kConvergedBelow);
@@ -66,6 +80,8 @@ public:
     RunVerdict Verdict() const;
 
 private:
+    void Plateau(RunVerdict& verdict) const;
+
     double convergedBelow_;
     std::size_t reports_ = 0;
     std::optional<std::int64_t> stretchStart_;
@@ -73,6 +89,11 @@ private:
     // The last kFallingRecent + kFallingEarlier error sums, oldest first from head_.
     std::vector<float> window_;
     std::size_t head_ = 0;
+    // The means of the whole blocks of kPlateauBlock reports so far, and the
+    // block being filled.
+    std::vector<double> blockMeans_;
+    double blockSum_ = 0.0;
+    std::size_t blockReports_ = 0;
 };
 
 }  // namespace korvel

@@ -144,7 +144,15 @@ bool IsTextbookStep(const TraceStep& step) {
     return false;
 }
 
+bool IsStepCommand(NetworkCommand command) {
+    for (const NetworkCommandRow& row : StepCommands()) {
+        if (row.value == command) return true;
+    }
+    return false;
+}
+
 void WorkCommand(StepRule rule, NetworkCommand command, NetworkState& net, Trace& trace) {
+    if (!IsStepCommand(command)) throw ERangeError();  // a walk of the set needs the set
     if (rule == StepRule::Korvel) {
         CommandRow(command).run(net, nullptr, trace);
         return;

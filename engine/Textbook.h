@@ -66,6 +66,9 @@ void TextbookBackProp(NetworkState& net, Trace& trace);
 // Whether a step is one of that chain's lines.
 bool IsTextbookStep(const TraceStep& step);
 
+// Whether a command is one step of one row (Forward, BackProp or Cycle),
+// which a rule can be worked by.
+bool IsStepCommand(NetworkCommand command);
 // Forward, BackProp or Cycle worked on the record by a rule, with its
 // trace. The forward pass and the error graph's point are the program's
 // under both rules; only back-propagation differs.

@@ -12,6 +12,7 @@ namespace korvel::lab {
 const Command& TraceCommandLine();
 const Command& SurveyCommandLine();
 const Command& WorksheetCommandLine();
+const Command& MapCommandLine();
 
 // --set NAME=VALUE applied to the record, as trace and worksheet read it:
 // the whole value with "." as separator. Throws UsageError.
@@ -23,5 +24,6 @@ void ApplyNetworkSet(const std::string& assignment, NetworkState& net);
 int RunTrace(int argc, char** argv);
 int RunSurvey(int argc, char** argv);
 int RunWorksheet(int argc, char** argv);
+int RunMap(int argc, char** argv);
 
 }  // namespace korvel::lab

@@ -316,8 +316,6 @@ const Command& SurveyCommandLine() {
     return command;
 }
 
-int RunSurvey(int argc, char** argv) {
-    return RunCommand(SurveyCommandLine(), argc, argv, SurveyWith);
-}
+int RunSurvey(int argc, char** argv) { return RunCommand(SurveyCommandLine(), argc, argv, SurveyWith); }
 
 }  // namespace korvel::lab

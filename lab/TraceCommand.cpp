@@ -65,7 +65,13 @@ struct Training {
     Random random;
     RunClassifier classifier;  // one verdict for all the repeats, as for one long run
     int trainings = 0;
+    std::size_t nextRow = 0;  // the row the next Next Row takes; repeats walk on through the set
 };
+
+// The commands that walk or train on a training set, and so take --patterns.
+bool UsesTrainingSet(NetworkCommand command) {
+    return command == NetworkCommand::Train || command == NetworkCommand::NextRow || command == NetworkCommand::Epoch;
+}
 
 // Hands the run's reports to its classifier, the sample counted over every
 // training of the run, as the classifier counts them.
@@ -92,6 +98,12 @@ std::uint32_t ReadSeed(const std::string& text) {
 }
 
 void RunCommand(NetworkCommand command, NetworkState& net, Training& training, Trace& trace) {
+    if (command == NetworkCommand::NextRow || command == NetworkCommand::Epoch) {
+        Judged unheard(training.classifier, 0);  // a walk makes no reports
+        TrainingInputs inputs{training.random, unheard, training.set.rows, &training.nextRow};
+        CommandRow(command).run(net, &inputs, trace);
+        return;
+    }
     if (command != NetworkCommand::Train) {
         CommandRow(command).run(net, nullptr, trace);
         return;
@@ -167,10 +179,13 @@ const Command& TraceCommandLine() {
              "--config; VALUE is read with \".\" as separator. May be given more than once."},
             {"command", "COMMAND",
              "The command to run: " + JoinedWords(NetworkCommands(), " or ", std::optional(kDefaultCommand)) +
-                 ", a training run of " + GroupedNumber(kSamplesPerRun) + " samples of which the last is traced.",
+                 ". next-row puts the training set's next row, in its order, into the inputs and the expected "
+                 "output, then cycles (repeats walk on through the set); epoch cycles every row of the set in "
+                 "order; train is a training run of " +
+                 GroupedNumber(kSamplesPerRun) + " samples of which the last is traced.",
              CommandWord(kDefaultCommand)},
             {"patterns", "NAME|FILE.csv",
-             "For train: the truth table to train on (" + TruthTableNames() + "; default " +
+             "For next-row, epoch and train: the truth table to train on (" + TruthTableNames() + "; default " +
                  std::string(TruthTables().front().name) +
                  ") or the rows of FILE.csv (header Input1,Input2,ExpectedOutput, 1 to " +
                  std::to_string(kMaxTrainingRows) + " rows, values read as the .kvl file reads them).",
@@ -217,10 +232,11 @@ int ReadRepeats(const std::string& text) {
 TraceOptions ReadOptions(const Arguments& arguments) {
     TraceOptions options;
     options.command = WordArgument(arguments, "command", NetworkCommands());
-    for (const char* trainOnly : {"patterns", "seed"}) {
-        if (options.command != NetworkCommand::Train && arguments.IsSet(trainOnly)) {
-            throw UsageError("--" + std::string(trainOnly) + " is only for --command train");
-        }
+    if (!UsesTrainingSet(options.command) && arguments.IsSet("patterns")) {
+        throw UsageError("--patterns is only for --command next-row, epoch or train");
+    }
+    if (options.command != NetworkCommand::Train && arguments.IsSet("seed")) {
+        throw UsageError("--seed is only for --command train");
     }
     options.seed = ReadSeed(arguments.Value("seed"));
     options.format = WordArgument(arguments, "format", TraceFormatWords());
@@ -234,7 +250,7 @@ TraceOptions ReadOptions(const Arguments& arguments) {
         }
     }
     for (const std::string& assignment : arguments.Values("set")) ApplySet(assignment, options.start);
-    if (options.command == NetworkCommand::Train) {
+    if (UsesTrainingSet(options.command)) {
         try {
             options.set = ChoosePatterns(arguments.Value("patterns"));
         } catch (const PatternsError& error) {

@@ -160,7 +160,8 @@ Options ReadOptions(const Arguments& arguments) {
         anyBlank = anyBlank || IsBlankEntry(probe.trace, i, options.choices.groups);
     }
     if (!anyBlank) {
-        throw UsageError("--blank " + arguments.Value("blank") + ": --command " + std::string(CommandWord(options.command)) +
+        throw UsageError("--blank " + arguments.Value("blank") + ": --command " +
+                         std::string(CommandWord(options.command)) +
                          " stores none of it, so the sheet would have no blank");
     }
     std::vector<NamedFile> files;

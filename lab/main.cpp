@@ -21,6 +21,7 @@ const Subcommand kSubcommands[] = {
     {korvel::lab::TraceCommandLine, korvel::lab::RunTrace},
     {korvel::lab::SurveyCommandLine, korvel::lab::RunSurvey},
     {korvel::lab::WorksheetCommandLine, korvel::lab::RunWorksheet},
+    {korvel::lab::MapCommandLine, korvel::lab::RunMap},
 };
 
 void PrintUsage() {

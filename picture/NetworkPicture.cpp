@@ -255,6 +255,11 @@ void NetworkPicture::Paint(QPainter& painter, const NetworkState& net, const Pic
     for (std::size_t i = 0; i < kNodeCount; ++i) DrawNode(painter, i, net, extras);
     for (std::size_t i = 0; i < kLinkCount; ++i) DrawLabel(painter, i, net, extras);
     DrawRowAndLegend(painter, net, extras.nodeValues);
+    if (extras.nodeValues && !extras.moment.isEmpty()) {
+        painter.setPen(kInk);
+        painter.setFont(PictureFont(10.5));
+        painter.drawText(QRectF(10, 2, 380, 30), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, extras.moment);
+    }
     painter.restore();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QString>
 #include <QTransform>
 
 #include "engine/Network.h"
@@ -33,6 +34,9 @@ struct PictureExtras {
     // The computed nodes' net input and output, and the thresholded output:
     // a worksheet leaves them out, as they are what the student works out.
     bool nodeValues = true;
+    // Which moment the nodes' net inputs and outputs come from, written above
+    // the drawing; empty: none is named.
+    QString moment;
 };
 
 // The network drawn from a record: the six nodes with their net input and

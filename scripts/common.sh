@@ -10,10 +10,12 @@ korvel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Liberation alone satisfies fontconfig, so DejaVu must be asked for by name.
 korvel_run_packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2 fonts-dejavu-core help2man libhwy-dev)
 # What the tests need on top of that (pdftotext and pdfinfo read the
-# worksheets back). libclang-rt-dev is the runtime (libFuzzer, the
-# sanitizers) of whichever clang Debian installs as clang.
+# worksheets back; Xvfb, xdotool, D-Bus, at-spi2-core and pyatspi read the
+# Network window as a screen reader does). libclang-rt-dev is the runtime
+# (libFuzzer, the sanitizers) of whichever clang Debian installs as clang.
 korvel_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
-                      desktop-file-utils appstream clang libclang-rt-dev lintian poppler-utils)
+                      desktop-file-utils appstream clang libclang-rt-dev lintian poppler-utils
+                      xvfb xdotool dbus at-spi2-core python3-pyatspi)
 
 # The cross build for ARM64 and its emulator; GoogleTest for the target is
 # built from the sources Debian's googletest package installs.

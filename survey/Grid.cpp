@@ -71,7 +71,8 @@ GridAxis ParseGridAxis(const std::string& text) {
     // window's fields and the command line share them.
     if (count < 1) throw Error("the count must be at least 1, not " + std::to_string(count));
     if (count > kMaxSurveyRuns) {
-        throw Error("a count of " + std::to_string(count) + " makes more than " + GroupedNumber(kMaxSurveyRuns) + " runs");
+        throw Error("a count of " + std::to_string(count) + " makes more than " + GroupedNumber(kMaxSurveyRuns) +
+                    " runs");
     }
     axis.Count = static_cast<int>(count);
     AxisValues(axis);  // refuses a value beyond the single range now, as a usage error

@@ -221,9 +221,9 @@ void TrainGroup(const Kernel& kernel, std::span<LaneRun> runs, std::span<const X
         int sinceReport = 0;
         for (int k = 0; k < kSamplesPerRun && live != 0;) {
             if (group->position == kWords) kernel.twist(*group);
-            const std::size_t count = std::min({static_cast<std::size_t>(kSamplesPerRun - k),
-                                                static_cast<std::size_t>(kSamplesPerReport - sinceReport),
-                                                kWords - group->position});
+            const std::size_t count =
+                std::min({static_cast<std::size_t>(kSamplesPerRun - k),
+                          static_cast<std::size_t>(kSamplesPerReport - sinceReport), kWords - group->position});
             std::uint64_t failed = 0;
             const std::size_t done = kernel.train(*group, table, count, knobs, failed);
             counts.Samples += static_cast<std::uint64_t>(std::popcount(live)) * done;

@@ -15,10 +15,37 @@ namespace korvel::lanes {
 // The record's 28 fields in kNetworkFields' order, then the running error sum
 // and whether the lane carries a run.
 enum Slot : int {
-    kWeight1, kWeight2, kWeight3, kWeight4, kWeight5, kWeight6, kBiasWeight3, kBiasWeight4, kBiasWeight5,
-    kOutput3, kOutput4, kOutput5, kInput1, kInput2, kBiasInput, kLearningRate, kExpectedOutput, kOutError,
-    kMomentum, kOldDelta1, kOldDelta2, kOldDelta3, kOldDelta4, kOldDelta5, kOldDelta6, kOldDeltaBW3,
-    kOldDeltaBW4, kOldDeltaBW5, kErrorSum, kLive, kSlots
+    kWeight1,
+    kWeight2,
+    kWeight3,
+    kWeight4,
+    kWeight5,
+    kWeight6,
+    kBiasWeight3,
+    kBiasWeight4,
+    kBiasWeight5,
+    kOutput3,
+    kOutput4,
+    kOutput5,
+    kInput1,
+    kInput2,
+    kBiasInput,
+    kLearningRate,
+    kExpectedOutput,
+    kOutError,
+    kMomentum,
+    kOldDelta1,
+    kOldDelta2,
+    kOldDelta3,
+    kOldDelta4,
+    kOldDelta5,
+    kOldDelta6,
+    kOldDeltaBW3,
+    kOldDeltaBW4,
+    kOldDeltaBW5,
+    kErrorSum,
+    kLive,
+    kSlots
 };
 
 // The slots name the record's fields by position: slot f is the record's

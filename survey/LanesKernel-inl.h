@@ -203,8 +203,8 @@ HWY_INLINE P PowerOfTwoBelow(const P& a) {
 HWY_INLINE PM PowerOfTwoOrZero(const P& a) {
     PM r;
     const DU du;
-    KORVEL_EACH(r.m[k] = hn::RebindMask(D(), hn::Eq(hn::And(hn::BitCast(du, a.v[k]), hn::Set(du, 0x000fffffffffffffu)),
-                                                   hn::Zero(du))));
+    KORVEL_EACH(r.m[k] = hn::RebindMask(
+                    D(), hn::Eq(hn::And(hn::BitCast(du, a.v[k]), hn::Set(du, 0x000fffffffffffffu)), hn::Zero(du))));
     return r;
 }
 HWY_INLINE PM And(const PM& a, const PM& b) {
@@ -416,12 +416,13 @@ HWY_INLINE void StoreSlotWhere(Group& group, int slot, const PM& ok, const P& no
 }
 
 #define KORVEL_STATE_SLOTS(X)                                                                                       \
-    X(w1, kWeight1) X(w2, kWeight2) X(w3, kWeight3) X(w4, kWeight4) X(w5, kWeight5) X(w6, kWeight6)                \
-        X(bw3, kBiasWeight3) X(bw4, kBiasWeight4) X(bw5, kBiasWeight5) X(od1, kOldDelta1) X(od2, kOldDelta2)       \
-            X(od3, kOldDelta3) X(od4, kOldDelta4) X(od5, kOldDelta5) X(od6, kOldDelta6) X(odb3, kOldDeltaBW3)      \
-                X(odb4, kOldDeltaBW4) X(odb5, kOldDeltaBW5) X(errorSum, kErrorSum) X(out3, kOutput3)               \
-                    X(out4, kOutput4) X(out5, kOutput5) X(outError, kOutError) X(input1, kInput1)         \
-                        X(input2, kInput2) X(expected, kExpectedOutput)
+    X(w1, kWeight1)                                                                                                 \
+    X(w2, kWeight2)                                                                                                 \
+    X(w3, kWeight3) X(w4, kWeight4) X(w5, kWeight5) X(w6, kWeight6) X(bw3, kBiasWeight3) X(bw4, kBiasWeight4)       \
+        X(bw5, kBiasWeight5) X(od1, kOldDelta1) X(od2, kOldDelta2) X(od3, kOldDelta3) X(od4, kOldDelta4)            \
+            X(od5, kOldDelta5) X(od6, kOldDelta6) X(odb3, kOldDeltaBW3) X(odb4, kOldDeltaBW4) X(odb5, kOldDeltaBW5) \
+                X(errorSum, kErrorSum) X(out3, kOutput3) X(out4, kOutput4) X(out5, kOutput5) X(outError, kOutError) \
+                    X(input1, kInput1) X(input2, kInput2) X(expected, kExpectedOutput)
 
 HWY_INLINE State LoadState(const Group& group) {
     State s;
@@ -474,11 +475,11 @@ HWY_INLINE void Sample(State& s, const Fixed& c, const P& input1, const P& input
     const P errorSum = r.RoundBeside(newSum, Add(square, Abs(s.errorSum)), sumGood);
     if (!AllTrue(sumGood)) {
         const P zero = Splat(0.0);
-        sumGood = Rounder::OrExact(sumGood,
-                                   And(And(Eq(SumError(expected, Neg(out5), difference), zero),
-                                           Eq(Single(difference), difference)),
-                                       Eq(SumError(square, s.errorSum, newSum), zero)),
-                                   errorSum);
+        sumGood = Rounder::OrExact(
+            sumGood,
+            And(And(Eq(SumError(expected, Neg(out5), difference), zero), Eq(Single(difference), difference)),
+                Eq(SumError(square, s.errorSum, newSum), zero)),
+            errorSum);
     }
     r.Accept(errorSum, sumGood);
 

@@ -198,9 +198,7 @@ void Survey::Work() {
     if (working_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         QMetaObject::invokeMethod(this, &Survey::Finished, Qt::QueuedConnection);
     }
-    {
-        const std::lock_guard<std::mutex> hold(doneLock_);
-    }
+    { const std::lock_guard<std::mutex> hold(doneLock_); }
     doneChanged_.notify_all();
 }
 

@@ -24,6 +24,10 @@ int RunNumber(const TracedCommand& c) { return c.repeat > 0 ? c.repeat : 1; }
 std::string Title(const TracedCommand& c) {
     std::string title(CommandTitle(c.command));
     if (c.command == NetworkCommand::Train) title += " " + std::string(c.trainingSet) + ", last sample";
+    // A walk through a set says which set.
+    if (c.command == NetworkCommand::NextRow || c.command == NetworkCommand::Epoch) {
+        title += " of " + std::string(c.trainingSet);
+    }
     if (c.repeat > 0) title += ", run " + std::to_string(c.repeat);
     return title;
 }

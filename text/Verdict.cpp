@@ -37,19 +37,33 @@ std::string OneDecimal(double value, char32_t separator) {
 
 }  // namespace
 
+namespace {
+
+// Thousands grouped; with the comma as the decimal separator, a comma
+// between thousands would read as a fraction ("3,131"), so the point groups
+// them there.
+std::string Count(std::int64_t n, char32_t separator) { return GroupedNumber(n, separator == U',' ? '.' : ','); }
+
+std::string PlateauText(const RunVerdict& verdict, char32_t separator) {
+    return "the error sum has stayed near " + OneDecimal(verdict.PlateauLevel, separator) + " for the last " +
+           Count(verdict.PlateauSamples, separator) + " samples";
+}
+
+constexpr std::string_view kTrainAgain = "press Train again to go on";
+
+}  // namespace
+
 std::string RunVerdictText(const RunVerdict& verdict, char32_t separator) {
     switch (verdict.Outcome) {
     case RunOutcome::Converged:
-        // With the comma as the decimal separator, a comma between thousands
-        // would read as a fraction ("3,131"): the point groups them there.
-        return "Converged at sample " +
-               GroupedNumber(verdict.ConvergedAt.value_or(0) + 1, separator == U',' ? '.' : ',') + ".";
+        return "Converged at sample " + Count(verdict.ConvergedAt.value_or(0) + 1, separator) + ".";
     case RunOutcome::Falling:
-        return "Still falling: more training may get there.";
+        return "Still falling: " + std::string(kTrainAgain) + ".";
     case RunOutcome::Flat:
-        // A plateau, not a dead end: this network can sit on one a long time and still leave it.
-        return "Flat: the error sum stays near " + OneDecimal(verdict.RecentMean, separator) +
-               "; another run may still leave it.";
+        // A plateau, not a dead end: this network can sit on one a long time
+        // and still leave it, so both ways out are offered.
+        return "Flat, on a plateau: " + PlateauText(verdict, separator) + ". Press Train again to go on, or " +
+               "Randomize Weights to start elsewhere.";
     case RunOutcome::Stopped:
         return StoppedText({}, verdict.Error);
     }
@@ -65,6 +79,19 @@ std::string RowsVerdictText(const RowsVerdict& verdict) {
 
 std::string TrainedVerdictText(const RowsVerdict& rows, const RunVerdict& run, char32_t separator) {
     if (run.Outcome == RunOutcome::Stopped) return RunVerdictText(run, separator);
+    // Every row right while the error still moves is no contradiction: the
+    // outputs are on the right side of the thresholds and getting closer.
+    if (rows.Learned() && run.Outcome == RunOutcome::Falling) {
+        return "Learned the rows and still sharpening: every row is thresholded right and the error sum is still "
+               "falling; " +
+               std::string(kTrainAgain) + ".";
+    }
+    // Learned and level: nothing to get out of, so no way out is offered.
+    if (rows.Learned() && run.Outcome == RunOutcome::Flat) {
+        std::string level = PlateauText(run, separator);
+        level[0] = 'T';
+        return RowsVerdictText(rows) + ". " + level + ".";
+    }
     return RowsVerdictText(rows) + ". " + RunVerdictText(run, separator);
 }
 

@@ -385,7 +385,7 @@ void ExercisePanel::Build(bool keepAnswers) {
             step_ = ExerciseStep{*next, start, rule_};
         }
         step_->rule = rule_;
-    } else if (!trace_.Entries().empty() && last && *last != NetworkCommand::Train) {
+    } else if (!trace_.Entries().empty() && last && IsStepCommand(*last)) {
         step_ = ExerciseStep{*last, PageOfTrace(*last, trace_, trainer_.Record()).start, rule_};
     } else {
         step_.reset();  // a training run's last sample: Korvel's own trace, as it ran

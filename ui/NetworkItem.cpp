@@ -11,16 +11,31 @@ namespace korvel {
 namespace {
 
 // A screen reader asks a control for its value through its accessible
-// interface; a plain widget has none to give.
-class NetworkItemAccessible : public QAccessibleWidget {
+// interface; a plain widget has none to give. The value goes both ways a
+// reader may ask: as text (the field's own, "0.6038"), and through the value
+// interface as a number, which the desktop's bridge (AT-SPI) hands on as the
+// control's Value, with the text beside it.
+class NetworkItemAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit NetworkItemAccessible(NetworkItem* item)
         : QAccessibleWidget(
               item, item->Item().kind == PictureItem::Kind::Link ? QAccessible::Link : QAccessible::StaticText) {}
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return static_cast<NetworkItem*>(widget())->Value();
+        if (t == QAccessible::Value) return Item()->Value();
         return QAccessibleWidget::text(t);
     }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QVariant currentValue() const override { return Item()->NumericValue(); }
+    void setCurrentValue(const QVariant&) override {}  // read only: a weight is edited in the trainer
+    QVariant maximumValue() const override { return Item()->NumericValue(); }
+    QVariant minimumValue() const override { return Item()->NumericValue(); }
+    QVariant minimumStepSize() const override { return 0.0; }
+
+private:
+    NetworkItem* Item() const { return static_cast<NetworkItem*>(widget()); }
 };
 
 QAccessibleInterface* NetworkItemAccessibleFactory(const QString& key, QObject* object) {
@@ -53,7 +68,8 @@ NetworkItem::NetworkItem(PictureItem item, QWidget* parent) : QWidget(parent), i
     }
 }
 
-void NetworkItem::SetValue(const QString& value) {
+void NetworkItem::SetValue(const QString& value, double numeric) {
+    numeric_ = numeric;
     if (value == value_) return;
     value_ = value;
     if (QAccessible::isActive()) {

@@ -19,7 +19,9 @@ public:
     PictureItem Item() const { return item_; }
     // The accessible value: the field text of the weight, or of the node's output.
     QString Value() const { return value_; }
-    void SetValue(const QString& value);
+    // The same value as a number, for the accessible value interface.
+    double NumericValue() const { return numeric_; }
+    void SetValue(const QString& value, double numeric);
 
 signals:
     void Activated(PictureItem item);
@@ -32,6 +34,7 @@ protected:
 private:
     PictureItem item_;
     QString value_;
+    double numeric_ = 0.0;
 };
 
 }  // namespace korvel

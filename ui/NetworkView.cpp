@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "engine/Errors.h"
 #include "ui/DisplayText.h"
 
 namespace korvel {
@@ -22,7 +23,31 @@ constexpr PictureItem kTabOrder[] = {
     {PictureItem::Kind::Link, 5}, {PictureItem::Kind::Link, 8}, {PictureItem::Kind::Node, 5},
 };
 
+// The nodes show their net input and output from one moment, so that
+// σ(net) = out holds for what a node shows: the forward pass the record makes
+// next, from the weights as they are now. That is also the pass the rows
+// table makes for each row. The trainer's output fields keep the last pass,
+// which after BackProp was made with other weights.
+const QString kNextForward = QStringLiteral(
+    "net and out: the next Forward, from the weights as they are now (the trainer's output fields show the last "
+    "one)");
+
 }  // namespace
+
+NetworkState NextForward(const NetworkState& net, QString* moment) {
+    NetworkState next = net;
+    try {
+        FeedForward(next);
+        if (moment != nullptr) *moment = kNextForward;
+    } catch (const Error& error) {
+        next = net;
+        if (moment != nullptr) {
+            *moment = QStringLiteral("net and out: as the record holds them; the next Forward raises (%1)")
+                          .arg(QString::fromUtf8(error.what()));
+        }
+    }
+    return next;
+}
 
 NetworkView::NetworkView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("NetworkView"));
@@ -53,12 +78,18 @@ NetworkPicture NetworkView::Picture() const { return NetworkPicture(QRectF(rect(
 
 void NetworkView::Show(const NetworkState& net, const TraceFacts* facts,
                        const std::array<std::optional<float>, 3>& errors) {
-    net_ = net;
+    net_ = NextForward(net, &extras_.moment);
     hasFacts_ = facts != nullptr;
     if (facts != nullptr) facts_ = *facts;
     extras_.errorTerms = errors;
-    for (std::size_t i = 0; i < kLinkCount; ++i) links_[i]->SetValue(Number(net.*NetworkLinks()[i].weight));
-    for (std::size_t i = 0; i < kNodeCount; ++i) nodes_[i]->SetValue(Number(net.*NetworkNodes()[i].output));
+    for (std::size_t i = 0; i < kLinkCount; ++i) {
+        const float weight = net.*NetworkLinks()[i].weight;
+        links_[i]->SetValue(Number(weight), weight);
+    }
+    for (std::size_t i = 0; i < kNodeCount; ++i) {
+        const float output = net_.*NetworkNodes()[i].output;
+        nodes_[i]->SetValue(Number(output), output);
+    }
     update();
 }
 
@@ -68,6 +99,7 @@ QString NetworkView::HoverText(PictureItem item) const {
         QString text = Text(node.name);
         if (const std::optional<float> net = NetInputOf(net_, node.id)) {
             text += QStringLiteral("\nnet input %1, output %2").arg(Number(*net), Number(net_.*node.output));
+            text += QLatin1Char('\n') + extras_.moment;
         } else {
             text += QStringLiteral("\nvalue %1").arg(Number(net_.*node.output));
         }

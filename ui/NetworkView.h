@@ -12,6 +12,11 @@
 
 namespace korvel {
 
+// The record after the forward pass it makes next, which the drawing's nodes
+// show; the record itself when that pass raises. `moment` gets the words
+// that say which it is.
+NetworkState NextForward(const NetworkState& net, QString* moment = nullptr);
+
 // The drawing: the trainer's record as the picture library draws it, scaled
 // into the control, with one NetworkItem over each link label and node.
 class NetworkView : public QWidget {
@@ -43,7 +48,7 @@ private:
     void PlaceItems();
     NetworkPicture Picture() const;
 
-    NetworkState net_;
+    NetworkState net_;  // the record after its next forward pass (NextForward)
     TraceFacts facts_;
     bool hasFacts_ = false;
     PictureExtras extras_;

@@ -19,22 +19,26 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QToolTip>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "engine/RunOutcome.h"
 #include "text/FieldNumber.h"
 #include "text/Verdict.h"
+#include "ui/ErrorHistoryView.h"
 #include "ui/Frame.h"
+#include "ui/InputSquareView.h"
 #include "ui/NetworkView.h"
 #include "ui/RowsModel.h"
 #include "ui/TrainerFace.h"
+#include "ui/VerdictLine.h"
 
 namespace korvel {
 
 namespace {
 
 constexpr int kStartWidth = 640;
-constexpr int kStartHeight = 640;
+constexpr int kStartHeight = 700;
 // The rows shown without scrolling: a set of one's own may have 16.
 constexpr int kShownRows = 9;
 
@@ -54,6 +58,7 @@ NetworkWindow::NetworkWindow(TrainerFace& trainer)
     QFont bold = Verdict->font();
     bold.setBold(true);
     Verdict->setFont(bold);
+    Verdict->setToolTip(VerdictLineHint());
     RowsData = new RowsModel(this);
     Rows = new QTableView(this);
     Rows->setObjectName(QStringLiteral("Rows"));
@@ -69,11 +74,20 @@ NetworkWindow::NetworkWindow(TrainerFace& trainer)
     Rows->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Rows->verticalHeader()->setDefaultSectionSize(Rows->fontMetrics().height() + 6);
 
+    Map = new InputSquareView(this);
+    History = new ErrorHistoryView(this);
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(View, 1);
+    layout->addWidget(View, 5);
+    auto* under = new QHBoxLayout;
+    under->addWidget(Map, 3);
+    under->addWidget(History, 2);
+    layout->addLayout(under, 4);
     layout->addWidget(Verdict);
     layout->addWidget(Rows);
-    QWidget::setTabOrder(View->Nodes()[5], Rows);
+    QWidget::setTabOrder(View->Nodes()[5], Map);
+    QWidget::setTabOrder(Map, History);
+    QWidget::setTabOrder(History, Rows);
 
     connect(View, &NetworkView::Activated, this, [this](PictureItem item) {
         Trainer().FocusField(item.kind == PictureItem::Kind::Link ? NetworkLinks()[item.index].weight
@@ -108,13 +122,13 @@ void NetworkWindow::Refresh() {
     if (!isVisible()) return;
     const NetworkState& net = Trainer().Record();
     View->Show(net, &facts_, errorsCurrent_ ? facts_.errorTerms : std::array<std::optional<float>, 3>{});
+    Map->Show(net, Trainer().CurrentTrainingSet().rows);
+    if (History->ErrorSums() != Trainer().RunErrorSums()) History->Show(Trainer().RunErrorSums());
     std::vector<RowCheck> rows = CheckRows(net, Trainer().CurrentTrainingSet().rows);
     const bool resized = static_cast<std::size_t>(RowsData->rowCount()) != rows.size() + 1;
     RowsData->Show(std::move(rows));
     if (resized) FitRows();
-    const std::optional<RunVerdict> run = Trainer().LastRunVerdict();
-    const QString verdict = QString::fromStdString(
-        run ? TrainedVerdictText(RowsData->Verdict(), *run, DecimalSeparator()) : RowsVerdictText(RowsData->Verdict()));
+    const QString verdict = VerdictLine(Trainer());
     if (Verdict->text() != verdict) Verdict->setText(verdict);
     // Painted now, not when the event loop comes round: during a training
     // run it does not. But no more often than a screen shows pictures, and

@@ -12,6 +12,8 @@ class QTableView;
 
 namespace korvel {
 
+class ErrorHistoryView;
+class InputSquareView;
 class NetworkView;
 class RowsModel;
 class TrainerFace;
@@ -37,6 +39,8 @@ public:
     void SetFrameInterval(qint64 milliseconds) { frameMs_ = milliseconds; }
 
     NetworkView* View = nullptr;
+    InputSquareView* Map = nullptr;
+    ErrorHistoryView* History = nullptr;
     QLabel* Verdict = nullptr;
     QTableView* Rows = nullptr;
     RowsModel* RowsData = nullptr;

@@ -80,6 +80,10 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
                     return {};
             }
         }
+        if (role == Qt::ToolTipRole && index.column() == kSquaredError) {
+            // Not a report's error sum, which sums 101 samples of a run.
+            return QStringLiteral("(t − o)² summed over one pass of the training set, one term a row");
+        }
         if (role == Qt::FontRole) {
             QFont bold;
             bold.setBold(true);

@@ -7,6 +7,7 @@
 #include "engine/FloatEnvironment.h"
 #include "help/about.h"
 #include "ui/Frame.h"
+#include "ui/ProgramOptions.h"
 #include "ui/NetworkWindow.h"
 #include "ui/SurveyWindow.h"
 #include "ui/Unit1.h"
@@ -87,6 +88,8 @@ int RunApplication() {
 }
 
 int StartKorvel(int argc, char** argv, const std::function<void()>& windowsCreated) {
+    // Before the application object, which needs a display: --help needs none.
+    if (const std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
     QApplication application(argc, argv);
     // The trainer's engine runs in this thread; a platform plugin or driver
     // loaded above may have changed its floating-point environment.

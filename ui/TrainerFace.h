@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include <QObject>
 
@@ -50,6 +51,9 @@ public:
     // is no longer what the run left, or another training set is chosen. Set
     // before the run's last RecordChanged().
     virtual std::optional<RunVerdict> LastRunVerdict() const = 0;
+    // The error sums of the reports of the last training run, or of the one
+    // under way, oldest first; none before the first.
+    virtual const std::vector<float>& RunErrorSums() const = 0;
 
     // Sets the record (its rate and momentum already in it), the generator
     // (a copy, which goes on exactly where the one given stands) and the

@@ -32,8 +32,8 @@ struct TrainerField {
     // Typed into and committed on leaving; the others are written only.
     bool editable;
     int left, top, width;
-    const char* text;  // before the first display
-    const char* hint;  // nullptr: shows no hint
+    const char* text;            // before the first display
+    const char* hint;            // nullptr: shows no hint
     const char* accessibleName;  // nullptr: a weight's or a node's, named from the network's table
     // The display repaints the fields written so far at once after this one,
     // since it also runs inside a training run, when no event loop does.

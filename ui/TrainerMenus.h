@@ -16,8 +16,9 @@ class QUndoStack;
 namespace korvel {
 
 // Makes the trainer's menus into the window's menu bar: File, Edit (Undo and
-// Redo from the stack), View with its Training Set submenu, and Help. The
-// window connects their commands.
+// Redo from the stack), View with its Training Set submenu, Step with its
+// speed slider, and Help, each with its mnemonic. The window connects their
+// commands.
 void BuildTrainerMenus(QMainWindow& window, TrainerUi& ui, QUndoStack& undoStack);
 
 // What the training button trains on: one of the named tables of View >

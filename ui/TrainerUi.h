@@ -8,6 +8,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QScrollArea;
+class QSlider;
 class QWidget;
 
 namespace korvel {
@@ -44,11 +45,24 @@ struct TrainerUi {
     QAction* SlowTraining1 = nullptr;
     QAction* Survey1 = nullptr;
     QAction* Network1 = nullptr;
+    // View: the zoom of the trainer and its tool windows (Zoom).
+    QAction* ZoomIn1 = nullptr;
+    QAction* ZoomOut1 = nullptr;
+    QAction* ActualSize1 = nullptr;
+    // Step: walking the training set, and a training run made sample by sample.
+    QMenu* Step1 = nullptr;
+    QAction* NextRow1 = nullptr;
+    QAction* OneEpoch1 = nullptr;
+    QAction* RunPause1 = nullptr;
+    QLabel* RunSpeedLabel = nullptr;  // in the Step menu, over its slider
+    QSlider* RunSpeed1 = nullptr;
 
     // The controls stand on ClientArea at their designed places; ScrollBox
     // scrolls it when the window is made smaller than they need.
     QScrollArea* ScrollBox = nullptr;
     QWidget* ClientArea = nullptr;
+    // Under the client area: the verdict after every command (TrainerStatusLine).
+    QLabel* StatusLine = nullptr;
 
     TShape* InputShape1 = nullptr;
     TShape* InputShape2 = nullptr;

@@ -26,7 +26,9 @@ void TrainingRunView::Run(NetworkState& net, Random& random, const TrainingSet& 
     start_ = std::chrono::steady_clock::now();
     reports_ = 0;
     classifier_ = RunClassifier();
+    sums_.clear();
     last_.reset();
+    begun_ = false;  // a paused stepped run is over
     try {
         if (trace != nullptr) {
             TrainRows(net, random, *this, set.rows, *trace);
@@ -43,6 +45,29 @@ void TrainingRunView::Run(NetworkState& net, Random& random, const TrainingSet& 
     // fields and the decision lines would go on showing weights the network
     // no longer has. The error graph and the error-level bar keep the last
     // report, and the progress bar has emptied already.
+    display_();
+}
+
+void TrainingRunView::Begin() {
+    stepped_ = SteppedRun{};
+    begun_ = true;
+    classifier_ = RunClassifier();
+    sums_.clear();
+    last_.reset();
+}
+
+void TrainingRunView::Step(NetworkState& net, Random& random, const TrainingSet& set, int samples) {
+    stepping_ = true;
+    try {
+        for (int k = 0; k < samples && stepped_.Step(net, random, *this, set.rows); ++k) {}
+    } catch (...) {
+        stepping_ = false;
+        classifier_.Stop(CurrentErrorMessage().toStdString());
+        Keep(net, set);
+        throw;
+    }
+    stepping_ = false;
+    if (stepped_.Over()) Keep(net, set);
     display_();
 }
 
@@ -68,6 +93,7 @@ std::optional<RunVerdict> TrainingRunView::Verdict(const NetworkState& now, cons
 
 void TrainingRunView::Report(const TrainingReport& report) {
     classifier_.Report(report.SampleIndex, report.ErrorSum);
+    sums_.push_back(report.ErrorSum);
     ui_.ProgressBar1->SetPosition(report.SampleIndex);
 
     // Truncated first, then scaled: the points are 0, 4, 8, ... The graph
@@ -85,7 +111,7 @@ void TrainingRunView::Report(const TrainingReport& report) {
     ui_.ProgressBar2->SetPosition(static_cast<int>(std::clamp<std::int64_t>(level, 0, 100)));
 
     display_();
-    if (ui_.SlowTraining1->isChecked()) {
+    if (ui_.SlowTraining1->isChecked() && !stepping_) {
         Pace();
     }
 }

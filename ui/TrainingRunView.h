@@ -3,9 +3,11 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "engine/Network.h"
 #include "engine/RunOutcome.h"
+#include "engine/SetSteps.h"
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
@@ -32,6 +34,19 @@ public:
     // the bias input it left, and the set is the one it trained on.
     std::optional<RunVerdict> Verdict(const NetworkState& now, const TrainingSet& set) const;
 
+    // A run made sample by sample (Step > Run), with pauses between: Begin
+    // starts a new one; Step trains up to `samples` more samples of it,
+    // never past its end, as TrainRows would; Pause keeps what it did so far
+    // for the verdict. An error ends it and travels on, as in Run.
+    void Begin();
+    void Step(NetworkState& net, Random& random, const TrainingSet& set, int samples);
+    void Pause(const NetworkState& net, const TrainingSet& set) { Keep(net, set); }
+    // Begun, and not yet at its end: Step goes on with it.
+    bool Stepping() const { return begun_ && !stepped_.Over(); }
+
+    // The error sums of the reports of the last run, or of the one under way, oldest first.
+    const std::vector<float>& ErrorSums() const { return sums_; }
+
     // How long a slow run's reports are spread over; tests shorten it.
     void SetSlowDuration(std::chrono::steady_clock::duration duration) { slowDuration_ = duration; }
 
@@ -48,6 +63,10 @@ private:
     int reports_ = 0;
     // Judges the run from its reports, for the verdict after it.
     RunClassifier classifier_;
+    std::vector<float> sums_;
+    SteppedRun stepped_;
+    bool begun_ = false;
+    bool stepping_ = false;  // within Step: a run a person follows keeps its own pace
     struct FinishedRun {
         RunVerdict verdict;
         NetworkState record;  // as the run left it

@@ -43,7 +43,25 @@ TrainerSnapshot StepRecorder::Capture() {
     return state;
 }
 
+void StepRecorder::Begin(const QString& text, std::function<void()> interrupt) {
+    if (busy_ || spanning_) return;
+    spanning_ = SpanningStep{text, Capture(), std::move(interrupt)};
+}
+
+void StepRecorder::End() {
+    if (!spanning_) return;
+    SpanningStep done = std::move(*spanning_);
+    spanning_.reset();
+    Push(done.text, Kind::Command, std::move(done.before));
+}
+
 void StepRecorder::Run(const QString& text, Kind kind, const std::function<void()>& command) {
+    // Another command ends a spanning one: what it did is its own step.
+    if (spanning_ && !busy_) {
+        const std::function<void()> interrupt = spanning_->interrupt;
+        if (interrupt) interrupt();
+        End();
+    }
     if (busy_) {
         command();
         return;

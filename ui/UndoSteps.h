@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QString>
 #include <QUndoCommand>
@@ -72,6 +73,13 @@ public:
     // or by an undo or redo, belongs to that one and is no step of its own.
     void Run(const QString& text, Kind kind, const std::function<void()>& command);
 
+    // A command that goes on over many events, a Run until its Pause: Begin
+    // takes the state before it, End makes all it did one step. A command run
+    // in between ends it first, through `interrupt`, which must call End.
+    void Begin(const QString& text, std::function<void()> interrupt);
+    void End();
+    bool Spanning() const { return spanning_.has_value(); }
+
 private:
     TrainerSnapshot Capture();
     void Push(const QString& text, Kind kind, TrainerSnapshot before);
@@ -81,6 +89,12 @@ private:
     Apply apply_;
     std::shared_ptr<const Random> last_;  // the generator of the last snapshot
     bool busy_ = false;
+    struct SpanningStep {
+        QString text;
+        TrainerSnapshot before;
+        std::function<void()> interrupt;
+    };
+    std::optional<SpanningStep> spanning_;
 };
 
 }  // namespace korvel

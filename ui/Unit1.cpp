@@ -12,6 +12,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
 #include <QUndoStack>
 #include <QWindow>
 
@@ -26,6 +30,8 @@
 #include "ui/Frame.h"
 #include "ui/TrainerMenus.h"
 #include "ui/TrainerRecord.h"
+#include "ui/TrainerStatusLine.h"
+#include "ui/Zoom.h"
 #include "ui/TrainingRunView.h"
 #include "ui/TrainingSetDialog.h"
 #include "ui/UndoSteps.h"
@@ -91,6 +97,7 @@ public:
     const TrainingSet& CurrentTrainingSet() const override { return trainer_.CurrentTrainingSet(); }
     const LastCommand& LastTraced() const override { return trainer_.LastTraced(); }
     std::optional<RunVerdict> LastRunVerdict() const override { return trainer_.LastRunVerdict(); }
+    const std::vector<float>& RunErrorSums() const override { return trainer_.RunErrorSums(); }
     void ApplySurveyCell(const NetworkState& record, const Random& generator, const TrainingSet& set) override {
         trainer_.ApplySurveyCell(record, generator, set);
     }
@@ -118,6 +125,18 @@ TForm1::TForm1(QWidget* parent)
     sets_ = std::make_unique<TrainingSetChoice>(*this);
     run_ = std::make_unique<TrainingRunView>(*this, [this] { UpdateDisplay(); });
     ConnectHandlers();
+    ConnectStepMenu();
+    connect(ZoomIn1, &QAction::triggered, this, [] { Zoom::Program().In(); });
+    connect(ZoomOut1, &QAction::triggered, this, [] { Zoom::Program().Out(); });
+    connect(ActualSize1, &QAction::triggered, this, [] { Zoom::Program().ActualSize(); });
+    connect(&Zoom::Program(), &Zoom::Changed, this, [this] { ApplyZoom(); });
+    // Under the client area: the verdict after every command, load and field.
+    StatusLine = new TrainerStatusLine(*face_, this);
+    statusBar()->addWidget(StatusLine, 1);
+    statusBar()->setSizeGripEnabled(false);
+    // Once the status bar has laid out its new text.
+    connect(static_cast<TrainerStatusLine*>(StatusLine), &TrainerStatusLine::Changed, this,
+            [this] { QTimer::singleShot(0, this, &TForm1::FitStatusLine); });
 
     // Start-up: seed, start values, the first display.
     RandomGenerator.Seed(static_cast<std::uint32_t>(std::time(nullptr)));
@@ -488,6 +507,39 @@ void TForm1::FitOuterSize() {
             ClientSizeForOuterSize(QSize(kTrainerOuterWidth, kTrainerOuterHeight), frame)) {
         resize(*client);
     }
+}
+
+void TForm1::FitStatusLine() {
+    if (!isVisible() || isMaximized() || isFullScreen()) return;
+    // The height the client area has when its controls fit, with the menu
+    // bar and the status line as they are now.
+    const int status = statusBar()->height() - StatusLine->height() + StatusLine->heightForWidth(StatusLine->width());
+    const int needed = menuBar()->height() + ClientArea->minimumHeight() + status;
+    const int without = height() - statusGrowth_;
+    const int growth = std::max(0, needed - without);
+    if (growth == statusGrowth_) return;
+    statusGrowth_ = growth;
+    resize(width(), without + growth);
+}
+
+void TForm1::ApplyZoom() {
+    const double factor = Zoom::Program().Factor();
+    if (!unzoomedSize_.isValid()) unzoomedSize_ = size();
+    ZoomPlacedControls(*this, *ClientArea, factor);
+    QSize size(static_cast<int>(std::lround(unzoomedSize_.width() * factor)),
+               static_cast<int>(std::lround(unzoomedSize_.height() * factor)));
+    // Never larger than the screen, and wholly on it: what does not fit scrolls.
+    const QScreen* shown = screen();
+    if (shown == nullptr) {
+        resize(size);
+        return;
+    }
+    const QRect room = shown->availableGeometry();
+    const QSize frame = frameGeometry().size() - this->size();
+    resize(size.boundedTo(room.size() - frame));
+    const QRect outer = frameGeometry();
+    move(std::clamp(outer.left(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),
+         std::clamp(outer.top(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
 }
 
 void TForm1::showEvent(QShowEvent* event) {

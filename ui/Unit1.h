@@ -25,6 +25,7 @@
 #include "ui/TrainerLayout.h"
 #include "ui/TrainerUi.h"
 
+class QTimer;
 class QUndoStack;
 
 namespace korvel {
@@ -107,6 +108,29 @@ public:
     void Survey1Click();
     void Network1Click();
 
+    // Step > Next Row: the training set's next row, in its order, into the
+    // inputs and the expected output, then a Cycle: the first row at first,
+    // then the row after the one Next Row put in, or after the row the
+    // inputs and expected output hold when they were typed or put back.
+    void NextRow1Click();
+    // Step > One Epoch: a Cycle on every row of the set, from the first.
+    void OneEpoch1Click();
+    // Step > Run / Pause: trains sample by sample at the speed the Step
+    // menu's slider sets, with the rows the training run would choose, until
+    // Pause, another command, or the run's 25,000th sample. From Run to
+    // Pause is one step of Undo.
+    void RunPause1Click();
+    bool Running() const;
+    // The speed of a Run, in samples a second: 1 up to the screen's refresh.
+    void SetRunSpeed(int samplesPerSecond);
+    int RunSpeed() const;
+    int FastestRunSpeed() const;
+    // Tests run a Run faster than anyone could follow it: `samples` samples
+    // every `milliseconds`, whatever the slider says.
+    void SetRunPace(int milliseconds, int samples);
+    // The error sums of the reports of the last run, or of the one under way.
+    const std::vector<float>& RunErrorSums() const;
+
     // How long a slow training run's reports are spread over; tests shorten it.
     void SetSlowTrainingDuration(std::chrono::steady_clock::duration duration);
 
@@ -171,6 +195,17 @@ private:
     // Sets the record, the generator and the set of a step and shows them.
     void Restore(const TrainerSnapshot& state);
     void ConnectHandlers();
+    void ConnectStepMenu();
+    // The trainer at the program's zoom: its controls' places and fonts, and
+    // its size within the screen, from its size at 100 %.
+    void ApplyZoom();
+    // A status line of two lines (a run's advice) would take its room from
+    // the client area and make it scroll: the window grows by what it needs
+    // instead, and gives it back when the line is short again.
+    void FitStatusLine();
+    void RunOneTick();
+    void PauseRun();
+    void ShowRunSpeed();
     void ChooseTrainingSet(TrainingSet set);
     void CommitField(FieldEdit* TrainerUi::*control);
     void CommitField(const FieldRow& row);
@@ -191,6 +226,13 @@ private:
     LastCommand last_;
     ToolWindowHost* tools_ = nullptr;
     bool outerSizeSet_ = false;
+    // Step: the row Next Row put in last (none before the first), and the
+    // timer of a Run.
+    std::optional<std::size_t> rowPut_;
+    QTimer* runTimer_ = nullptr;
+    int samplesPerTick_ = 1;
+    QSize unzoomedSize_;
+    int statusGrowth_ = 0;  // what FitStatusLine added to the window's height
 };
 
 extern TForm1* Form1;

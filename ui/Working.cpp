@@ -113,9 +113,13 @@ WorksheetFormat WorksheetFormatOfName(const QString& name) {
 std::string WorksheetFileOf(const LastCommand& last, const NetworkState& record, const WorksheetChoices& choices,
                             WorksheetFormat format) {
     WorksheetPage page = PageOfTrace(*last.command, last.trace, record);
-    // Worked again from where it started, by the sheet's rule: Korvel's gives the same trace.
-    page = MakeWorksheetPage(page.start, *last.command, std::nullopt,
-                             ChainRule(SheetRule(choices), choices.notation));
+    // A step of one row is worked again from where it started, by the
+    // sheet's rule (Korvel's gives the same trace); a walk of the set is
+    // Korvel's own, as it ran.
+    if (IsStepCommand(*last.command)) {
+        page =
+            MakeWorksheetPage(page.start, *last.command, std::nullopt, ChainRule(SheetRule(choices), choices.notation));
+    }
     // The page adds its own period, as korvel-lab's does.
     if (!last.trace.Failed() && !last.error.isEmpty()) page.error = last.error.toStdString();
     return WorksheetBytes({page}, choices, format);

@@ -101,5 +101,21 @@ TEST(Golden, WholeTrainingRunsEndAsOnX87) {
     });
 }
 
+// Samples the survey's lanes could not decide in double: the engine makes
+// them, and must make them as x87 does.
+TEST(Golden, TheSamplesTheLanesLeaveUndecidedAreAsOnX87) {
+    ExpectAll("sample", 10, [](const std::string& in) {
+        const NetworkState net = RecordOf(in);
+        std::istringstream rest(in);
+        std::string skip;
+        for (std::size_t i = 0; i < golden::kFieldCount; ++i) rest >> skip;
+        std::string sum, in1, in2, expected;
+        rest >> sum >> in1 >> in2 >> expected;
+        const XorPattern row{std::bit_cast<float>(HexOf(in1)), std::bit_cast<float>(HexOf(in2)),
+                             std::bit_cast<float>(HexOf(expected))};
+        return golden::SampleText(net, std::bit_cast<float>(HexOf(sum)), row);
+    });
+}
+
 }  // namespace
 }  // namespace korvel

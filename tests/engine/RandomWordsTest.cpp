@@ -21,7 +21,9 @@ struct Twister {
         if (next == Random::kWords) {
             Random::Words after{};
             for (std::size_t i = 0; i < Random::kWords; ++i) {
-                const auto at = [&](std::size_t j) { return j < Random::kWords ? words[j] : after[j - Random::kWords]; };
+                const auto at = [&](std::size_t j) {
+                    return j < Random::kWords ? words[j] : after[j - Random::kWords];
+                };
                 const std::uint32_t y = (at(i) & 0x80000000u) | (at(i + 1) & 0x7fffffffu);
                 after[i] = at(i + 397) ^ (y >> 1) ^ ((y & 1u) != 0 ? 0x9908b0dfu : 0u);
             }

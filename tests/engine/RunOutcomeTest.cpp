@@ -68,6 +68,42 @@ TEST(RunOutcome, AFlatRunSaysWhereItStays) {
     EXPECT_NEAR(verdict.RecentMean, (31 * 17.0 + 30 * 18.8) / 61, 1e-5);
 }
 
+TEST(RunOutcome, APlateauIsTheLevelStretchAtTheEndInBlocksOfTenReports) {
+    const struct {
+        const char* name;
+        std::function<float(int)> errorSum;
+        int reports;
+        std::int64_t samples;  // the plateau's, 101 a report
+        double level;
+    } cases[] = {
+        {"level all run: every report", [](int k) { return k % 2 == 0 ? 17.0f : 18.8f; }, 247, 247 * 101,
+         (124 * 17.0 + 123 * 18.8) / 247},
+        {"fell early: from the first block after the fall", [](int k) { return k < 100 ? 30.0f : 17.9f; }, 247,
+         147 * 101, 17.9},
+        // The block of reports 100 … 109 holds the fall and averages 24: out.
+        {"a fall inside a block leaves that block out", [](int k) { return k < 105 ? 30.0f : 17.9f; }, 247, 137 * 101,
+         17.9},
+        // 20 lies 12 % above 17.9: within the band, so the plateau is the whole run.
+        {"within fifteen per cent is near", [](int k) { return k < 100 ? 20.0f : 17.9f; }, 247, 247 * 101,
+         (100 * 20.0 + 147 * 17.9) / 247},
+        {"one report is a plateau of its samples", [](int) { return 5.0f; }, 1, 101, 5.0},
+        {"a short last block still counts whole", [](int k) { return k < 240 ? 40.0f : 10.0f; }, 247, 7 * 101, 10.0},
+    };
+    for (const auto& c : cases) {
+        const RunVerdict verdict = Classify(c.errorSum, c.reports).Verdict();
+        EXPECT_EQ(verdict.PlateauSamples, c.samples) << c.name;
+        EXPECT_NEAR(verdict.PlateauLevel, c.level, 1e-4) << c.name;
+    }
+    EXPECT_EQ(RunClassifier().Verdict().PlateauSamples, 0) << "no report, no plateau";
+
+    // Over several trainings the plateau goes on across them.
+    RunClassifier classifier;
+    for (int t = 0; t < 4; ++t) {
+        for (int k = 0; k < 247; ++k) classifier.Report(std::int64_t{25000} * t + 100 + 101 * k, 13.0f);
+    }
+    EXPECT_EQ(classifier.Verdict().PlateauSamples, 4 * 247 * 101);
+}
+
 TEST(RunOutcome, AnErrorOutranksEverything) {
     RunClassifier classifier = Classify([](int) { return 0.1f; }, 50);
     classifier.Stop("Floating point overflow");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/NetworkCommands.h"
+#include "engine/SetSteps.h"
 #include "engine/RunOutcome.h"
 #include "engine/Training.h"
 
@@ -44,7 +45,7 @@ void ExpectRoundTrip(std::span<const Row> table, const char* name) {
 TEST(Words, EveryTableReadsItsOwnWordsBack) {
     ExpectRoundTrip(NetworkCommands(), "commands");
     ExpectRoundTrip(OutcomeWords(), "outcomes");
-    EXPECT_EQ(JoinedWords(NetworkCommands()), "forward, backprop, cycle or train");
+    EXPECT_EQ(JoinedWords(NetworkCommands()), "forward, backprop, cycle, next-row, epoch or train");
     EXPECT_EQ(JoinedWords(StepCommands()), "forward, backprop or cycle");
     EXPECT_EQ(JoinedWords(OutcomeWords(), ", "), "converged, falling, flat, error");
 }
@@ -73,6 +74,14 @@ TEST(NetworkCommands, EachRunsItsRoutine) {
             case NetworkCommand::Cycle:
                 Cycle(
                     net, [](int) {}, trace);
+                break;
+            case NetworkCommand::NextRow:
+                NextRow(
+                    net, XorPatterns, 0, [](int) {}, trace);
+                break;
+            case NetworkCommand::Epoch:
+                OneEpoch(
+                    net, XorPatterns, [](int) {}, trace);
                 break;
             case NetworkCommand::Train:
                 TrainRows(net, random, listener, XorPatterns, trace);

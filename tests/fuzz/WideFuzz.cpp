@@ -30,7 +30,9 @@ PortableWide::Bits Pattern(const std::uint8_t* bytes) {
     return b;
 }
 
-PortableWide Apply(unsigned op, const PortableWide& a, const PortableWide& b) {
+// The same operation in either type.
+template <class T>
+T Apply(unsigned op, const T& a, const T& b) {
     switch (op % 4) {
         case 0:
             return a + b;
@@ -44,19 +46,6 @@ PortableWide Apply(unsigned op, const PortableWide& a, const PortableWide& b) {
 }
 
 #if KORVEL_HAVE_X87
-long double Apply(unsigned op, long double a, long double b) {
-    switch (op % 4) {
-        case 0:
-            return a + b;
-        case 1:
-            return a - b;
-        case 2:
-            return a * b;
-        default:
-            return a / b;
-    }
-}
-
 template <class T>
 bool SameBits(T a, T b) {
     return std::memcmp(&a, &b, sizeof a) == 0;

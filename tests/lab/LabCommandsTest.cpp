@@ -43,8 +43,10 @@ TEST(LabCommands, DrawOnTheOffscreenPlatformWhateverTheEnvironmentSays) {
     const std::vector<std::vector<std::string>> commands = {
         {"worksheet", "--format", "md", "--output", "-"},
         Survey({"--csv", "-"}),
+        {"map", "--png", "/dev/stdout", "--size", "200x150"},
         {"worksheet", "--help"},
         {"survey", "--help"},
+        {"map", "--help"},
     };
     for (const auto& environment : environments) {
         for (const auto& command : commands) {

@@ -19,6 +19,7 @@
 #include "engine/Network.h"
 #include "engine/RowCheck.h"
 #include "engine/RunOutcome.h"
+#include "engine/SetSteps.h"
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
@@ -234,8 +235,11 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"AfterTheEndOfOptions", {"--", "--help"}, "unexpected argument '--help'"},
         Bad{"ValueAfterAFlag", {"--help=yes"}, "Unexpected value after '--help'."},
         Bad{"UnknownShortOption", {"-x"}, "Unknown option 'x'."},
-        Bad{"UnknownCommand", {"--command", "fit"}, "--command 'fit' is not forward, backprop, cycle or train"},
-        Bad{"PatternsWithoutTrain", {"--patterns", "and"}, "--patterns is only for --command train"},
+        Bad{"UnknownCommand",
+            {"--command", "fit"},
+            "--command 'fit' is not forward, backprop, cycle, next-row, epoch or train"},
+        Bad{"PatternsWithoutASet", {"--patterns", "and"}, "--patterns is only for --command next-row, epoch or train"},
+        Bad{"SeedForARowWalk", {"--command", "epoch", "--seed", "2"}, "--seed is only for --command train"},
         Bad{"SeedWithoutTrain", {"--command", "forward", "--seed", "2"}, "--seed is only for --command train"},
         Bad{"SeedNegative",
             {"--command", "train", "--seed", "-1"},
@@ -320,6 +324,35 @@ TEST(TraceCommand, TrainTracesTheLastSampleOfTheButtonsRun) {
     // The text names the set as its button does.
     EXPECT_EQ(FirstLine(RunTrace({"--command", "train", "--patterns", "nor"}).out), "Train NOR, last sample, run 1");
     EXPECT_EQ(FirstLine(RunTrace({"--command", "train", "--patterns", csv}).out), "Train Custom, last sample, run 1");
+}
+
+// The walks through a set, traced by the engine itself: Next Row's repeats go
+// on through the rows, wrapping after the last; an epoch is every row once.
+TEST(TraceCommand, NextRowAndEpochTraceTheEnginesWalkThroughTheSet) {
+    const korvel::TruthTable& andTable = *korvel::FindTruthTable("and");
+    std::vector<korvel::Trace> traces(5);
+    std::vector<korvel::TracedCommand> commands;
+    korvel::NetworkState net;
+    std::size_t row = 0;
+    for (int run = 1; run <= 5; ++run) {
+        row = korvel::NextRow(
+            net, andTable.rows, row, [](int) {}, traces[run - 1]);
+        commands.push_back({korvel::NetworkCommand::NextRow, run, &traces[run - 1], "AND"});
+    }
+    const Result walked = RunTrace({"--command", "next-row", "--patterns", "and", "--repeat", "5", "--format", "csv"});
+    EXPECT_EQ(walked.status, 0) << walked.err;
+    EXPECT_EQ(walked.out, korvel::TraceCsv(commands));
+
+    korvel::NetworkState epochNet;
+    korvel::Trace epochTrace;
+    korvel::OneEpoch(
+        epochNet, korvel::XorPatterns, [](int) {}, epochTrace);
+    const Result epoch = RunTrace({"--command", "epoch", "--format", "csv"});
+    EXPECT_EQ(epoch.status, 0) << epoch.err;
+    EXPECT_EQ(epoch.out, korvel::TraceCsv({{korvel::NetworkCommand::Epoch, 1, &epochTrace, "XOR"}}));
+
+    EXPECT_EQ(FirstLine(RunTrace({"--command", "next-row", "--patterns", "and"}).out), "Next Row of AND, run 1");
+    EXPECT_EQ(FirstLine(RunTrace({"--command", "epoch"}).out), "One Epoch of XOR, run 1");
 }
 
 // A training set that cannot be had is reported with its own message alone,

@@ -500,7 +500,6 @@ TEST_P(LanesOnEveryTarget, ExponentialsAgreeFarInsideTheirBound) {
     EXPECT_EQ(LaneExponentials(std::vector<double>{0.0})[0], 1.0);
 }
 
-
 // --- the bound's margin ---------------------------------------------------
 
 // Forward sums that cancel: p1 = 2^a and p3 = -2^a around p2 = x, the
@@ -610,7 +609,6 @@ TEST_P(LanesOnEveryTarget, AWrongFloatEnvironmentIsSetRightForTheWorkAndPutBack)
     }
 }
 #endif
-
 
 // Highway's library is loaded by name when the lanes first run; were it not
 // found, the lanes would quietly keep to the one instruction set every x86-64

@@ -392,7 +392,7 @@ TEST_F(ExerciseWindow, TheNextCycleIsWorkedOnACopyAndThenDoneInTheTrainerAsOneSt
     Click(panel->DoItButton);
     EXPECT_FALSE(SameBits(before, form->Record()));
     EXPECT_EQ(form->Record().Input2, 1.0f);  // the row chosen
-    EXPECT_EQ(form->Undo1->text().toStdString().find("Undo Cycle"), 0u);
+    EXPECT_EQ(form->Undo1->text().remove(QLatin1Char('&')).toStdString().rfind("Undo Cycle", 0), 0u);
     EXPECT_FALSE(panel->DoItButton->isEnabled());
     EXPECT_EQ(panel->BlankOf(dw53)->text().toStdString(), QString::number(fromSlip, 'g', 7).toStdString());
     EXPECT_EQ(MarkOf(dw53), "✓ right, from your value of δ₅");

@@ -27,8 +27,11 @@
 #include "engine/TruthTables.h"
 #include "tests/ui/WindowDriver.h"
 #include "text/FieldNumber.h"
+#include "text/NumberText.h"
 #include "text/Verdict.h"
 #include "ui/FieldEdit.h"
+#include "ui/ErrorHistoryView.h"
+#include "ui/InputSquareView.h"
 #include "ui/NetworkView.h"
 #include "ui/RowsModel.h"
 #include "ui/Unit1.h"
@@ -91,7 +94,7 @@ TEST_F(NetworkWindowTest, FollowsEveryChangeOfTheRecordAtOnce) {
         const std::vector<RowCheck> check = CheckRows(net, form->CurrentTrainingSet().rows);
         if (window->View->Links()[0]->Value().toStdString() != FormatFieldNumber(net.Weight1) ||
             window->View->Links()[8]->Value().toStdString() != FormatFieldNumber(net.BiasWeight5) ||
-            window->View->Nodes()[5]->Value().toStdString() != FormatFieldNumber(net.Output5) ||
+            window->View->Nodes()[5]->Value().toStdString() != FormatFieldNumber(NextForward(net).Output5) ||
             Cell(3, 3) != FormatFieldNumber(check[3].output))
             ++stale;
         if (paints.paints == paintsBefore) ++unpainted;
@@ -134,7 +137,104 @@ TEST_F(NetworkWindowTest, FollowsEveryChangeOfTheRecordAtOnce) {
     EXPECT_TRUE(capture.errors.empty());
 }
 
+// After BackProp the record's outputs are the last pass's and its weights
+// the new ones: a node showing the next pass's net input beside the last
+// pass's output broke σ(net) = out (Hidden 3: net 0.2207218, out 0.5552658).
+// Every node shows one moment, names it, and its output is the rows table's
+// for the same row.
+TEST_F(NetworkWindowTest, ANodeShowsNetAndOutFromOneMomentAndAgreesWithTheTable) {
+    const auto netAndOut = [&](std::size_t node) {
+        const QString hover = window->View->HoverText({PictureItem::Kind::Node, node});
+        const qsizetype at = hover.indexOf(QStringLiteral("net input "));
+        EXPECT_GE(at, 0) << hover.toStdString();
+        const QStringList parts = hover.mid(at + 10).section(u'\n', 0, 0).split(QStringLiteral(", output "));
+        EXPECT_EQ(parts.size(), 2) << hover.toStdString();
+        EXPECT_TRUE(hover.contains(QStringLiteral("the next Forward"))) << "the moment is named";
+        return std::pair{parts.value(0).toStdString(), parts.value(1).toStdString()};
+    };
+    struct Step {
+        const char* name;
+        QPushButton* TForm1::*button;
+        float input1;
+    };
+    for (const Step& step : {Step{"BackProp", &TForm1::Back, 0.0f}, Step{"Cycle", &TForm1::Cycle, 1.0f},
+                             Step{"BackProp again", &TForm1::Back, 1.0f}}) {
+        testing::ShowAndActivate(form.get());  // the Network window took the focus when it opened
+        TypeInto(form->IN1, QString::number(step.input1));
+        Click(form->Forward);
+        Click(form.get()->*step.button);
+        for (const std::size_t node : {std::size_t{3}, std::size_t{4}, std::size_t{5}}) {
+            const auto [net, out] = netAndOut(node);
+            // Within the last digit the texts keep: the two moments differ in the fourth.
+            EXPECT_NEAR(sigmoid(static_cast<float>(ParseFieldNumber(net))), ParseFieldNumber(out), 2e-7)
+                << step.name << ", node " << node << ": net " << net << ", out " << out;
+        }
+        // The current row is row 0 (0, 0) or row 1 (1, 0) of XOR.
+        EXPECT_EQ(netAndOut(5).second, Cell(step.input1 == 0.0f ? 0 : 1, 3)) << step.name;
+    }
+}
+
+// The trainer's status line says what the Network window's verdict line
+// says, after every command, run and field: with a flat run's advice, gone
+// again once a weight is no longer the run's.
+TEST_F(NetworkWindowTest, TheTrainersStatusLineIsTheVerdictLine) {
+    const auto status = [&] { return form->StatusLine->text(); };
+    EXPECT_EQ(status(), QStringLiteral("Not learned: 4 of 4 rows wrong"));
+    EXPECT_EQ(status(), window->VerdictText());
+
+    // Random start 4 at the trainer's rate and momentum sits on a plateau.
+    NetworkState start;
+    Random random;
+    RandomizeWeights(start, random, 4);
+    form->ApplySurveyCell(start, random, XorSet());
+    Click(form->DoIt);
+    EXPECT_TRUE(status().startsWith(QStringLiteral("Not learned: "))) << status().toStdString();
+    EXPECT_TRUE(status().contains(QStringLiteral("Flat, on a plateau: the error sum has stayed near ")));
+    EXPECT_TRUE(
+        status().endsWith(QStringLiteral("Press Train again to go on, or Randomize Weights to start elsewhere.")));
+    EXPECT_EQ(status(), window->VerdictText());
+
+    testing::ShowAndActivate(form.get());
+    TypeInto(form->W13, QStringLiteral("0.5"));
+    PressKey(form.get(), Qt::Key_Tab);
+    EXPECT_FALSE(status().contains(QStringLiteral("Flat"))) << "the weights are no longer the run's";
+    EXPECT_EQ(status(), window->VerdictText());
+    EXPECT_TRUE(capture.errors.empty());
+}
+
+// The error history holds each report of the last run and reads as the
+// verdict does; the map of the square follows the record.
+TEST_F(NetworkWindowTest, TheErrorHistoryAndTheMapFollowTheRun) {
+    EXPECT_EQ(window->History->Summary(), QStringLiteral("No training run yet."));
+    RandomGenerator.Seed(11);
+    Click(form->DoIt);
+    ASSERT_EQ(window->History->ErrorSums().size(), 247u);
+    EXPECT_EQ(window->History->ErrorSums(), form->RunErrorSums());
+    const std::optional<RunVerdict> run = form->LastRunVerdict();
+    ASSERT_TRUE(run && run->Outcome == RunOutcome::Converged);
+    const std::string summary = window->History->Summary().toStdString();
+    EXPECT_NE(summary.find("below 1 from sample " + GroupedNumber(*run->ConvergedAt + 1, ',') + " on"),
+              std::string::npos)
+        << summary;
+    // The pointer's reading at a corner is the forward pass there.
+    window->Map->repaint();
+    ASSERT_GT(window->Map->Square().size, 0);
+    NetworkState atCorner = form->Record();
+    atCorner.Input1 = 1.0f;
+    atCorner.Input2 = 0.0f;
+    FeedForward(atCorner);
+    EXPECT_TRUE(window->Map->ReadingAt({1.0, 0.0})
+                    .startsWith(QStringLiteral("Input 1 = 1, Input 2 = 0: Output 5 = %1")
+                                    .arg(QString::fromStdString(FormatFieldNumber(atCorner.Output5)))));
+    // A new run starts a new history.
+    Click(form->DoIt);
+    EXPECT_EQ(window->History->ErrorSums().size(), 247u);
+}
+
 TEST_F(NetworkWindowTest, TheTableIsFeedForwardOnACopyAndMarksWrongRowsInWords) {
+    // The table's sum says what it sums: one pass, not a report's 101 samples.
+    EXPECT_EQ(window->RowsData->index(4, 5).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("(t − o)² summed over one pass of the training set, one term a row"));
     // At the start every output lies between the thresholds: four rows wrong.
     EXPECT_EQ(window->VerdictText(), QStringLiteral("Not learned: 4 of 4 rows wrong"));
     ASSERT_EQ(window->RowsData->rowCount(), 5);
@@ -297,6 +397,11 @@ TEST_F(NetworkWindowTest, TheKeyboardWalksLinksAndNodesByNameAndValue) {
                                          "Weight3", "Weight4",     "BiasWeight3", "BiasWeight4", "Hidden3",
                                          "Hidden4", "Weight5",     "Weight6",     "BiasWeight5", "Output5"};
     EXPECT_EQ(walked, order);
+    // Then the map of the input square, the error history and the table.
+    PressKey(window, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(window->Map));
+    PressKey(window, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(window->History));
     PressKey(window, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), window->Rows);
 
@@ -307,7 +412,12 @@ TEST_F(NetworkWindowTest, TheKeyboardWalksLinksAndNodesByNameAndValue) {
     EXPECT_EQ(weight1->text(QAccessible::Description), QStringLiteral("Weight1, Input 1 → Hidden 3"));
     QAccessibleInterface* hidden3 = QAccessible::queryAccessibleInterface(window->View->Nodes()[3]);
     EXPECT_EQ(hidden3->text(QAccessible::Name), QStringLiteral("Hidden 3"));
-    EXPECT_EQ(hidden3->text(QAccessible::Value), QStringLiteral("0"));
+    // The next forward pass's output: σ(0.23) from the start values.
+    EXPECT_EQ(hidden3->text(QAccessible::Value), QStringLiteral("0.5572479"));
+    // The same value as a number, for a reader that asks the value interface.
+    ASSERT_NE(weight1->valueInterface(), nullptr);
+    EXPECT_EQ(weight1->valueInterface()->currentValue().toDouble(), static_cast<double>(0.6038f));
+    EXPECT_EQ(hidden3->valueInterface()->currentValue().toDouble(), static_cast<double>(sigmoid(0.23f)));
 
     // Enter on a focused link puts the focus in its field in the trainer.
     window->activateWindow();

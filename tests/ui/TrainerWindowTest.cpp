@@ -1,5 +1,6 @@
 // The trainer window driven as a person does: clicks, typing, Tab and the
 // menu shortcuts, then reading what the fields, bars and graphs show.
+#include <QStatusBar>
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
@@ -178,12 +179,16 @@ TEST_F(TrainerWindow, OnlyTheControlsThatShowHintsHaveTooltips) {
     };
     std::set<std::string> hinted;
     for (const QWidget* widget : form->findChildren<QWidget*>()) {
+        // The status line under the client area is no control of the form's
+        // design; its tooltip says what its numbers sum.
+        if (form->statusBar()->isAncestorOf(widget)) continue;
         if (!widget->toolTip().isEmpty()) {
             hinted.insert(widget->objectName().toStdString());
             EXPECT_EQ(widget->toolTipDuration(), 2500) << widget->objectName().toStdString();
         }
     }
     EXPECT_EQ(hinted, expected);
+    EXPECT_TRUE(form->StatusLine->toolTip().contains(QStringLiteral("summed over 101 samples")));
     EXPECT_EQ(form->NNGraph1->toolTip(),
               QStringLiteral("Displays a visual representation of the two hidden node's decision weights."));
     EXPECT_EQ(form->DoIt->text(), QStringLiteral("Train XOR - 25K "));

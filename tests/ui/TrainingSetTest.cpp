@@ -36,11 +36,13 @@ protected:
 
 TEST_F(TrainingSet, TheEditAndViewMenusStandBetweenFileAndHelpAndStartOnXor) {
     const QList<QAction*> bar = form->menuBar()->actions();
-    ASSERT_EQ(bar.size(), 4);
-    EXPECT_EQ(bar[0]->text().toStdString(), "File");
-    EXPECT_EQ(bar[1]->text().toStdString(), "Edit");
-    EXPECT_EQ(bar[2]->text().toStdString(), "View");
-    EXPECT_EQ(bar[3]->text().toStdString(), "Help");
+    ASSERT_EQ(bar.size(), 5);
+    // Each with its mnemonic: Alt+F, Alt+E, Alt+V, Alt+S, Alt+H.
+    EXPECT_EQ(bar[0]->text().toStdString(), "&File");
+    EXPECT_EQ(bar[1]->text().toStdString(), "&Edit");
+    EXPECT_EQ(bar[2]->text().toStdString(), "&View");
+    EXPECT_EQ(bar[3]->text().toStdString(), "&Step");
+    EXPECT_EQ(bar[4]->text().toStdString(), "&Help");
     EXPECT_EQ(Caption(), "Train XOR - 25K ");
     EXPECT_TRUE(form->TrainingSetItems.front()->isChecked());
     const std::string hint = form->DoIt->toolTip().toStdString();

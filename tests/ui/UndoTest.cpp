@@ -106,8 +106,9 @@ protected:
         EXPECT_EQ(seen.set, expected.set) << when;
     }
 
-    std::string UndoText() const { return form->Undo1->text().toStdString(); }
-    std::string RedoText() const { return form->Redo1->text().toStdString(); }
+    // As the menu reads, without the mnemonic's marker.
+    std::string UndoText() const { return form->Undo1->text().remove(u'&').toStdString(); }
+    std::string RedoText() const { return form->Redo1->text().remove(u'&').toStdString(); }
 
     ErrorCapture capture;
     QTemporaryDir dir;

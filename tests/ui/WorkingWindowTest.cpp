@@ -90,8 +90,8 @@ TEST_F(WorkingWindow, ViewMenuHasWorkingAndSlowTrainingAboveTheTrainingSet) {
     ASSERT_GE(working, 0);
     EXPECT_LT(working, slow);
     EXPECT_LT(slow, sets);
-    EXPECT_EQ(form->Working1->text(), QStringLiteral("Working"));
-    EXPECT_EQ(form->SlowTraining1->text(), QStringLiteral("Slow Training"));
+    EXPECT_EQ(form->Working1->text(), QStringLiteral("&Working"));
+    EXPECT_EQ(form->SlowTraining1->text(), QStringLiteral("S&low Training"));
     EXPECT_TRUE(form->SlowTraining1->isCheckable());
     EXPECT_FALSE(form->SlowTraining1->isChecked());  // off at every start
     EXPECT_EQ(tools->Working(), nullptr);            // made when first asked for

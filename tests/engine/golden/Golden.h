@@ -9,6 +9,8 @@
 //   drv <single> -> <80-bit pattern>                 DrvSigmoid's wide value
 //   parse <text> -> <double> | EConvertError | EOverflow
 //   train <seed> <rate> <momentum> -> <28 fields> <last error sum> <outcome>
+//   sample <28 fields> <error sum> <row's 3 values> -> <changed fields> <outcome> <error sum>
+//       one sample of a training run (TrainSample) of the row given
 // A record's 28 fields are in NetworkState's order; changed fields are
 // index=bits for each field the routine changed; the outcome is "ok" or the
 // error's class. '#' starts a comment line.
@@ -123,6 +125,14 @@ inline std::string TrainText(std::uint32_t seed, float rate, float momentum) {
         for (char& c : ending) c = c == ' ' ? '_' : c;
     }
     return RecordText(net) + " " + Hex32(reference::Bits(last.errorSum)) + " " + ending;
+}
+
+// One sample of a run on a record, of a row: what changed, how it ended,
+// the error sum after.
+inline std::string SampleText(const NetworkState& net, float errorSum, const XorPattern& row) {
+    float sum = errorSum;
+    const std::string changed = Outcome(net, [&](NetworkState& n) { TrainSample(n, sum, row); });
+    return changed + " " + Hex32(reference::Bits(sum));
 }
 
 }  // namespace korvel::golden

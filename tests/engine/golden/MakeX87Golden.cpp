@@ -1,7 +1,8 @@
 // Writes the golden records (Golden.h) from this machine's x87 arithmetic.
-// Only an x86 build can make them; the command is
+// Only an x86 build with the windows can make them all (the survey's lanes
+// find the undecided samples); the command is
 //
-//   build-noqt/tests/engine/golden/make_x87_golden > tests/engine/golden/x87.txt
+//   build-test/tests/engine/golden/make_x87_golden > tests/engine/golden/x87.txt
 //
 // It takes a few seconds. Beside ordinary cases it keeps the extreme ones
 // where another extended type gives other bytes: each state and input is
@@ -19,6 +20,9 @@
 #include <vector>
 
 #include "tests/engine/golden/Golden.h"
+#if KORVEL_GOLDEN_LANES
+#include "survey/Lanes.h"
+#endif
 
 #if !KORVEL_HAVE_X87
 int main() {
@@ -277,6 +281,45 @@ void Runs() {
     }
 }
 
+#if KORVEL_GOLDEN_LANES
+// Samples of ordinary training runs that the survey's lanes, which carry
+// their values in double, could not decide and made again in the engine:
+// the samples nearest to a rounding's edge.
+void SearchUndecided() {
+    std::vector<std::string> lines;
+    for (std::uint32_t seed = 1; seed <= 400 && lines.size() < 40; ++seed) {
+        NetworkState net;
+        Random random;
+        RandomizeWeights(net, random, static_cast<std::time_t>(seed));
+        net.LearningRate = seed % 2 == 0 ? 0.1f : 0.7f;
+        net.Momentum = seed % 3 == 0 ? 0.0f : 0.9f;
+        std::vector<LaneSample> samples;
+        float errorSum = 0.0f;
+        try {
+            for (int k = 0; k < kSamplesPerRun; ++k) {
+                const XorPattern& row = XorPatterns[random.Next15() % XorPatterns.size()];
+                samples.push_back(LaneSample{net, errorSum, row, {}, false});
+                TrainSample(net, errorSum, row);
+                if ((k + 1) % kSamplesPerReport == 0) errorSum = 0.0f;
+            }
+        } catch (const Error&) {}
+        std::vector<LaneSample> lanes = samples;
+        TrainSampleInLanes(lanes);
+        for (std::size_t i = 0; i < lanes.size() && lines.size() < 40; ++i) {
+            if (!lanes[i].Redone || !lanes[i].Error.empty()) continue;
+            const LaneSample& s = samples[i];
+            lines.push_back("sample " + golden::RecordText(s.Net) + " " + golden::Hex32(reference::Bits(s.ErrorSum)) +
+                            " " + golden::Hex32(reference::Bits(s.Row.Input1)) + " " +
+                            golden::Hex32(reference::Bits(s.Row.Input2)) + " " +
+                            golden::Hex32(reference::Bits(s.Row.ExpectedOutput)) + " -> " +
+                            golden::SampleText(s.Net, s.ErrorSum, s.Row));
+        }
+    }
+    std::printf("# sample: %zu samples of training runs the lanes left undecided\n", lines.size());
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+}
+#endif
+
 }  // namespace
 
 int main() {
@@ -286,6 +329,9 @@ int main() {
     SearchDerivative();
     SearchParse();
     Runs();
+#if KORVEL_GOLDEN_LANES
+    SearchUndecided();
+#endif
     return 0;
 }
 

@@ -1,0 +1,149 @@
+// korvel-lab map: what the network outputs over the square of inputs, drawn
+// as the Network window draws it, into a PNG.
+#include <charconv>
+#include <memory>
+#include <string>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
+
+#include "config/Configuration.h"
+#include "config/PatternsFile.h"
+#include "engine/Errors.h"
+#include "files/OutputFile.h"
+#include "files/SafeFile.h"
+#include "engine/Network.h"
+#include "engine/Training.h"
+#include "lab/CommandLine.h"
+#include "lab/OffscreenApplication.h"
+#include "lab/Subcommands.h"
+#include "picture/InputSquare.h"
+
+namespace korvel::lab {
+
+namespace {
+
+constexpr int kMaxTrainings = 40;
+constexpr int kMaxSide = 4096;
+
+int ReadWhole(const std::string& option, const std::string& text, int low, int high) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+        throw UsageError("--" + option + " '" + text + "' is not a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high));
+    }
+    return value;
+}
+
+QSize ReadSize(const std::string& text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) throw UsageError("--size '" + text + "' is not WIDTHxHEIGHT");
+    return {ReadWhole("size", text.substr(0, x), 100, kMaxSide), ReadWhole("size", text.substr(x + 1), 100, kMaxSide)};
+}
+
+class Ignore final : public TrainingListener {
+public:
+    void Report(const TrainingReport&) override {}
+    void Finished() override {}
+};
+
+std::unique_ptr<SafeFileWriter> OpenPng(const std::string& name) {
+    try {
+        return OpenOutputFile(name);
+    } catch (const FileError& error) {
+        throw Error("Cannot save map to '" + name + "': " + error.what());
+    }
+}
+
+int MapWith(const Arguments& arguments) {
+    if (!arguments.IsSet("png")) throw UsageError("--png is missing: the file the map is written to");
+    const std::string png = arguments.Value("png");
+    if (png.empty() || png == "-") throw UsageError("--png needs a file name");
+    const QSize size = ReadSize(arguments.Value("size"));
+    const int trainings = ReadWhole("train", arguments.Value("train"), 0, kMaxTrainings);
+    if (arguments.IsSet("seed") && trainings == 0) throw UsageError("--seed is only for --train");
+    const std::string seedText = arguments.Value("seed");
+    std::uint32_t seed = 0;
+    const auto [end, error] = std::from_chars(seedText.data(), seedText.data() + seedText.size(), seed);
+    if (seedText.empty() || error != std::errc() || end != seedText.data() + seedText.size()) {
+        throw UsageError("--seed '" + seedText + "' is not a whole number from 0 to 4294967295");
+    }
+
+    NetworkState net;
+    if (arguments.IsSet("config")) {
+        try {
+            LoadConfigurationFile(arguments.Value("config"), net);
+        } catch (const Error& loadError) {
+            throw InputError(loadError.what());
+        }
+    }
+    for (const std::string& assignment : arguments.Values("set")) ApplyNetworkSet(assignment, net);
+    TrainingSet set;
+    try {
+        set = ChoosePatterns(arguments.Value("patterns"));
+    } catch (const PatternsError& patternsError) {
+        throw InputError(patternsError.what());
+    }
+    // Opened before any training, so a map that cannot be written is known at once.
+    const std::unique_ptr<SafeFileWriter> out = OpenPng(png);
+    Random random;
+    random.Seed(seed);
+    Ignore ignore;
+    // A run that raises is an error of the command, as in trace: no map of a half-made step.
+    for (int k = 0; k < trainings; ++k) TrainRows(net, random, ignore, set.rows);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(RenderInputSquarePicture(net, set.rows, size))) {
+        throw Error("Cannot save map to '" + png + "': " + writer.errorString().toStdString());
+    }
+    try {
+        out->Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        out->Commit();
+    } catch (const FileError& writeError) {
+        throw Error("Cannot save map to '" + png + "': " + writeError.what());
+    }
+    return kExitDone;
+}
+
+}  // namespace
+
+const Command& MapCommandLine() {
+    static const Command command{
+        "map",
+        "draw what the network outputs over the square of inputs",
+        "Draws the output node's value at every input pair of the square 0 ... 1 x 0 ... 1, as the Network window "
+        "does: each point the forward pass of that pair, with the threshold bands (below 0.2, above 0.8, between), "
+        "the rows of the training set marked right or wrong, and a small map of each hidden node with the line "
+        "where its output is 0.5, the trainer's decision line.",
+        {
+            {"png", "FILE", "Write the picture to FILE (PNG)."},
+            {"config", "FILE", "Start from the configuration in FILE (.kvl)."},
+            {"set", "NAME=VALUE",
+             "Set one value of the network by its name (Weight1, BiasInput, ...), after --config; VALUE is read with "
+             "\".\" as separator. May be given more than once."},
+            {"patterns", "NAME|FILE.csv",
+             "The training set whose rows are marked (xor, and, or, nand, nor, xnor; default xor) or the rows of "
+             "FILE.csv, as for trace.",
+             "xor"},
+            {"train", "K",
+             "First train K times in a row on the training set, as K clicks of the training button (0 to 40; "
+             "default 0).",
+             "0"},
+            {"seed", "S", "For --train: seed the generator that picks the rows with S (default 1).", "1"},
+            {"size", "WIDTHxHEIGHT", "The picture's size in pixels (default 840x630).", "840x630"},
+        }};
+    return command;
+}
+
+int RunMap(int argc, char** argv) {
+    const auto app = MakeOffscreenApplication();
+    return RunCommand(MapCommandLine(), argc, argv, MapWith);
+}
+
+}  // namespace korvel::lab

@@ -1,0 +1,36 @@
+#!/bin/bash
+# The Network window's links, nodes, map and error history as a screen reader
+# hears them, through the desktop's accessibility bus (AT-SPI): korvel on a
+# virtual display, in a D-Bus session of its own, with View > Network opened
+# by its mnemonics. Skipped (77) where the pieces are not installed: Xvfb,
+# xdotool, dbus-run-session, at-spi2-core and python3-pyatspi.
+# Usage: read_network_window.sh KORVEL
+set -u
+korvel="${1:?the korvel program}"
+here="$(cd "$(dirname "$0")" && pwd)"
+launcher=/usr/libexec/at-spi-bus-launcher
+for tool in xvfb-run xdotool dbus-run-session; do
+    command -v "$tool" >/dev/null || { echo "needs $tool"; exit 77; }
+done
+[ -x "$launcher" ] || { echo "needs at-spi2-core"; exit 77; }
+/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "needs python3-pyatspi"; exit 77; }
+
+if [ "${1:-}" != "--inside" ]; then
+    exec xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- "$0" --inside "$korvel"
+fi
+korvel="$2"
+"$launcher" --launch-immediately &
+bus=$!
+sleep 1
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb "$korvel" &
+program=$!
+sleep 2
+# Alt+V opens the View menu, N its Network item.
+xdotool key alt+v
+sleep 0.5
+xdotool key n
+sleep 1.5
+/usr/bin/python3 "$here/read_network_window.py"
+status=$?
+kill "$program" "$bus" 2>/dev/null
+exit $status
