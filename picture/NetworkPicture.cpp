@@ -13,6 +13,7 @@
 #include <QPen>
 
 #include "engine/RowCheck.h"
+#include "picture/PictureStyle.h"
 #include "text/FieldNumber.h"
 #include "text/Verdict.h"
 
@@ -20,12 +21,11 @@ namespace korvel {
 
 namespace {
 
-// Blue and orange of the Okabe–Ito palette: apart in hue and in lightness,
-// so they stay apart with red-green colour blindness and in grey print. The
-// negative line is dashed as well, for a reader who sees no colour at all.
-const QColor kPositive(0x00, 0x72, 0xB2);
-const QColor kNegative(0xE6, 0x9F, 0x00);
-const QColor kInk(0x20, 0x20, 0x20);
+// The negative line is dashed as well as orange, for a reader who sees no
+// colour at all.
+const QColor kPositive(kPaletteBlue);
+const QColor kNegative(kPaletteOrange);
+const QColor kInk(kPaletteInk);
 const QColor kNodeFill(0xF4, 0xF4, 0xF4);
 const QColor kFocus(0x00, 0x00, 0x00);
 
@@ -56,13 +56,6 @@ constexpr double kLabelAt[kLinkCount] = {0.5, 0.3, 0.3, 0.5, 0.5, 0.5, 0.5, 0.62
 constexpr double kRowTextY = 404.0;
 constexpr double kLegendY = 426.0;
 constexpr double kLegendTextY = 446.0;
-
-QFont PictureFont(double pixels, bool bold = false) {
-    QFont font;
-    font.setPixelSize(static_cast<int>(pixels));
-    font.setBold(bold);
-    return font;
-}
 
 QString Number(float value) { return QString::fromStdString(FormatFieldNumber(value)); }
 

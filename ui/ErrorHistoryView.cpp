@@ -13,6 +13,7 @@
 
 #include "engine/RunOutcome.h"
 #include "engine/Training.h"
+#include "picture/PictureStyle.h"
 #include "text/NumberText.h"
 #include "ui/AccessibleFactory.h"
 
@@ -20,8 +21,9 @@ namespace korvel {
 
 namespace {
 
-const QColor kInk(0x20, 0x20, 0x20);
-const QColor kCurve(0x00, 0x72, 0xB2);
+// The network picture's ink, and its blue for the curve.
+const QColor kInk(kPaletteInk);
+const QColor kCurve(kPaletteBlue);
 const QColor kThreshold(0x00, 0x9E, 0x73);
 
 QString Sample(std::int64_t sample) { return QString::fromStdString(GroupedNumber(sample, ',')); }
