@@ -2,6 +2,7 @@
 // as the Network window draws it, into a PNG.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -58,6 +59,13 @@ int MapWith(const Arguments& arguments) {
 
     NetworkState net = ReadStartState(arguments);
     const TrainingSet set = ReadTrainingSet(arguments);
+    // The picture must not replace a file it was made from, nor go to a
+    // standard output that was closed, as for every command.
+    std::vector<NamedFile> files;
+    if (arguments.IsSet("config")) files.push_back({"config", arguments.Value("config"), false});
+    if (set.name == kCustomSetName) files.push_back({"patterns", arguments.Value("patterns"), false});
+    files.push_back({"png", png, true});
+    CheckNamedFiles(files);
     // Opened before any training, so a map that cannot be written is known at once.
     const std::unique_ptr<SafeFileWriter> out = OpenPng(png);
     Random random;
