@@ -287,10 +287,13 @@ struct Rounder {
     }
     // On the targets whose conversion saturates at the largest single, a
     // value at or beyond the overflow threshold is made the infinity the
-    // others round it to.
+    // others round it to, of its sign: an infinity v then meets itself, and
+    // v - s is a not-a-number, as on the other targets.
     static HWY_INLINE P Finite(const P& v, const P& s) {
 #if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
-        return IfThenElse(Lt(Abs(v), Splat(kOverflowAt)), s, Splat(HUGE_VAL));
+        P infinity;
+        KORVEL_EACH(infinity.v[k] = hn::CopySign(hn::Set(D(), HUGE_VAL), v.v[k]));
+        return IfThenElse(Lt(Abs(v), Splat(kOverflowAt)), s, infinity);
 #else
         (void)v;
         return s;
