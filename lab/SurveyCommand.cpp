@@ -24,7 +24,8 @@
 #include "survey/SurveyRequest.h"
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
-#include "survey/SurveyMap.h"
+#include "surveymap/SurveyMap.h"
+#include "surveymap/SurveyMapFile.h"
 #include "text/NumberText.h"
 
 namespace korvel::lab {

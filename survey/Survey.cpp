@@ -198,7 +198,10 @@ void Survey::Work() {
     if (working_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         QMetaObject::invokeMethod(this, &Survey::Finished, Qt::QueuedConnection);
     }
-    { const std::lock_guard<std::mutex> hold(doneLock_); }
+    // A follower waiting for runs that a cancel left undone wakes to the
+    // last worker's end; taking the lock orders this after its test.
+    doneLock_.lock();
+    doneLock_.unlock();
     doneChanged_.notify_all();
 }
 

@@ -1,8 +1,6 @@
 #include "survey/SurveyCsv.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImageWriter>
 
 #include <unistd.h>
 
@@ -15,7 +13,6 @@
 #include "engine/NetworkFields.h"
 #include "files/OutputFile.h"
 #include "text/NumberText.h"
-#include "survey/SurveyMap.h"
 
 namespace korvel {
 
@@ -145,38 +142,6 @@ void SurveyCsvWriter::Finish(const Survey& survey) {
     }
 }
 
-SurveyMapWriter::SurveyMapWriter(const QString& file) : file_(file) {
-    try {
-        out_ = OpenOutput(file);
-    } catch (const FileError& error) {
-        Fail(QString::fromUtf8(error.what()));
-    }
-}
-
-SurveyMapWriter::~SurveyMapWriter() = default;
-
-void SurveyMapWriter::Fail(const QString& reason) const {
-    throw Error("Cannot save map to '" + file_.toStdString() + "': " + reason.toStdString());
-}
-
-void SurveyMapWriter::Write(const Survey& survey, MapKind kind) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(RenderSurveyMap(survey, kind))) Fail(writer.errorString());
-    try {
-        out_->Write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
-        out_->Commit();
-    } catch (const FileError& error) {
-        Fail(QString::fromUtf8(error.what()));
-    }
-}
-
 void SaveSurveyCsv(const QString& file, const Survey& survey) { SurveyCsvWriter(file).Finish(survey); }
-
-void SaveSurveyMap(const QString& file, const Survey& survey, MapKind kind) {
-    SurveyMapWriter(file).Write(survey, kind);
-}
 
 }  // namespace korvel

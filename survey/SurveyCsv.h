@@ -69,29 +69,9 @@ private:
     std::string pending_;
 };
 
-// The map as PNG, into an output made when the writer is, as for the CSV.
-// Throws Error "Cannot save map to '<file>': <reason>".
-class SurveyMapWriter {
-public:
-    explicit SurveyMapWriter(const QString& file);
-    ~SurveyMapWriter();
-    void Write(const Survey& survey, MapKind kind = MapKind::Converged);
-
-private:
-    [[noreturn]] void Fail(const QString& reason) const;
-
-    QString file_;
-    std::unique_ptr<SafeFileWriter> out_;
-};
-
 // Written as a configuration is saved (see WriteOutputFile), so a failed
 // write leaves the old file as it was. "-" is standard output. Throws
 // Error "Cannot save survey to '<file>': <reason>".
 void SaveSurveyCsv(const QString& file, const Survey& survey);
-
-// The map (RenderSurveyMap) as PNG, made whole in memory and then written
-// like the CSV; a file name is needed ("-" is none). Throws Error
-// "Cannot save map to '<file>': <reason>".
-void SaveSurveyMap(const QString& file, const Survey& survey, MapKind kind = MapKind::Converged);
 
 }  // namespace korvel

@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "survey/SurveyMap.h"
+#include "surveymap/SurveyMap.h"
 
 namespace korvel {
 

@@ -12,7 +12,7 @@
 
 #include "survey/CellSummary.h"
 #include "survey/SurveyMapData.h"
-#include "survey/SurveyMapLayout.h"
+#include "surveymap/SurveyMapLayout.h"
 
 namespace korvel {
 

@@ -19,7 +19,7 @@
 #include "survey/CellSummary.h"
 #include "survey/SurveyAxis.h"
 #include "survey/SurveyMapData.h"
-#include "survey/SurveyMapLayout.h"
+#include "surveymap/SurveyMapLayout.h"
 #include "ui/Hook.h"
 #include "ui/SurveyMapView.h"
 #include "ui/ToolWindowBase.h"

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "survey/Grid.h"
-#include "survey/SurveyMap.h"
+#include "surveymap/SurveyMap.h"
 
 namespace korvel {
 namespace {

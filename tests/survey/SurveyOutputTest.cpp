@@ -14,7 +14,7 @@
 #include "engine/Errors.h"
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
-#include "survey/SurveyMap.h"
+#include "surveymap/SurveyMap.h"
 
 namespace korvel {
 namespace {

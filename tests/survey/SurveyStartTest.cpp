@@ -13,7 +13,7 @@
 #include "survey/Grid.h"
 #include "survey/Survey.h"
 #include "survey/SurveyCsv.h"
-#include "survey/SurveyMap.h"
+#include "surveymap/SurveyMap.h"
 #include "survey/SurveyRequest.h"
 #include "tests/survey/DirectRun.h"
 

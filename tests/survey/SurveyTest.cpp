@@ -3,10 +3,13 @@
 // count, a cancel keeps what finished, and a run that raises is a result.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <QSignalSpy>
 #include <QTest>
 
 #include "engine/Errors.h"
+#include "engine/FloatEnvironment.h"
 #include "engine/TruthTables.h"
 #include "survey/CellSummary.h"
 #include "survey/Grid.h"
@@ -181,6 +184,40 @@ TEST(Survey, ARunThatRaisesIsARowAndLeavesItsNeighboursAlone) {
         }
     }
 }
+
+// ---------------------------------------------------------------- the floating-point environment
+
+// A program that started the survey from a thread whose x87 unit rounds to
+// 24 bits, with flush-to-zero and denormals-are-zero on (what a library may
+// leave behind): the survey's threads inherit it, and each sets the exact one
+// for its work, so every row is the row of a survey started rightly, in the
+// scalar engine and in lanes alike.
+#if defined(__x86_64__) || defined(__i386__)
+TEST(Survey, ThreadsStartedInAWrongFloatEnvironmentTrainInTheExactOne) {
+    for (const SurveyEngine engine : {SurveyEngine::Scalar, SurveyEngine::Lanes}) {
+        SurveySettings settings;
+        settings.Engine = engine;
+        settings.Y.Values = {0.5f, 1.7f};
+        settings.X.Values = {0.0f, 0.9f};
+        settings.SeedCount = 2;
+        Survey right(settings, 2);
+        Finished(right);
+        std::vector<std::string> wrongRows;
+        std::thread starter([&] {
+            const FloatControl exact = ReadFloatControl();
+            WriteFloatControl({exact.sse | 0x8040u, static_cast<unsigned short>(exact.x87 & ~0x0300u)});
+            Survey wrong(settings, 2);
+            wrong.Start();
+            wrong.Wait();
+            WriteFloatControl(exact);
+            for (std::size_t i = 0; i < wrong.RunCount(); ++i) wrongRows.push_back(SurveyCsvRow(wrong.Result(i)));
+        });
+        starter.join();
+        ASSERT_EQ(wrongRows.size(), right.RunCount());
+        for (std::size_t i = 0; i < right.RunCount(); ++i) EXPECT_EQ(wrongRows[i], SurveyCsvRow(right.Result(i))) << i;
+    }
+}
+#endif
 
 // ---------------------------------------------------------------- cancel, progress, signals
 

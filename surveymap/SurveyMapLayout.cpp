@@ -1,4 +1,4 @@
-#include "survey/SurveyMapLayout.h"
+#include "surveymap/SurveyMapLayout.h"
 
 #include <QFontMetrics>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <functional>
 
-#include "survey/MapScales.h"
+#include "surveymap/MapScales.h"
 #include "text/NumberText.h"
 
 namespace korvel {

@@ -1,4 +1,4 @@
-#include "survey/MapScales.h"
+#include "surveymap/MapScales.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "survey/SurveyMap.h"
+#include "surveymap/SurveyMap.h"
 
 #include <QPainter>
 #include <QRegion>

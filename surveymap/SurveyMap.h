@@ -9,10 +9,10 @@ class QPainter;
 #include <span>
 #include <utility>
 
-#include "survey/MapScales.h"
+#include "surveymap/MapScales.h"
 #include "survey/Survey.h"
 #include "survey/SurveyMapData.h"
-#include "survey/SurveyMapLayout.h"
+#include "surveymap/SurveyMapLayout.h"
 
 namespace korvel {
 
