@@ -7,6 +7,8 @@
 #include "engine/NetworkFields.h"
 #include "engine/StateBefore.h"
 #include "engine/Topology.h"
+#include "engine/TraceRecorder.h"
+#include "engine/Training.h"
 
 // The textbook's step is written out beside the engine rather than made a
 // mode of it: the engine's routines stay the one code that trains, and this
@@ -26,21 +28,139 @@ float Store(TextbookBackPropValues& out, Wide wide) {
     return stored;
 }
 
-// A node's three links, from the state before the step and the node's δ.
-// The weight takes the listing's sum, so that the weights differ only where
-// the δ did; the change kept is the whole Δw, rounded once to be kept.
+// A node's three links, from the state before the step and the node's δ:
+// the values of the textbook's own chain, and beside them η·δ·x, which is
+// Korvel's delta line worked with the textbook's δ.
 void ChangeLinks(const NetworkState& before, int first, float error, TextbookBackPropValues& out) {
     for (int i = first; i < first + 3; ++i) {
         const TopologyLink& l = kLinks[i];
         TextbookLink& link = out.links[i];
-        link.delta = Store(out, (Wide)before.LearningRate * error * (before.*l.source));
-        const Wide momentumShare = (Wide)(before.*l.oldDelta) * before.Momentum;
-        link.weight = Store(out, momentumShare + link.delta + (before.*l.weight));
-        link.change = Store(out, link.delta + momentumShare);  // Δw = η·δ·x + α·Δw_prev
+        const Wide fresh = (Wide)before.LearningRate * error * (before.*l.source);
+        link.delta = Store(out, fresh);
+        // Δw(t) = η·δ·x + α·Δw(t−1) and w + Δw(t), as the chain's lines store
+        // them: the change is made first, since the weight adds it.
+        const float change = Store(out, fresh + (Wide)before.Momentum * (before.*l.oldDelta));
+        link.weight = Store(out, (Wide)(before.*l.weight) + change);
+        link.change = change;
     }
 }
 
 }  // namespace
+
+namespace {
+
+// The chain's lines. The error terms come first, as a course works them:
+// all three before any weight moves, so each reads the old weights. They
+// are one part of a form ("Error terms"), each of its own node.
+constexpr TraceStep kChainOutError{"OutError",
+                                   "Error terms",
+                                   "",
+                                   TraceKind::ErrorTerm,
+                                   "(ExpectedOutput − Output5) × Output5 × (1 − Output5)",
+                                   {"ExpectedOutput", "Output5"},
+                                   "",
+                                   StepId::ErrorTerm,
+                                   5};
+#define KORVEL_CHAIN_HIDDEN(name, node, O, W)                                                                       \
+    TraceStep {                                                                                                     \
+        name, "Error terms", "", TraceKind::ErrorTerm, #O " × (1 − " #O ") × OutError × " #W, {#O, "OutError", #W}, \
+            #W " as it was before the step", StepId::ErrorTerm, node                                                \
+    }
+constexpr TraceStep kChainErrorTop = KORVEL_CHAIN_HIDDEN("ErrorTop", 3, Output3, Weight5);
+constexpr TraceStep kChainErrorBot = KORVEL_CHAIN_HIDDEN("ErrorBot", 4, Output4, Weight6);
+#undef KORVEL_CHAIN_HIDDEN
+
+struct ChainLinkSteps {
+    TraceStep change, weight, kept;
+};
+// A link's three lines: the whole change, the weight, and the change kept
+// for the next step's momentum (a copy).
+#define KORVEL_CHAIN_LINK(node, W, OD, error, source)                                                        \
+    ChainLinkSteps {                                                                                         \
+        {"delta",                                                                                            \
+         "Node " #node,                                                                                      \
+         #W,                                                                                                 \
+         TraceKind::Delta,                                                                                   \
+         "LearningRate × " error " × " #source " + Momentum × " #OD,                                         \
+         {"LearningRate", error, #source, "Momentum", #OD},                                                  \
+         "",                                                                                                 \
+         StepId::Delta,                                                                                      \
+         node,                                                                                               \
+         LinkNamed(#W)},                                                                                     \
+            {#W,          "Node " #node, #W, TraceKind::WeightChange, #W " + delta", {#W, "delta"}, "",       \
+             StepId::Weight, node,       LinkNamed(#W)},                                                     \
+        {                                                                                                    \
+            #OD, "Node " #node, #W, TraceKind::OldDelta, "delta", {"delta"}, "kept whole, momentum share and all", \
+                StepId::OldDelta, node, LinkNamed(#W)                                                        \
+        }                                                                                                    \
+    }
+// In the order of kLinks.
+constexpr ChainLinkSteps kChainLinks[9] = {
+    KORVEL_CHAIN_LINK(5, Weight5, OldDelta5, "OutError", Output3),
+    KORVEL_CHAIN_LINK(5, Weight6, OldDelta6, "OutError", Output4),
+    KORVEL_CHAIN_LINK(5, BiasWeight5, OldDeltaBW5, "OutError", BiasInput),
+    KORVEL_CHAIN_LINK(3, Weight1, OldDelta1, "ErrorTop", Input1),
+    KORVEL_CHAIN_LINK(3, Weight2, OldDelta2, "ErrorTop", Input2),
+    KORVEL_CHAIN_LINK(3, BiasWeight3, OldDeltaBW3, "ErrorTop", BiasInput),
+    KORVEL_CHAIN_LINK(4, Weight3, OldDelta3, "ErrorBot", Input1),
+    KORVEL_CHAIN_LINK(4, Weight4, OldDelta4, "ErrorBot", Input2),
+    KORVEL_CHAIN_LINK(4, BiasWeight4, OldDeltaBW4, "ErrorBot", BiasInput),
+};
+#undef KORVEL_CHAIN_LINK
+
+}  // namespace
+
+void TextbookBackProp(NetworkState& net, Trace& trace) {
+    TraceRecorder record(trace);
+    // output node error term, from the outputs of the forward pass
+    net.OutError = record.Store(kChainOutError, ((Wide)net.ExpectedOutput - net.Output5) * Slope(net.Output5),
+                                net.ExpectedOutput, net.Output5);
+    const float d5 = net.OutError;
+    // hidden error terms, back through the output weights as they still are
+    const float d3 = record.Store(kChainErrorTop, Slope(net.Output3) * d5 * net.Weight5, net.Output3, d5, net.Weight5);
+    const float d4 = record.Store(kChainErrorBot, Slope(net.Output4) * d5 * net.Weight6, net.Output4, d5, net.Weight6);
+    const float errors[3] = {d5, d3, d4};
+    for (int i = 0; i < 9; ++i) {
+        const TopologyLink& l = kLinks[i];
+        const ChainLinkSteps& steps = kChainLinks[i];
+        const float error = errors[i / 3];
+        const float x = net.*l.source;
+        const float previous = net.*l.oldDelta;
+        // Δw(t) = η·δ·x + α·Δw(t−1), wide, one store
+        const float change =
+            record.Store(steps.change, (Wide)net.LearningRate * error * x + (Wide)net.Momentum * previous,
+                         net.LearningRate, error, x, net.Momentum, previous);
+        const float old = net.*l.weight;
+        net.*l.weight = record.Store(steps.weight, (Wide)old + change, old, change);
+        net.*l.oldDelta = record.Assign(steps.kept, change, change);
+    }
+}
+
+bool IsTextbookStep(const TraceStep& step) {
+    if (&step == &kChainOutError || &step == &kChainErrorTop || &step == &kChainErrorBot) return true;
+    for (const ChainLinkSteps& l : kChainLinks) {
+        if (&step == &l.change || &step == &l.weight || &step == &l.kept) return true;
+    }
+    return false;
+}
+
+bool IsStepCommand(NetworkCommand command) {
+    for (const NetworkCommandRow& row : StepCommands()) {
+        if (row.value == command) return true;
+    }
+    return false;
+}
+
+void WorkCommand(StepRule rule, NetworkCommand command, NetworkState& net, Trace& trace) {
+    if (!IsStepCommand(command)) throw ERangeError();  // a walk of the set needs the set
+    if (rule == StepRule::Korvel) {
+        CommandRow(command).run(net, nullptr, trace);
+        return;
+    }
+    if (command != NetworkCommand::BackProp) FeedForward(net, trace);
+    if (command == NetworkCommand::Cycle) CycleErrorPoint(net, trace);
+    if (command != NetworkCommand::Forward) TextbookBackProp(net, trace);
+}
 
 TextbookBackPropValues TextbookBackProp(const NetworkState& before) {
     TextbookBackPropValues out;
@@ -108,9 +228,10 @@ int TextbookPosition(const TraceStep& step) {
         return -1;
     };
     if (step.id == StepId::ErrorTerm) return firstOf(step.node);
+    // The chain stores a link's change before the weight that adds it.
     const int offset = step.id == StepId::Delta      ? 0
-                       : step.id == StepId::Weight   ? 1
-                       : step.id == StepId::OldDelta ? 2
+                       : step.id == StepId::OldDelta ? 1
+                       : step.id == StepId::Weight   ? 2
                                                      : -1;
     if (offset < 0 || step.linkIndex >= kLinkCount) return -1;
     const int i = static_cast<int>(step.linkIndex);
@@ -125,7 +246,7 @@ std::optional<float> ValueAt(const TextbookBackPropValues& values, int position)
     const int node = position / 10;
     const int within = position % 10 - 1;
     const TextbookLink& link = values.links[node * 3 + within / 3];
-    return within % 3 == 0 ? link.delta : within % 3 == 1 ? link.weight : link.change;
+    return within % 3 == 0 ? link.delta : within % 3 == 1 ? link.change : link.weight;
 }
 
 // The textbook's values of one BackProp's entries, from `begin`; returns the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Network.h"
+#include "engine/NetworkCommands.h"
 #include "engine/Trace.h"
 
 namespace korvel {
@@ -15,27 +16,28 @@ namespace korvel {
 // is not its rule, worked from the same state as Korvel's step, in the same
 // precision (wide intermediates, single stores). Four places differ:
 //  1. δ₃ and δ₄ take Weight5 and Weight6 before their change, not after it;
-//  2. the change kept for momentum is the whole Δw = η·δ·x + α·Δw_prev, not
+//  2. the change kept for momentum is the whole Δw = η·δ·x + α·Δw(t−1), not
 //     η·δ·x alone, so momentum reaches back over every earlier step;
 //  3. the derivative is o(1 − o) of the stored output, not σ′ at the net
 //     input with the sigmoid recomputed;
 //  4. the error is E = ½(t − o)², not (t − o)².
-// Everything else (the forward pass, η·δ·x, the weight's sum) is the same
-// rule, so the textbook value there differs only where a δ before it did.
+// Everything else (the forward pass, η·δ·x) is the same rule, so the
+// textbook value there differs only where a δ before it did.
 
 // One link's three stores, in BackProp's order of them.
 struct TextbookLink {
     std::string_view name;  // the listing's name of the weight: "Weight5"
     float delta = 0.0f;     // η·δ·x
-    float weight = 0.0f;    // w + α·Δw_prev + η·δ·x, the listing's sum
-    float change = 0.0f;    // Δw = η·δ·x + α·Δw_prev, kept for the next step
+    float weight = 0.0f;    // w + Δw, the change as stored
+    float change = 0.0f;    // Δw = η·δ·x + α·Δw(t−1), kept for the next step
 };
 
 // One back-propagation step by the textbook's rule. The links are in
 // BackProp's order: Weight5, Weight6, BiasWeight5, Weight1, Weight2,
 // BiasWeight3, Weight3, Weight4, BiasWeight4. A store that raises ends the
-// step: `stores` counts the values made before it (δ₅ is 1, each link 3,
-// each hidden δ 1, in BackProp's order) and `error` is its message.
+// step: `stores` counts the values made before it (δ₅ is 1, each link 3 in
+// the order η·δ·x, Δw, w, each hidden δ 1, in BackProp's order) and `error`
+// is its message.
 struct TextbookBackPropValues {
     float OutError = 0.0f;  // δ₅
     float ErrorTop = 0.0f;  // δ₃
@@ -47,6 +49,30 @@ struct TextbookBackPropValues {
 constexpr int kTextbookBackPropStores = 30;
 
 TextbookBackPropValues TextbookBackProp(const NetworkState& before);
+
+// Which rule a step is worked by: the program's own, or the course's.
+enum class StepRule { Korvel, Textbook };
+
+// The textbook's back-propagation as a chain of its own, on the record: each
+// line is worked from the chain's earlier lines (or the record before the
+// step), wide, and stored as a single, and the trace gets one entry a line.
+//   δ₅ = (t − o)·o(1 − o);  δ₃ = h₃(1 − h₃)·δ₅·w₅₃;  δ₄ = h₄(1 − h₄)·δ₅·w₅₄,
+//     all three before any weight moves, so every δ takes the old weights;
+//   then for each link, node 5's first: Δw(t) = η·δ·x + α·Δw(t−1);
+//     w ← w + Δw(t); and the record's OldDelta keeps Δw(t).
+// It writes what BackProp writes (OutError, the weights, the OldDelta
+// fields), nothing else; a store that raises ends it as BackProp's does.
+void TextbookBackProp(NetworkState& net, Trace& trace);
+// Whether a step is one of that chain's lines.
+bool IsTextbookStep(const TraceStep& step);
+
+// Whether a command is one step of one row (Forward, BackProp or Cycle),
+// which a rule can be worked by.
+bool IsStepCommand(NetworkCommand command);
+// Forward, BackProp or Cycle worked on the record by a rule, with its
+// trace. The forward pass and the error graph's point are the program's
+// under both rules; only back-propagation differs.
+void WorkCommand(StepRule rule, NetworkCommand command, NetworkState& net, Trace& trace);
 
 // E = ½(t − o)², and the training sum of E over the samples so far, whose
 // Korvel counterpart sums (t − o)²: the textbook's sum is half of it.

@@ -236,6 +236,11 @@ int CycleErrorPoint(const NetworkState& net) {
     return CycleErrorPointSteps(net, none);
 }
 
+int CycleErrorPoint(const NetworkState& net, Trace& trace) {
+    TraceRecorder recorder(trace);
+    return CycleErrorPointSteps(net, recorder);
+}
+
 void Cycle(NetworkState& net, const std::function<void(int errorPoint)>& listener) {
     NoTrace none;
     CycleSteps(net, listener, none);

@@ -65,6 +65,8 @@ void TrainXor(NetworkState& net, Random& random, TrainingListener& listener);
 // The same commands, appending what they store to the trace; a training run
 // keeps its last sample only (the sample that raised, after an error).
 void Cycle(NetworkState& net, const std::function<void(int errorPoint)>& listener, Trace& trace);
+// The point with the three stores that make it in the trace.
+int CycleErrorPoint(const NetworkState& net, Trace& trace);
 void TrainXor(NetworkState& net, Random& random, TrainingListener& listener, Trace& trace);
 // The training run over any training set of 1 to kMaxTrainingRows rows: each
 // sample's row is Next15() modulo the number of rows, everything else is the

@@ -23,6 +23,7 @@
 #include "engine/NetworkCommands.h"
 #include "engine/NetworkFields.h"
 #include "engine/Trace.h"
+#include "engine/Training.h"
 #include "lab/CommandLine.h"
 #include "lab/OffscreenApplication.h"
 #include "lab/Subcommands.h"
@@ -76,10 +77,29 @@ std::set<BlankGroup> ReadGroups(const std::string& text) {
     return groups;
 }
 
+// Which row of the XOR set a sheet works.
+struct RowChoice {
+    enum class Kind { Record, Random, Each, Fixed } kind = Kind::Record;
+    int row = 0;
+};
+
+RowChoice ReadRow(const std::string& text) {
+    if (text == "random") return {RowChoice::Kind::Random, 0};
+    if (text == "each") return {RowChoice::Kind::Each, 0};
+    int row = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), row);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || row < 0 ||
+        row >= static_cast<int>(XorPatterns.size())) {
+        throw UsageError("--row '" + text + "' is not a row of the XOR set (0 to 3), random or each");
+    }
+    return {RowChoice::Kind::Fixed, row};
+}
+
 struct Options {
     NetworkState start;
     std::vector<std::string> sets;  // applied again over each drawn start
     std::optional<std::uint32_t> seed;
+    RowChoice row;
     int count = 1;
     NetworkCommand command = kDefaultCommand;
     WorksheetChoices choices;
@@ -95,6 +115,7 @@ Options ReadOptions(const Arguments& arguments) {
     options.choices.notation = WordArgument(arguments, "notation", NotationWords());
     if (!arguments.IsSet("format")) throw UsageError("--format is missing: " + JoinedWords(WorksheetFormatWords()));
     options.format = WordArgument(arguments, "format", WorksheetFormatWords());
+    if (arguments.IsSet("rule")) options.choices.rule = WordArgument(arguments, "rule", RuleWords());
     if (!arguments.IsSet("output")) throw UsageError("--output is missing: the file the sheets are written to");
     // "-" is standard output, as it is for the survey's CSV, so a sheet can go
     // down a pipe; the writer writes through the stream's own descriptor.
@@ -113,6 +134,15 @@ Options ReadOptions(const Arguments& arguments) {
             throw UsageError("--random-start with --count goes past the last seed, 4294967295");
         }
     }
+    // A class set draws its rows unless told otherwise; a single sheet
+    // works the record's own row.
+    if (options.seed) options.row.kind = RowChoice::Kind::Random;
+    if (arguments.IsSet("row")) {
+        options.row = ReadRow(arguments.Value("row"));
+        if (options.row.kind == RowChoice::Kind::Random && !options.seed) {
+            throw UsageError("--row random needs --random-start: the row is drawn from the sheet's generator");
+        }
+    }
     if (arguments.IsSet("config")) {
         try {
             LoadConfigurationFile(arguments.Value("config"), options.start);
@@ -125,9 +155,11 @@ Options ReadOptions(const Arguments& arguments) {
     // A sheet with no blank is its own key: a choice of groups that the
     // command stores nothing of is a mistake, said before anything is made.
     const WorksheetPage probe = MakeWorksheetPage(NetworkState(), options.command, std::nullopt);
-    const auto& entries = probe.trace.Entries();
-    if (std::none_of(entries.begin(), entries.end(),
-                     [&](const TraceEntry& entry) { return IsBlankEntry(entry, options.choices.groups); })) {
+    bool anyBlank = false;
+    for (std::size_t i = 0; i < probe.trace.Entries().size(); ++i) {
+        anyBlank = anyBlank || IsBlankEntry(probe.trace, i, options.choices.groups);
+    }
+    if (!anyBlank) {
         throw UsageError("--blank " + arguments.Value("blank") + ": --command " +
                          std::string(CommandWord(options.command)) +
                          " stores none of it, so the sheet would have no blank");
@@ -149,11 +181,18 @@ std::unique_ptr<SafeFileWriter> OpenOutput(const std::string& name) {
     }
 }
 
-// Everything that can fail (a full disk, a file size limit) fails here,
-// while both targets are as they were.
-void Prepare(SafeFileWriter& out, const std::string& name, const std::string& bytes) {
+void Write(SafeFileWriter& out, const std::string& name, std::string_view bytes) {
     try {
         out.Write(bytes);
+    } catch (const FileError& error) {
+        throw Error("Cannot save worksheet to '" + name + "': " + error.what());
+    }
+}
+
+// Everything that can fail (a full disk, a file size limit) fails here,
+// while both targets are as they were.
+void Prepare(SafeFileWriter& out, const std::string& name) {
+    try {
         out.Prepare();
     } catch (const FileError& error) {
         throw Error("Cannot save worksheet to '" + name + "': " + error.what());
@@ -181,42 +220,50 @@ std::string KeptWeights(const std::vector<std::string>& sets) {
     return kept;
 }
 
-// The sheets the options ask for, each worked from its start; a sheet whose
-// command raised stops at the failing store and keeps its error.
-std::vector<WorksheetPage> MakePages(const Options& options) {
-    std::vector<WorksheetPage> pages;
-    for (int i = 0; i < options.count; ++i) {
-        const std::optional<std::uint32_t> seed =
-            options.seed ? std::optional<std::uint32_t>(*options.seed + static_cast<std::uint32_t>(i)) : std::nullopt;
-        NetworkState start = seed ? RandomStart(options.start, *seed) : options.start;
-        // A weight given with --set is kept on every sheet; --random-start draws the others.
-        if (seed) {
-            for (const std::string& assignment : options.sets) ApplyNetworkSet(assignment, start);
-        }
-        pages.push_back(MakeWorksheetPage(start, options.command, seed));
+// The sheet of index i, worked from its start; a sheet whose command raised
+// stops at the failing store and keeps its error, and says so.
+WorksheetPage MakePage(const Options& options, int i, bool& failed) {
+    const std::optional<std::uint32_t> seed =
+        options.seed ? std::optional<std::uint32_t>(*options.seed + static_cast<std::uint32_t>(i)) : std::nullopt;
+    NetworkState start = options.start;
+    std::optional<int> row;
+    if (options.row.kind == RowChoice::Kind::Random) {
+        int drawn = 0;
+        start = RandomStartAndRow(options.start, *seed, drawn);
+        row = drawn;
+    } else if (seed) {
+        start = RandomStart(options.start, *seed);
     }
-    return pages;
+    // A weight given with --set is kept on every sheet; --random-start draws the others.
+    if (seed) {
+        for (const std::string& assignment : options.sets) ApplyNetworkSet(assignment, start);
+    }
+    if (options.row.kind == RowChoice::Kind::Each) row = i % static_cast<int>(XorPatterns.size());
+    if (options.row.kind == RowChoice::Kind::Fixed) row = options.row.row;
+    if (row) PutRow(start, *row);
+    WorksheetPage page =
+        MakeWorksheetPage(start, options.command, seed, ChainRule(SheetRule(options.choices), options.choices.notation));
+    page.row = row;
+    if (!page.error.empty()) {
+        failed = true;
+        PrintMessage(&WorksheetCommandLine(), StoppedText("sheet " + std::to_string(i + 1), page.error));
+    }
+    return page;
 }
 
-// Says which sheets stopped, then writes the sheets and their key; as for
-// trace, a sheet whose command raised is no command that ran.
-int PrintPages(const Options& options, const std::vector<WorksheetPage>& pages, SafeFileWriter& sheets,
-               SafeFileWriter* key) {
+// Writes the sheets and their key sheet by sheet, so that the memory does
+// not grow with the count; as for trace, a sheet whose command raised is no
+// command that ran.
+int PrintPages(const Options& options, SafeFileWriter& sheets, SafeFileWriter* key) {
     bool failed = false;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        if (pages[i].error.empty()) continue;
-        failed = true;
-        PrintMessage(&WorksheetCommandLine(), StoppedText("sheet " + std::to_string(i + 1), pages[i].error));
-    }
-    WorksheetChoices choices = options.choices;
-    choices.key = false;
+    const PageMaker make = [&](int i) { return MakePage(options, i, failed); };
+    const ByteSink toSheets = [&](std::string_view bytes) { Write(sheets, options.output, bytes); };
+    const ByteSink toKey = [&](std::string_view bytes) { Write(*key, options.answers, bytes); };
+    WriteWorksheets(options.count, make, options.choices, options.format, toSheets, key != nullptr ? &toKey : nullptr);
     // The sheets and their key are saved together, both or neither: new
     // sheets beside an old key would not match it.
-    Prepare(sheets, options.output, WorksheetBytes(pages, choices, options.format));
-    if (key != nullptr) {
-        choices.key = true;
-        Prepare(*key, options.answers, WorksheetBytes(pages, choices, options.format));
-    }
+    Prepare(sheets, options.output);
+    if (key != nullptr) Prepare(*key, options.answers);
     Commit(sheets, options.output);
     if (key != nullptr) Commit(*key, options.answers);
     return failed ? kExitFailed : kExitDone;
@@ -234,7 +281,7 @@ int WorksheetWith(const Arguments& arguments) {
     // cannot be is known at once.
     std::unique_ptr<SafeFileWriter> sheets = OpenOutput(options.output);
     std::unique_ptr<SafeFileWriter> key = options.answers.empty() ? nullptr : OpenOutput(options.answers);
-    return PrintPages(options, MakePages(options), *sheets, key.get());
+    return PrintPages(options, *sheets, key.get());
 }
 
 }  // namespace
@@ -249,7 +296,9 @@ const Command& WorksheetCommandLine() {
         "filled in.\n"
         "With --random-start SEED and --count N it makes a class set: N sheets whose start weights are drawn as "
         "Randomize Weights draws them, from the seeds SEED to SEED+N-1, one sheet a page, each carrying its seed; "
-        "the key has the same pages in the same order.",
+        "the key has the same pages in the same order.\n"
+        "The top of each sheet names the rule it is worked by and where that rule differs from the other, and a "
+        "box defines the sigmoid, its derivative, the net input and the rule's update with momentum.",
         {
             {"config", "FILE", "Start from the configuration in FILE (.kvl)."},
             {"set", "NAME=VALUE",
@@ -270,7 +319,18 @@ const Command& WorksheetCommandLine() {
              "How the formulas are written: listing (default), the program's own names, or textbook, a course's "
              "symbols.",
              "listing"},
-            {"count", "N", "Make N sheets (1 to " + std::to_string(kMaxCount) + "), one a page; needs --random-start."},
+            {"rule", "RULE",
+             "Whose back-propagation the sheet and its key work: korvel, the program's own (the default with the "
+             "listing's names), textbook, a course's (the default with the textbook's symbols), or either, laid out "
+             "in the notation's own rule, with the other rule's value beside a key's value where they differ."},
+            {"row", "N|random|each",
+             "The row of the XOR set each sheet works, put into Input1, Input2 and ExpectedOutput after --set: N "
+             "(0 to 3), random (the default with --random-start: drawn from the sheet's own generator after its "
+             "weights, so the seed gives the whole sheet), or each (the rows in turn across a class set). Without "
+             "--random-start and --row, the sheet works the record's own inputs."},
+            {"count", "N",
+             "Make N sheets (1 to " + std::to_string(kMaxCount) + "); needs --random-start. A PDF sheet is one or two pages (a Cycle's are two). "
+             "The sheets are written one at a time, so the memory a class set takes does not grow with N."},
             {"format", "FORMAT",
              "Write pdf, html (one file, the drawing inlined) or md (Markdown, blanks of underscores, no drawing)."},
             {"output", "FILE", "Write the sheets to FILE (- for standard output)."},

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,13 +22,22 @@ std::string_view WorksheetSuffix(WorksheetFormat format);  // "pdf", "html", "md
 // without the computed nodes' values, which are the sheet's answers.
 std::string NetworkDrawingPng(const NetworkState& net);
 
-// The HTML printed through Qt's text layout to a PDF of A4 pages; a sheet's
-// heading that asks for a new page starts one. Needs a QGuiApplication (the
-// offscreen platform will do).
-std::string PdfFromHtml(const std::string& html, std::string_view title);
+// Where a file's bytes go as they are made.
+using ByteSink = std::function<void(std::string_view bytes)>;
+// The sheet of each index, made when its turn comes.
+using PageMaker = std::function<WorksheetPage(int index)>;
 
-// The whole file of the sheets or their key in a format; the drawings are
-// made here for the formats that show them.
+// Writes `count` sheets, and their key when `key` is given, sheet by sheet:
+// each page is made, written into both files and dropped before the next, so
+// what is held at once does not grow with the count. A PDF's sheet is laid
+// out on A4 in type of 10 pt and more, its blanks boxes 4 cm wide in rows
+// of 9 mm, a Cycle on two pages; the network is painted as vectors, once a
+// sheet, and played into the sheet and the key alike. Needs a
+// QGuiApplication (the offscreen platform will do).
+void WriteWorksheets(int count, const PageMaker& make, const WorksheetChoices& choices, WorksheetFormat format,
+                     const ByteSink& sheets, const ByteSink* key);
+
+// The whole file of the sheets or their key in a format.
 std::string WorksheetBytes(std::vector<WorksheetPage> pages, const WorksheetChoices& choices, WorksheetFormat format);
 
 }  // namespace korvel

@@ -91,7 +91,7 @@ std::string TextbookNote(const TraceEntry& e, std::optional<float> textbook, boo
         const std::string dw = "Δ" + std::string(l != nullptr ? l->symbol : "w");
         if (firstKept) {
             return "Korvel keeps η·δ·x alone, without the momentum share; the textbook keeps the whole " + dw +
-                   " = η·δ·x + α·Δw_prev, so its momentum reaches back over all the steps before" + gives;
+                   " = η·δ·x + α·Δw(t−1), so its momentum reaches back over all the steps before" + gives;
         }
         return "kept without the momentum share; the textbook keeps the whole " + dw + gives;
     }
@@ -131,6 +131,8 @@ std::string TextbookSymbol(const TraceStep& step, std::string_view name) {
     if (name == "DrvSigmoid(net)") return "σ′(net" + NodeSubscript(step) + ")";
     if (name == "delta") {
         const TopologyLink* l = LinkOf(step);
+        // The textbook's own chain stores the whole change on this line.
+        if (IsTextbookStep(step)) return l != nullptr ? "Δ" + std::string(l->symbol) : "Δw";
         return l != nullptr ? "η·" + std::string(DeltaSymbol(*l)) + "·" + std::string(SourceSymbol(*l)) : "η·δ·x";
     }
     for (const NameSymbol& n : kNames) {
@@ -142,7 +144,7 @@ std::string TextbookSymbol(const TraceStep& step, std::string_view name) {
     }
     for (const TopologyLink& l : kLinks) {
         if (l.name == name) return std::string(l.symbol);
-        if (l.oldDeltaName == name) return "Δ" + std::string(l.symbol) + "_prev";
+        if (l.oldDeltaName == name) return "Δ" + std::string(l.symbol) + "(t−1)";
     }
     return std::string(name);
 }
@@ -159,14 +161,14 @@ std::string StepSymbol(const TraceStep& step) {
             break;
         case StepId::ErrorTerm:
             if (node != nullptr) return std::string(node->errorSymbol);
-            break;
+            return TextbookSymbol(step, step.name);  // the textbook's error terms, of no one node
         case StepId::Delta:
             return TextbookSymbol(step, "delta");
         case StepId::Weight:
             if (link != nullptr) return std::string(link->symbol);
             break;
         case StepId::OldDelta:
-            if (link != nullptr) return "Δ" + std::string(link->symbol) + "_prev";
+            if (link != nullptr) return "Δ" + std::string(link->symbol) + "(t−1)";
             break;
         case StepId::SquaredError:
             return TextbookSymbol(step, "SquaredError");
@@ -192,6 +194,10 @@ std::string TextbookFormula(const TraceStep& step) {
     return Substituted(step, [&](std::string_view name) { return TextbookSymbol(step, name); });
 }
 
+std::string SubstituteOperands(const TraceStep& step, const std::function<std::string(std::string_view)>& text) {
+    return Substituted(step, text);
+}
+
 const std::vector<std::string>& TextbookPreamble() {
     static const std::vector<std::string> lines{
         "In a textbook's symbols, with the values Korvel stored. A note says where",
@@ -201,7 +207,7 @@ const std::vector<std::string>& TextbookPreamble() {
         "  δ₅ = (t − o)·o(1 − o)",
         "  δ₃ = h₃(1 − h₃)·δ₅·w₅₃,  δ₄ = h₄(1 − h₄)·δ₅·w₅₄,",
         "       with w₅₃ and w₅₄ before their change",
-        "  Δw = η·δ·x + α·Δw_prev,  w ← w + Δw",
+        "  Δw = η·δ·x + α·Δw(t−1),  w ← w + Δw",
     };
     return lines;
 }
@@ -237,6 +243,12 @@ std::vector<TraceWording> TraceWordings(const Trace& trace, TraceNotation notati
         w.formula = s.kind == TraceKind::Output ? w.plainFormula : Substituted(s, [&](std::string_view name) {
             return introduce(TextbookSymbol(s, name), name);
         });
+        if (IsTextbookStep(s)) {
+            // A line of the textbook's own chain: there is no other rule to compare with here.
+            w.note = std::string(s.note);
+            wordings.push_back(std::move(w));
+            continue;
+        }
         const bool differs = textbook[i] && (!e.error.empty() || !Same(*textbook[i], e.value));
         if (differs) w.textbookValue = textbook[i];
         w.note = TextbookNote(e, textbook[i], differs, s.id == StepId::OldDelta && !keptYet, separator);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,13 +21,17 @@ std::optional<TraceNotation> FindNotation(std::string_view name);
 
 // The textbook's symbol of a name as one step uses it, its own or one of its
 // operands': "OutError" → "δ₅", "sum" in Node 3 → "net₃", "delta" of Weight5
-// → "η·δ₅·h₃", "OldDelta5" → "Δw₅₃_prev". A name it does not know is kept.
+// → "η·δ₅·h₃", "OldDelta5" → "Δw₅₃(t−1)". A name it does not know is kept.
 std::string TextbookSymbol(const TraceStep& step, std::string_view name);
 // The textbook's symbol of what the step stores: "δ₅" for OutError.
 std::string StepSymbol(const TraceStep& step);
 // The step's formula with each operand's symbol for its name:
 // "σ′(net₅) × (t − o)".
 std::string TextbookFormula(const TraceStep& step);
+
+// The step's formula with each operand's name replaced by what `text` makes
+// of it, the longest name winning where one begins another.
+std::string SubstituteOperands(const TraceStep& step, const std::function<std::string(std::string_view)>& text);
 
 // The textbook's formulas, a line each, to stand above a textbook view.
 const std::vector<std::string>& TextbookPreamble();

@@ -73,146 +73,142 @@ std::string StopLine(const WorksheetPage& page) {
     return {};
 }
 
-// The blocks of a form: runs of lines of one node or part, in the order stored.
-template <class BlockFunction>
-void ForEachBlock(const std::vector<FormLine>& lines, BlockFunction block) {
-    std::size_t begin = 0;
-    while (begin < lines.size()) {
-        std::size_t end = begin + 1;
-        while (end < lines.size() && !lines[end].startsBlock) ++end;
-        block(lines.data() + begin, lines.data() + end);
-        begin = end;
-    }
-}
 
-void WriteGivenTable(std::ostream& out, const WorksheetPage& page, std::size_t perRow) {
-    out << "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n";
-    const std::vector<GivenValue> given = GivenValues(page);
-    for (std::size_t i = 0; i < given.size(); i += perRow) {
-        out << "<tr>";
-        for (std::size_t k = i; k < i + perRow; ++k) {
-            if (k < given.size()) {
-                out << "<td>" << Html(given[k].name) << "</td><td style=\"white-space: nowrap\">"
-                    << Html(Number(given[k].value)) << "</td>";
-            } else {
-                out << "<td></td><td></td>";
-            }
-        }
-        out << "</tr>\n";
-    }
-    out << "</table>\n";
-}
-
-// A run of the steps as a table: a row naming each part, then its stores.
-void WriteStepsTable(std::ostream& out, const FormLine* begin, const FormLine* end, bool key) {
-    out << "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n";
-    std::string block;
-    for (const FormLine* line = begin; line != end; ++line) {
-        if (line == begin || line->block != block) {
-            block = line->block;
-            out << "<tr><td colspan=\"3\" bgcolor=\"#eeeeee\"><b>" << Html(block) << "</b></td></tr>\n";
-        }
-        out << "<tr><td>" << Html(line->label) << "</td><td>" << Html(line->formula)
-            << "</td><td width=\"30%\" style=\"white-space: nowrap\">";
-        if (!line->blank) {
-            out << Html(line->value);
-        } else if (key) {
-            out << "<b>" << Html(line->value) << "</b>";
-        } else {
-            out << kWorksheetBlank;
-        }
-        out << "</td></tr>\n";
-    }
-    out << "</table>\n";
-}
-
-// Where the steps go on in a second column: the start of the part nearest
-// the middle, so that no part is cut in two.
-std::size_t ColumnBreak(const std::vector<FormLine>& lines) {
-    std::size_t best = lines.size();
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        if (!lines[i].startsBlock) continue;
-        const auto distance = [&](std::size_t at) {
-            return at > lines.size() / 2 ? at - lines.size() / 2 : lines.size() / 2 - at;
+// The definitions a sheet stands on, in its notation, with the update of
+// its rule.
+std::vector<std::string> Definitions(TraceNotation notation, StepRule rule) {
+    if (notation == TraceNotation::Textbook) {
+        std::vector<std::string> lines{
+            "σ(x) = 1 / (1 + e^(−x)), and σ′(x) = σ(x) · (1 − σ(x)), so σ′(net) = o · (1 − o)",
+            "net: a node's net input, its inputs times their weights, summed: net₃ = x₁·w₃₁ + x₂·w₃₂ + b·w₃b",
+            "δ₅ = (t − o) · σ′(net₅);  δ₃ = σ′(net₃) · δ₅ · w₅₃;  δ₄ = σ′(net₄) · δ₅ · w₅₄",
         };
-        if (best == lines.size() || distance(i) < distance(best)) best = i;
+        if (rule == StepRule::Textbook) {
+            lines.push_back("every δ takes the weights from before the step");
+            lines.push_back("Δw(t) = η · δ · x + α · Δw(t−1);  w ← w + Δw(t);  Δw(t) is kept for the next step");
+        } else {
+            lines.push_back("δ₃ and δ₄ take w₅₃ and w₅₄ as just changed; Korvel's σ′ is worked from net");
+            lines.push_back("w ← α · Δw(t−1) + η · δ · x + w;  only η · δ · x is kept for the next step");
+        }
+        return lines;
     }
-    return best;
+    std::vector<std::string> lines{
+        "sigmoid(x) = 1 / (1 + e^(−x)), and DrvSigmoid(x) = sigmoid(x) × (1 − sigmoid(x))",
+        "sum and net: a node's net input, its inputs times their weights, summed, BiasInput × its bias weight "
+        "among them",
+    };
+    if (rule == StepRule::Textbook) {
+        lines.push_back("OutError = (ExpectedOutput − Output5) × Output5 × (1 − Output5); ErrorTop and ErrorBot "
+                        "take Weight5 and Weight6 from before the step");
+        lines.push_back("delta = LearningRate × error term × input + Momentum × OldDelta;  Weight = Weight + delta;  "
+                        "OldDelta = delta");
+    } else {
+        lines.push_back("OutError = DrvSigmoid(net) × (ExpectedOutput − Output5); ErrorTop and ErrorBot take "
+                        "Weight5 and Weight6 as just changed");
+        lines.push_back("delta = LearningRate × error term × input;  Weight = OldDelta × Momentum + delta + Weight;  "
+                        "OldDelta = delta");
+    }
+    return lines;
+}
+
+std::string RowLine(const WorksheetPage& page) {
+    const auto n = [](float v) { return Number(v); };
+    const std::string values = "Input1 = " + n(page.start.Input1) + ", Input2 = " + n(page.start.Input2) +
+                               ", ExpectedOutput = " + n(page.start.ExpectedOutput);
+    return page.row ? "Row " + std::to_string(*page.row) + " of the XOR set: " + values + "." : values + ".";
 }
 
 void WriteHtmlPage(std::ostream& out, const WorksheetPage& page, const WorksheetChoices& choices, bool first) {
-    const std::vector<FormLine> lines = FormLines(page.trace, choices.groups, choices.notation, DecimalSeparator());
-    out << "<h1" << (first ? "" : " style=\"page-break-before: always\"") << ">"
-        << Html(WorksheetTitle(page, choices.key)) << "</h1>\n";
+    const SheetContent c = ContentOf(page, choices);
+    out << "<h1" << (first ? "" : " style=\"page-break-before: always\"") << ">" << Html(c.title) << "</h1>\n";
     out << "<p>Name: " << kWorksheetBlank << kWorksheetBlank << kWorksheetBlank << "&nbsp;&nbsp; "
-        << Html(SeedLine(page)) << "</p>\n";
-    // The drawing beside the values given, so that the steps keep the page's length.
+        << Html(c.startLine) << "</p>\n";
+    out << "<p>" << Html(c.ruleSentence) << "</p>\n";
+    out << "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\"><tr><td><b>"
+        << Html(c.definitionsTitle) << "</b>";
+    for (const std::string& d : c.definitions) out << "<br>\n" << Html(d);
+    out << "</td></tr></table>\n";
     out << "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>";
     if (!page.drawingPng.empty()) {
         out << "<td width=\"55%\"><img width=\"380\" alt=\"The network with its start values\" "
                "src=\"data:image/png;base64,"
             << Base64(page.drawingPng) << "\"></td>";
     }
-    out << "<td><h2>Given</h2>\n";
-    WriteGivenTable(out, page, page.drawingPng.empty() ? 4 : 2);
-    out << "</td></tr></table>\n";
-    out << "<h2>" << Html(std::string(CommandTitle(page.command))) << "</h2>\n";
-    out << "<p>"
-        << (choices.key ? "Every blank filled in with Korvel's value (in bold)."
-                        : "Fill in each blank. Work with Korvel's values above a blank, not with an "
-                          "earlier answer of yours: each blank is marked on its own.")
-        << "</p>\n";
-    const std::size_t split = ColumnBreak(lines);
-    out << "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr><td width=\"50%\">\n";
-    WriteStepsTable(out, lines.data(), lines.data() + split, choices.key);
-    out << "</td><td width=\"2%\"></td><td width=\"48%\">\n";
-    if (split < lines.size()) WriteStepsTable(out, lines.data() + split, lines.data() + lines.size(), choices.key);
-    out << "</td></tr></table>\n";
-    if (const std::string stop = StopLine(page); !stop.empty()) out << "<p><b>" << Html(stop) << "</b></p>\n";
+    out << "<td><h2>Given</h2>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n";
+    for (const SheetGiven& g : c.given) {
+        out << "<tr><td style=\"white-space: nowrap\">" << Html(g.name);
+        if (!g.listing.empty()) out << " <small>" << Html(g.listing) << "</small>";
+        out << "</td><td style=\"white-space: nowrap\">" << Html(g.value) << "</td></tr>\n";
+    }
+    out << "</table></td></tr></table>\n";
+    out << "<h2>" << Html(c.commandTitle) << "</h2>\n<p>" << Html(c.instruction) << "</p>\n";
+    out << "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\">\n";
+    std::string block;
+    for (const SheetLine& line : c.lines) {
+        if (line.block != block) {
+            block = line.block;
+            out << "<tr><td colspan=\"3\" bgcolor=\"#eeeeee\"><b>" << Html(block) << "</b></td></tr>\n";
+        }
+        out << "<tr><td style=\"white-space: nowrap\">" << Html(line.name) << "</td><td>" << Html(line.formula)
+            << "</td><td width=\"30%\" style=\"white-space: nowrap\">";
+        if (!line.blank) {
+            out << Html(line.value);
+        } else if (choices.key) {
+            out << "<b>" << Html(line.value) << "</b>";
+        } else {
+            out << kWorksheetBlank;
+        }
+        out << "</td></tr>\n";
+    }
+    out << "</table>\n";
+    if (!c.stop.empty()) out << "<p><b>" << Html(c.stop) << "</b></p>\n";
 }
 
 void WriteMarkdownPage(std::ostream& out, const WorksheetPage& page, const WorksheetChoices& choices) {
-    const std::vector<FormLine> lines = FormLines(page.trace, choices.groups, choices.notation, DecimalSeparator());
-    out << "# " << WorksheetTitle(page, choices.key) << "\n\n";
+    const SheetContent c = ContentOf(page, choices);
+    out << "# " << c.title << "\n\n";
     out << "Name: " << kWorksheetBlank << kWorksheetBlank << "\n\n";
-    out << SeedLine(page) << "\n\n";
+    out << c.startLine << "\n\n" << c.ruleSentence << "\n\n";
     out << "*The drawing of the network is left out here; the HTML and PDF sheets have it.*\n\n";
-    out << "## Given\n\n| value | |\n|---|---|\n";
-    for (const GivenValue& given : GivenValues(page)) {
-        out << "| " << MarkdownCell(given.name) << " | " << MarkdownCell(Number(given.value)) << " |\n";
+    out << "**" << c.definitionsTitle << "**\n\n";
+    for (const std::string& d : c.definitions) out << "- " << MarkdownCell(d) << "\n";
+    out << "\n## Given\n\n| value | |\n|---|---|\n";
+    for (const SheetGiven& g : c.given) {
+        out << "| " << MarkdownCell(g.name) << (g.listing.empty() ? "" : " (" + MarkdownCell(g.listing) + ")")
+            << " | " << MarkdownCell(g.value) << " |\n";
     }
-    out << "\n## " << CommandTitle(page.command) << "\n\n";
-    out << (choices.key ? "Every blank filled in with Korvel's value (in bold)."
-                        : "Fill in each blank. Work with Korvel's values above a blank, not with an earlier answer "
-                          "of yours: each blank is marked on its own.")
-        << "\n";
-    ForEachBlock(lines, [&](const FormLine* begin, const FormLine* end) {
-        out << "\n### " << begin->block << "\n\n| name | formula | value |\n|---|---|---|\n";
-        for (const FormLine* line = begin; line != end; ++line) {
-            out << "| " << MarkdownCell(line->label) << " | " << MarkdownCell(line->formula) << " | ";
-            if (!line->blank) {
-                out << MarkdownCell(line->value);
-            } else if (choices.key) {
-                out << "**" << MarkdownCell(line->value) << "**";
-            } else {
-                out << kWorksheetBlank;  // a run of underscores alone is no emphasis
-            }
-            out << " |\n";
+    out << "\n## " << c.commandTitle << "\n\n" << c.instruction << "\n";
+    std::string block;
+    for (const SheetLine& line : c.lines) {
+        if (line.block != block) {
+            block = line.block;
+            out << "\n### " << block << "\n\n| name | formula | value |\n|---|---|---|\n";
         }
-    });
-    if (const std::string stop = StopLine(page); !stop.empty()) out << "\n**" << stop << "**\n";
+        out << "| " << MarkdownCell(line.name) << " | " << MarkdownCell(line.formula) << " | ";
+        if (!line.blank) {
+            out << MarkdownCell(line.value);
+        } else if (choices.key) {
+            out << "**" << MarkdownCell(line.value) << "**";
+        } else {
+            out << kWorksheetBlank;  // a run of underscores alone is no emphasis
+        }
+        out << " |\n";
+    }
+    if (!c.stop.empty()) out << "\n**" << c.stop << "**\n";
 }
 
 }  // namespace
 
-WorksheetPage MakeWorksheetPage(const NetworkState& start, NetworkCommand command, std::optional<std::uint32_t> seed) {
+WorksheetPage MakeWorksheetPage(const NetworkState& start, NetworkCommand command, std::optional<std::uint32_t> seed,
+                                StepRule rule) {
     WorksheetPage page;
     page.command = command;
     page.start = start;
     page.seed = seed;
+    page.rule = rule;
     NetworkState net = start;
     try {
-        CommandRow(command).run(net, nullptr, page.trace);
+        WorkCommand(rule, command, net, page.trace);
     } catch (const Error& error) {
         page.error = error.what();
     }
@@ -235,6 +231,72 @@ NetworkState RandomStart(const NetworkState& base, std::uint32_t seed) {
     return net;
 }
 
+NetworkState RandomStartAndRow(const NetworkState& base, std::uint32_t seed, int& row) {
+    NetworkState net = base;
+    Random random;
+    random.Seed(seed);
+    RandomizeWeights(net, random, static_cast<std::time_t>(seed));
+    row = static_cast<int>(random.Next15() % XorPatterns.size());
+    PutRow(net, row);
+    return net;
+}
+
+void PutRow(NetworkState& net, int row) {
+    const XorPattern& p = XorPatterns.at(static_cast<std::size_t>(row));
+    net.Input1 = p.Input1;
+    net.Input2 = p.Input2;
+    net.ExpectedOutput = p.ExpectedOutput;
+}
+
+std::string WorksheetInstruction(bool key) {
+    return key ? "Every blank filled in with the value of the rule above (in bold)."
+               : "Fill in each blank. Work from the values given and from your own earlier answers: a slip is "
+                 "marked once, and a later value worked rightly from your own answer counts as right.";
+}
+
+Rule SheetRule(const WorksheetChoices& choices) { return choices.rule.value_or(DefaultRule(choices.notation)); }
+
+SheetContent ContentOf(const WorksheetPage& page, const WorksheetChoices& choices) {
+    SheetContent c;
+    const Rule rule = SheetRule(choices);
+    const bool symbols = choices.notation == TraceNotation::Textbook;
+    c.title = WorksheetTitle(page, choices.key);
+    c.startLine = SeedLine(page) + " " + RowLine(page);
+    c.ruleSentence = RuleSentence(rule, choices.notation);
+    c.definitionsTitle = symbols ? "Definitions (t is the expected output, η the learning rate, α the momentum)"
+                                 : "Definitions";
+    c.definitions = Definitions(choices.notation, page.rule);
+    c.commandTitle = std::string(CommandTitle(page.command));
+    c.instruction = WorksheetInstruction(choices.key);
+    // A given is a value of the record, whose symbol is no step's own.
+    static constexpr TraceStep kRecord{};
+    for (const GivenValue& g : GivenValues(page)) {
+        SheetGiven given{g.name, "", Number(g.value)};
+        if (symbols) {
+            given.name = TextbookSymbol(kRecord, g.name);
+            if (given.name != g.name) given.listing = g.name;
+        }
+        c.given.push_back(std::move(given));
+    }
+    // A key for either rule gives the other rule's value too, where it differs.
+    std::vector<std::optional<float>> other;
+    if (choices.key && rule == Rule::Either) {
+        other = OtherRuleValues(page.trace, page.rule, ExerciseStep{page.command, page.start, rule});
+    }
+    const std::string otherName = page.rule == StepRule::Korvel ? "textbook's " : "Korvel's ";
+    for (const FormLine& line : FormLines(page.trace, choices.groups, choices.notation, DecimalSeparator())) {
+        const TraceEntry& e = page.trace.Entries()[line.entry];
+        const std::string formula = symbols ? TextbookFormula(*e.step) : std::string(e.step->formula);
+        std::string value = choices.key ? line.copiedValue : line.value;
+        if (line.blank && line.entry < other.size() && other[line.entry] && *other[line.entry] != e.value) {
+            value += " (" + otherName + Number(*other[line.entry]) + ")";
+        }
+        c.lines.push_back({line.block, line.name, formula, value, line.blank, line.copy});
+    }
+    c.stop = StopLine(page);
+    return c;
+}
+
 std::vector<GivenValue> GivenValues(const WorksheetPage& page) {
     std::vector<GivenValue> given;
     const auto listed = [&](std::string_view name) {
@@ -254,25 +316,38 @@ std::string WorksheetTitle(const WorksheetPage& page, bool key) {
            (page.seed ? ", seed " + std::to_string(*page.seed) : "");
 }
 
-std::string WorksheetHtml(const std::vector<WorksheetPage>& pages, const WorksheetChoices& choices) {
-    std::ostringstream out;
-    out << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>"
-        << Html(pages.empty() ? "Korvel worksheet" : WorksheetTitle(pages.front(), choices.key))
-        << "</title>\n<style>body { font-family: sans-serif; font-size: 7pt; } h1 { font-size: 12pt; } "
-           "h2 { font-size: 9pt; } table { border-collapse: collapse; } td, th { padding: 1px 6px; }"
+std::string WorksheetHtmlHead(std::string_view title) {
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + Html(title) +
+           "</title>\n<style>body { font-family: sans-serif; font-size: 10pt; } h1 { font-size: 14pt; } "
+           "h2 { font-size: 11pt; } table { border-collapse: collapse; } td, th { padding: 3px 6px; }"
            "</style></head><body>\n";
-    for (std::size_t i = 0; i < pages.size(); ++i) WriteHtmlPage(out, pages[i], choices, i == 0);
-    out << "</body></html>\n";
+}
+
+std::string WorksheetHtmlPage(const WorksheetPage& page, const WorksheetChoices& choices, bool first) {
+    std::ostringstream out;
+    WriteHtmlPage(out, page, choices, first);
     return out.str();
 }
 
-std::string WorksheetMarkdown(const std::vector<WorksheetPage>& pages, const WorksheetChoices& choices) {
+std::string WorksheetHtmlTail() { return "</body></html>\n"; }
+
+std::string WorksheetMarkdownPage(const WorksheetPage& page, const WorksheetChoices& choices, bool first) {
     std::ostringstream out;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        if (i > 0) out << "\n---\n\n";
-        WriteMarkdownPage(out, pages[i], choices);
-    }
+    if (!first) out << "\n---\n\n";
+    WriteMarkdownPage(out, page, choices);
     return out.str();
+}
+
+std::string WorksheetHtml(const std::vector<WorksheetPage>& pages, const WorksheetChoices& choices) {
+    std::string out = WorksheetHtmlHead(pages.empty() ? "Korvel worksheet" : WorksheetTitle(pages.front(), choices.key));
+    for (std::size_t i = 0; i < pages.size(); ++i) out += WorksheetHtmlPage(pages[i], choices, i == 0);
+    return out + WorksheetHtmlTail();
+}
+
+std::string WorksheetMarkdown(const std::vector<WorksheetPage>& pages, const WorksheetChoices& choices) {
+    std::string out;
+    for (std::size_t i = 0; i < pages.size(); ++i) out += WorksheetMarkdownPage(pages[i], choices, i == 0);
+    return out;
 }
 
 }  // namespace korvel

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <QObject>
 
 #include "engine/Network.h"
+#include "engine/NetworkCommands.h"
 #include "engine/RunOutcome.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
@@ -62,6 +64,10 @@ public:
     // click on the field would (the field left commits); a value no field
     // shows changes nothing.
     virtual void FocusField(float NetworkState::*value) = 0;
+    // Runs Forward, BackProp or Cycle on the record as its button does,
+    // as one undoable step; with a row, the row's inputs and expected output
+    // go into the record first, within the same step.
+    virtual void RunStep(NetworkCommand command, const std::optional<XorPattern>& row) = 0;
 
 signals:
     // The record was shown again (the end of every display: after every

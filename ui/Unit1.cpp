@@ -102,6 +102,9 @@ public:
         trainer_.ApplySurveyCell(record, generator, set);
     }
     void FocusField(float NetworkState::*value) override { trainer_.FocusField(value); }
+    void RunStep(NetworkCommand command, const std::optional<XorPattern>& row) override {
+        trainer_.RunStep(command, row);
+    }
 
 private:
     TForm1& trainer_;
@@ -292,34 +295,33 @@ void TForm1::LearningRateEBExit() { CommitField(&TrainerUi::LearningRateEB); }
 void TForm1::MomentumEBExit() { CommitField(&TrainerUi::MomentumEB); }
 void TForm1::BiasInputEBExit() { CommitField(&TrainerUi::BiasInputEB); }
 
-void TForm1::ForwardClick() {
-    steps_->Run(QStringLiteral("Forward"), StepRecorder::Kind::Command, [this] {
-        RunTraced(NetworkCommand::Forward, true, [this](Trace& trace) {
-            FeedForward(Network, trace);
-            UpdateDisplay();
-        });
-    });
-}
+void TForm1::ForwardClick() { RunStep(NetworkCommand::Forward, std::nullopt); }
 
-void TForm1::BackClick() {
-    steps_->Run(QStringLiteral("BackProp"), StepRecorder::Kind::Command, [this] {
-        RunTraced(NetworkCommand::BackProp, true, [this](Trace& trace) {
-            BackProp(Network, trace);
-            UpdateDisplay();
-        });
-    });
-}
+void TForm1::BackClick() { RunStep(NetworkCommand::BackProp, std::nullopt); }
 
-void TForm1::CycleClick() {
-    steps_->Run(QStringLiteral("Cycle"), StepRecorder::Kind::Command, [this] {
-        RunTraced(NetworkCommand::Cycle, true, [this](Trace& trace) {
-            korvel::Cycle(
-                Network,
-                [this](int errorPoint) {
-                    PerformanceGraph1->DataPoint(kErrorGraphColour, errorPoint);
-                    PerformanceGraph1->Update();
-                },
-                trace);
+void TForm1::CycleClick() { RunStep(NetworkCommand::Cycle, std::nullopt); }
+
+void TForm1::RunStep(NetworkCommand command, const std::optional<XorPattern>& row) {
+    const std::string_view title = CommandTitle(command);
+    const QString name = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+    steps_->Run(name, StepRecorder::Kind::Command, [this, command, &row] {
+        if (row) {
+            Network.Input1 = row->Input1;
+            Network.Input2 = row->Input2;
+            Network.ExpectedOutput = row->ExpectedOutput;
+        }
+        RunTraced(command, true, [this, command](Trace& trace) {
+            if (command == NetworkCommand::Cycle) {
+                korvel::Cycle(
+                    Network,
+                    [this](int errorPoint) {
+                        PerformanceGraph1->DataPoint(kErrorGraphColour, errorPoint);
+                        PerformanceGraph1->Update();
+                    },
+                    trace);
+            } else {
+                CommandRow(command).run(Network, nullptr, trace);
+            }
             UpdateDisplay();
         });
     });

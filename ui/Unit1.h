@@ -160,6 +160,8 @@ public:
     // Puts the focus in the field that shows this value of the record; a
     // value no field shows changes nothing.
     void FocusField(float NetworkState::*value);
+    // Forward, BackProp or Cycle as its button runs it, with a row put in first when given.
+    void RunStep(NetworkCommand command, const std::optional<XorPattern>& row);
 
     void W13Exit();
     void W23Exit();

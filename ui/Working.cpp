@@ -58,17 +58,27 @@ QString AskForWorkingFile(QWidget* parent) {
     return WorkingFileName(file.name, csv ? QStringLiteral("csv") : QStringLiteral("md"));
 }
 
-QString AskForWorksheetFile(QWidget* parent) {
-    const ChosenFile file =
-        AskForFile(parent, {.title = QStringLiteral("Save Worksheet"),
-                            .objectName = QStringLiteral("SaveWorksheetDialog"),
-                            .filters = QStringLiteral("PDF (*.pdf);;HTML (*.html);;Markdown (*.md)"),
-                            .save = true});
+// A worksheet's file, or its key's; the type from the filter chosen.
+QString AskForSheetFile(QWidget* parent, const QString& title, const QString& objectName) {
+    const ChosenFile file = AskForFile(parent, {.title = title,
+                                                .objectName = objectName,
+                                                .filters = QStringLiteral("PDF (*.pdf);;HTML (*.html);;Markdown (*.md)"),
+                                                .save = true});
     if (file.name.isEmpty()) return QString();
     const QString suffix = file.filter.contains(QStringLiteral("*.pdf"))    ? QStringLiteral("pdf")
                            : file.filter.contains(QStringLiteral("*.html")) ? QStringLiteral("html")
                                                                             : QStringLiteral("md");
     return WorkingFileName(file.name, suffix);
+}
+
+QString AskForWorksheetFile(QWidget* parent) {
+    return AskForSheetFile(parent, QStringLiteral("Save Worksheet"), QStringLiteral("SaveWorksheetDialog"));
+}
+
+// The key, offered after the sheet: Cancel saves none.
+QString AskForKeyFile(QWidget* parent) {
+    return AskForSheetFile(parent, QStringLiteral("Save Answer Key (Cancel for none)"),
+                           QStringLiteral("SaveKeyDialog"));
 }
 
 std::vector<TracedCommand> Commands(const LastCommand& last, TraceNotation notation) {
@@ -103,6 +113,13 @@ WorksheetFormat WorksheetFormatOfName(const QString& name) {
 std::string WorksheetFileOf(const LastCommand& last, const NetworkState& record, const WorksheetChoices& choices,
                             WorksheetFormat format) {
     WorksheetPage page = PageOfTrace(*last.command, last.trace, record);
+    // A step of one row is worked again from where it started, by the
+    // sheet's rule (Korvel's gives the same trace); a walk of the set is
+    // Korvel's own, as it ran.
+    if (IsStepCommand(*last.command)) {
+        page =
+            MakeWorksheetPage(page.start, *last.command, std::nullopt, ChainRule(SheetRule(choices), choices.notation));
+    }
     // The page adds its own period, as korvel-lab's does.
     if (!last.trace.Failed() && !last.error.isEmpty()) page.error = last.error.toStdString();
     return WorksheetBytes({page}, choices, format);
@@ -118,7 +135,8 @@ std::string WorkingFile(const LastCommand& last, bool csv, TraceNotation notatio
 TWorkingForm::TWorkingForm(TrainerFace& trainer)
     : ToolWindowBase(trainer, &trainer.Window(), QStringLiteral("WorkingForm"), QStringLiteral("Working")),
       chooser_(AskForWorkingFile),
-      worksheetChooser_(AskForWorksheetFile) {
+      worksheetChooser_(AskForWorksheetFile),
+      keyChooser_(AskForKeyFile) {
     TraceView = new QPlainTextEdit(this);
     TraceView->setObjectName(QStringLiteral("TraceView"));
     TraceView->setAccessibleName(QStringLiteral("Working of the last command"));
@@ -145,6 +163,20 @@ TWorkingForm::TWorkingForm(TrainerFace& trainer)
                        "with a note where Korvel's rule is not the textbook's and what the textbook's gives."));
     auto* notationLabel = new QLabel(QStringLiteral("&Notation:"), this);
     notationLabel->setBuddy(NotationBox);
+    // Whose back-propagation an exercise and a worksheet are worked by; it
+    // follows the notation until it is chosen.
+    RuleBox = new QComboBox(this);
+    RuleBox->setObjectName(QStringLiteral("RuleBox"));
+    RuleBox->addItem(QStringLiteral("Korvel's"), static_cast<int>(Rule::Korvel));
+    RuleBox->addItem(QStringLiteral("The textbook's"), static_cast<int>(Rule::Textbook));
+    RuleBox->addItem(QStringLiteral("Either"), static_cast<int>(Rule::Either));
+    RuleBox->setAccessibleName(QStringLiteral("Rule"));
+    RuleBox->setToolTip(QStringLiteral(
+        "Korvel's: δ₃ and δ₄ from the output weights as just changed, and only η·δ·x kept for momentum. The "
+        "textbook's: every δ from the weights before the step, and the whole change kept. Either: right by "
+        "either rule."));
+    auto* ruleLabel = new QLabel(QStringLiteral("R&ule:"), this);
+    ruleLabel->setBuddy(RuleBox);
 
     CopyButton = new QPushButton(QStringLiteral("&Copy"), this);
     CopyButton->setObjectName(QStringLiteral("CopyButton"));
@@ -163,7 +195,7 @@ TWorkingForm::TWorkingForm(TrainerFace& trainer)
     ExerciseToggle->setObjectName(QStringLiteral("ExerciseToggle"));
     ExerciseToggle->setToolTip(
         QStringLiteral("Turns the working into a form: fill in each value, and it is checked when you leave it."));
-    Panel = new ExercisePanel(this);
+    Panel = new ExercisePanel(trainer, this);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(CopyButton);
@@ -175,13 +207,16 @@ TWorkingForm::TWorkingForm(TrainerFace& trainer)
     auto* notation = new QHBoxLayout;
     notation->addWidget(notationLabel);
     notation->addWidget(NotationBox);
+    notation->addWidget(ruleLabel);
+    notation->addWidget(RuleBox);
     notation->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(notation);
     layout->addWidget(TraceView);
     layout->addWidget(Panel);
     layout->addLayout(buttons);
-    setTabOrder(NotationBox, TraceView);
+    setTabOrder(NotationBox, RuleBox);
+    setTabOrder(RuleBox, TraceView);
     setTabOrder(TraceView, CopyButton);
     setTabOrder(CopyButton, SaveButton);
     setTabOrder(SaveButton, SaveWorksheetButton);
@@ -192,6 +227,14 @@ TWorkingForm::TWorkingForm(TrainerFace& trainer)
     connect(NotationBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         Guarded([this, index] { SetNotation(static_cast<TraceNotation>(NotationBox->itemData(index).toInt())); });
     });
+    connect(RuleBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        Guarded([this, index] {
+            ruleChosen_ = true;
+            Panel->SetRule(static_cast<Rule>(RuleBox->itemData(index).toInt()));
+        });
+    });
+    // The buttons follow what the exercise is set on.
+    connect(Panel->TaskBox, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { Refresh(); }); });
     connect(CopyButton, &QPushButton::clicked, this, [this] { Guarded([this] { CopyClick(); }); });
     connect(SaveButton, &QPushButton::clicked, this, [this] { Guarded([this] { SaveClick(); }); });
     connect(SaveWorksheetButton, &QPushButton::clicked, this, [this] { Guarded([this] { SaveWorksheetClick(); }); });
@@ -227,9 +270,11 @@ void TWorkingForm::Refresh() {
     }
     CopyButton->setEnabled(shows);
     SaveButton->setEnabled(shows);
-    ExerciseToggle->setEnabled(shows);
-    SaveWorksheetButton->setEnabled(shows && last.command != NetworkCommand::Train);
-    if (InExercise() && !(shows && Panel->Shows(last.trace))) RebuildExercise(false);
+    // An exercise on the next step needs no command before it.
+    ExerciseToggle->setEnabled(true);
+    const bool nextStep = InExercise() && Panel->NextCommand().has_value();
+    SaveWorksheetButton->setEnabled((shows && last.command != NetworkCommand::Train) || nextStep);
+    if (InExercise() && !Panel->Shows(shows ? last.trace : Trace())) RebuildExercise(false);
 }
 
 void TWorkingForm::SetNotation(TraceNotation notation) {
@@ -240,6 +285,11 @@ void TWorkingForm::SetNotation(TraceNotation notation) {
     }
     if (notation == notation_) return;
     notation_ = notation;
+    if (!ruleChosen_) {
+        const QSignalBlocker quiet(RuleBox);
+        RuleBox->setCurrentIndex(RuleBox->findData(static_cast<int>(DefaultRule(notation))));
+        Panel->SetRule(DefaultRule(notation));
+    }
     Refresh();
     if (InExercise()) RebuildExercise(true);  // the same blanks and answers, in the other words
 }
@@ -272,23 +322,43 @@ void TWorkingForm::SaveClick() {
 
 void TWorkingForm::SetFileChooser(WorkingFileChooser chooser) { chooser_.Set(std::move(chooser)); }
 
-void TWorkingForm::SaveWorksheetClick() {
-    const LastCommand& last = Trainer().LastTraced();
-    if (!HasTrace() || !last.command || last.command == NetworkCommand::Train) {
-        return;
-    }
-    const QString name = worksheetChooser_(this);
-    if (name.isEmpty()) {
-        return;
-    }
-    const std::string content =
-        WorksheetFileOf(last, Trainer().Record(), {Panel->Groups(), false, notation_}, WorksheetFormatOfName(name));
+void TWorkingForm::Save(const QString& name, const std::string& content) {
     try {
         WriteWholeFileSafely(QFile::encodeName(name).toStdString(), content);
     } catch (const FileError& error) {
         throw Error("Cannot save worksheet to '" + name.toStdString() + "': " + error.what());
     }
 }
+
+void TWorkingForm::SaveWorksheetClick() {
+    const LastCommand& last = Trainer().LastTraced();
+    const bool nextStep = InExercise() && Panel->NextCommand().has_value();
+    if (!nextStep && (!HasTrace() || !last.command || last.command == NetworkCommand::Train)) {
+        return;
+    }
+    const QString name = worksheetChooser_(this);
+    if (name.isEmpty()) {
+        return;
+    }
+    const WorksheetFormat format = WorksheetFormatOfName(name);
+    WorksheetChoices choices{Panel->Groups(), false, notation_, Panel->ChosenRule()};
+    // The exercise's step when one is set on the next command, else the last command's.
+    const std::optional<ExerciseStep> step = nextStep ? Panel->CurrentStep() : std::nullopt;
+    const auto bytes = [&] {
+        if (!step) return WorksheetFileOf(last, Trainer().Record(), choices, format);
+        return WorksheetBytes(
+            {MakeWorksheetPage(step->start, step->command, std::nullopt, ChainRule(SheetRule(choices), notation_))},
+            choices, format);
+    };
+    Save(name, bytes());
+    // And its key, if wanted, in a file of its own.
+    const QString keyName = keyChooser_(this);
+    if (keyName.isEmpty()) return;
+    choices.key = true;
+    Save(keyName, bytes());
+}
+
+void TWorkingForm::SetKeyChooser(WorkingFileChooser chooser) { keyChooser_.Set(std::move(chooser)); }
 
 void TWorkingForm::SetWorksheetChooser(WorkingFileChooser chooser) { worksheetChooser_.Set(std::move(chooser)); }
 
@@ -306,6 +376,7 @@ void TWorkingForm::SetExercise(bool on) {
     } else {
         Panel->Stop();
     }
+    Refresh();
 }
 
 void TWorkingForm::RebuildExercise(bool keepAnswers) {

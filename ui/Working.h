@@ -84,12 +84,16 @@ public:
     void SetNotation(TraceNotation notation);
 
     QComboBox* NotationBox = nullptr;
+    QComboBox* RuleBox = nullptr;
 
     // Save Worksheet...: the sheet of the command shown, its blanks the
     // exercise's groups, as korvel-lab worksheet writes it; the type from
     // the name's suffix (.pdf, .html, else Markdown). Not for a training run.
     void SaveWorksheetClick();
     void SetWorksheetChooser(WorkingFileChooser chooser);
+    // After the sheet, the key is offered in a file of its own; Cancel (an
+    // empty name) saves none.
+    void SetKeyChooser(WorkingFileChooser chooser);
 
     // Exercise mode: the shown command as a form whose blanks the student
     // fills in and the window checks (see ExercisePanel).
@@ -115,9 +119,12 @@ private:
     // Makes the exercise anew from the trainer's last command; with
     // keepAnswers, what was typed into a blank that is still one stays.
     void RebuildExercise(bool keepAnswers);
+    void Save(const QString& name, const std::string& content);
 
     Hook<WorkingFileChooser> chooser_;
     Hook<WorkingFileChooser> worksheetChooser_;
+    Hook<WorkingFileChooser> keyChooser_;
+    bool ruleChosen_ = false;  // the rule no longer follows the notation
     QString text_;
     TraceNotation notation_ = TraceNotation::Listing;
 };

@@ -205,11 +205,11 @@ TEST(OneEpoch, CyclesEveryRowOnceInOrder) {
     OneEpoch(
         traced, XorPatterns, [](int) {}, trace);
     EXPECT_EQ(FirstMismatch(traced, net), "");
-    std::vector<long double> rowsNamed;
+    std::vector<Wide> rowsNamed;
     for (const TraceEntry& e : trace.Entries()) {
         if (e.step->name == "Input1" && e.step->block == "Row") rowsNamed.push_back(e.operands.at(0).value);
     }
-    EXPECT_EQ(rowsNamed, (std::vector<long double>{0, 1, 2, 3}));
+    EXPECT_EQ(rowsNamed, (std::vector<Wide>{0, 1, 2, 3}));
     EXPECT_EQ(trace.Entries().back().step->name, "OldDeltaBW4") << "ends with the last row's BackProp";
 }
 

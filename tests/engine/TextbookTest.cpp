@@ -28,7 +28,7 @@ using reference::Single;
 // The textbook's step, written from its formulas over Reference.h's tables
 // of nodes and links, every wide operation on its own line:
 //   δ₅ = (t − o)·o(1 − o);  δ₃ = h₃(1 − h₃)·δ₅·w₅₃;  δ₄ = h₄(1 − h₄)·δ₅·w₅₄
-//   Δw = η·δ·x + α·Δw_prev;  w ← w + Δw
+//   Δw = η·δ·x + α·Δw(t−1);  w ← w + Δw
 // with every δ from the state before the step.
 struct Worked {
     float d5 = 0, d3 = 0, d4 = 0;
@@ -47,11 +47,10 @@ void WorkLinks(const NetworkState& n, const reference::Node& node, float d, Work
         fresh = fresh * static_cast<Wide>(n.*l.source);
         const float delta = Single(fresh);
         const Wide share = static_cast<Wide>(n.*l.oldDelta) * static_cast<Wide>(n.Momentum);
-        Wide sum = share;
-        sum = sum + static_cast<Wide>(delta);
-        w.change.push_back(Single(sum));
-        sum = sum + static_cast<Wide>(n.*l.weight);
-        w.weight.push_back(Single(sum));
+        // Δw is a line of its own, from the wide η·δ·x; the weight adds the stored Δw.
+        const float change = Single(fresh + share);
+        w.change.push_back(change);
+        w.weight.push_back(Single(static_cast<Wide>(n.*l.weight) + static_cast<Wide>(change)));
         w.delta.push_back(delta);
     }
 }
@@ -188,8 +187,8 @@ TEST(Textbook, TheErrorIsHalfTheSquareKorvelAdds) {
     EXPECT_EQ(TextbookErrorSum(1.0f, 0.5f, 0.75f), 0.5f);
 }
 
-// Values chosen so every product is exact in binary: the textbook's step by hand.
-TEST(Textbook, AStepWorkedByHand) {
+// Values chosen so every product is exact in binary, for a step worked by hand.
+NetworkState ByHand() {
     NetworkState n;
     n.Input1 = 1.0f;
     n.Input2 = 0.0f;
@@ -202,6 +201,11 @@ TEST(Textbook, AStepWorkedByHand) {
     n.LearningRate = 0.5f;
     n.Momentum = 0.5f;
     n.OldDelta5 = 0.25f;
+    return n;
+}
+
+TEST(Textbook, AStepWorkedByHand) {
+    const NetworkState n = ByHand();
     const TextbookBackPropValues t = TextbookBackProp(n);
     EXPECT_EQ(t.OutError, 0.125f);       // (1 − ½)·½·(1 − ½)
     EXPECT_EQ(t.ErrorTop, 0.0625f);      // ½·½·0.125·2, with w₅₃ = 2 before its change
@@ -269,10 +273,10 @@ TEST(Textbook, AStoreThatRaisesEndsTheStepThere) {
     NetworkState n = AfterForward(1, 1, 1);
     n.Weight5 = 3e38f;
     n.OldDelta5 = 3e38f;
-    n.Momentum = 1.0f;  // w₅₃ + α·Δw_prev overflows at the first link's weight
+    n.Momentum = 1.0f;  // w₅₃ + Δw₅₃ overflows at the first link's weight
     const TextbookBackPropValues t = TextbookBackProp(n);
     EXPECT_EQ(t.error, "Floating point overflow");
-    EXPECT_EQ(t.stores, 2);  // δ₅ and the first η·δ·x
+    EXPECT_EQ(t.stores, 3);  // δ₅, the first η·δ·x and its Δw
 }
 
 // What the worked step says a trace's row should have, by the row's name;
@@ -434,18 +438,177 @@ TEST(Textbook, ATextbookStoreThatRaisesWhereKorvelsDoesNotIsSaid) {
     std::vector<std::string> raised;
     const std::vector<std::optional<float>> values = TextbookValues(trace, &raised);
     ASSERT_EQ(raised.size(), trace.Entries().size());
-    ASSERT_TRUE(values[3].has_value());
-    EXPECT_EQ(*values[3], 1.25e37f);  // w₅₃ + Δw: −3.4e38 + 3.4e38 + 0.125e38
+    // The chain stores Δw₅₃ before it adds it to w₅₃, so the new w₅₃ (entry
+    // 3, before OldDelta5 in Korvel's order) has no textbook value either.
+    EXPECT_FALSE(values[3].has_value());
     EXPECT_FALSE(values[4].has_value());
     EXPECT_EQ(raised[4], "Floating point overflow");  // Δw₅₃ = 1.25e37 + 3.4e38
     for (std::size_t i = 0; i < raised.size(); ++i) {
         if (i != 4) {
             EXPECT_EQ(raised[i], "") << i;
         }
-        if (i > 4) {
+        if (i >= 3) {
             EXPECT_FALSE(values[i].has_value()) << i;
         }
     }
+}
+
+// The chain's lines by their kind and link, in the worked step's terms.
+float WorkedLine(const TraceEntry& e, const Worked& w) {
+    static const char* const links[] = {"Weight5",     "Weight6", "BiasWeight5", "Weight1",    "Weight2",
+                                        "BiasWeight3", "Weight3", "Weight4",     "BiasWeight4"};
+    int link = -1;
+    for (int i = 0; i < 9; ++i) {
+        if (e.step->link == links[i]) link = i;
+    }
+    switch (e.step->kind) {
+        case TraceKind::ErrorTerm:
+            return e.step->name == "OutError" ? w.d5 : e.step->name == "ErrorTop" ? w.d3 : w.d4;
+        case TraceKind::Delta:  // the chain's delta is the whole Δw(t)
+        case TraceKind::OldDelta:
+            return w.change.at(link);
+        case TraceKind::WeightChange:
+            return w.weight.at(link);
+        default:
+            ADD_FAILURE() << "not a back-propagation line: " << e.step->name;
+            return 0.0f;
+    }
+}
+
+// The whole step by the textbook's rule on the record, line by line, against
+// the formulas worked above from the state after the forward pass; the
+// forward pass and the error graph's point are Korvel's, bit for bit.
+TEST(TextbookChain, ACycleIsTheFormulasWorkedLineByLine) {
+    struct Case {
+        const char* name;
+        NetworkState start;
+    };
+    NetworkState momentum;  // a record with a previous change on every link
+    momentum.Input1 = 1.0f;
+    momentum.ExpectedOutput = 1.0f;
+    Cycle(momentum, [](int) {});
+    NetworkState drawn = momentum;
+    Random random;
+    random.Seed(11);
+    RandomizeWeights(drawn, random, 11);
+    drawn.Input2 = 1.0f;
+    drawn.ExpectedOutput = 0.0f;
+    std::vector<Case> cases{{"start values", NetworkState()},
+                            {"after a step, with momentum", momentum},
+                            {"random weights on row (1, 1)", drawn}};
+    for (int row = 1; row < 4; ++row) {
+        NetworkState n;
+        n.Input1 = XorPatterns[row].Input1;
+        n.Input2 = XorPatterns[row].Input2;
+        n.ExpectedOutput = XorPatterns[row].ExpectedOutput;
+        cases.push_back({"start values, a row of the set", n});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetworkState textbook = c.start;
+        Trace chain;
+        WorkCommand(StepRule::Textbook, NetworkCommand::Cycle, textbook, chain);
+        NetworkState korvel = c.start;
+        Trace own;
+        Cycle(
+            korvel, [](int) {}, own);
+        NetworkState forwarded = c.start;
+        FeedForward(forwarded);
+        const Worked w = WorkTextbook(forwarded);
+        const std::vector<TraceEntry>& e = chain.Entries();
+        ASSERT_EQ(e.size(), 6u + 3u + 30u);  // forward pass, error graph, back-propagation
+        for (std::size_t i = 0; i < 9; ++i) {
+            EXPECT_EQ(e[i].step, own.Entries()[i].step) << i;
+            EXPECT_EQ(Bits(e[i].value), Bits(own.Entries()[i].value)) << e[i].step->name;
+        }
+        for (std::size_t i = 9; i < e.size(); ++i) {
+            EXPECT_TRUE(IsTextbookStep(*e[i].step)) << i;
+            EXPECT_EQ(Bits(e[i].value), Bits(WorkedLine(e[i], w)))
+                << i << " " << e[i].step->name << " " << e[i].step->link << ": " << e[i].value << " vs "
+                << WorkedLine(e[i], w);
+        }
+        // The record after it holds what the chain stored.
+        NetworkState expected = forwarded;
+        expected.OutError = w.d5;
+        const reference::Node* nodes[] = {&reference::kOutput5, &reference::kHidden3, &reference::kHidden4};
+        std::size_t k = 0;
+        for (const reference::Node* node : nodes) {
+            for (const reference::Link& l : node->links) {
+                expected.*l.weight = w.weight[k];
+                expected.*l.oldDelta = w.change[k];
+                ++k;
+            }
+        }
+        EXPECT_EQ(reference::FirstMismatch(textbook, expected), "");
+        // and the values read for the trace's notes are the chain's
+        const TextbookBackPropValues values = TextbookBackProp(forwarded);
+        for (std::size_t i = 0; i < 9; ++i) {
+            EXPECT_EQ(Bits(values.links[i].change), Bits(w.change[i])) << i;
+            EXPECT_EQ(Bits(values.links[i].weight), Bits(w.weight[i])) << i;
+        }
+    }
+}
+
+// The chain worked by hand, on values whose every product is exact.
+TEST(TextbookChain, ABackPropWorkedByHand) {
+    NetworkState n = ByHand();
+    const float w1 = n.Weight1;
+    Trace trace;
+    WorkCommand(StepRule::Textbook, NetworkCommand::BackProp, n, trace);
+    const std::vector<TraceEntry>& e = trace.Entries();
+    ASSERT_EQ(e.size(), 30u);
+    struct Line {
+        std::size_t at;
+        const char* name;
+        float value;
+    };
+    const Line lines[] = {
+        {0, "OutError", 0.125f},            // (1 − ½)·½·(1 − ½)
+        {1, "ErrorTop", 0.0625f},           // ½·½·0.125·2: w₅₃ = 2 before its change
+        {2, "ErrorBot", -0.0234375f},       // ¼·¾·0.125·(−1)
+        {3, "delta", 0.15625f},             // Δw₅₃ = ½·0.125·½ + ½·¼
+        {4, "Weight5", 2.15625f},           // 2 + 0.15625
+        {5, "OldDelta5", 0.15625f},         // the whole Δw₅₃ is kept
+        {12, "delta", 0.03125f},            // Δw₃₁ = ½·0.0625·1 + ½·0
+        {15, "delta", 0.0f},                // Δw₃₂: x₂ = 0
+        {29, "OldDeltaBW4", -0.01171875f},  // ½·(−0.0234375)·1
+    };
+    for (const Line& l : lines) {
+        EXPECT_EQ(e[l.at].step->name, l.name) << l.at;
+        EXPECT_EQ(e[l.at].value, l.value) << l.at << " " << l.name;
+    }
+    EXPECT_EQ(n.OutError, 0.125f);
+    EXPECT_EQ(n.Weight5, 2.15625f);
+    EXPECT_EQ(n.OldDelta5, 0.15625f);
+    EXPECT_EQ(n.Weight1, w1 + 0.03125f);
+    EXPECT_EQ(n.Output5, 0.5f);  // a BackProp runs no forward pass
+}
+
+// A walk of the training set is no step of one row: no rule works it.
+TEST(TextbookChain, OnlyAStepOfOneRowIsWorkedByARule) {
+    NetworkState n;
+    Trace trace;
+    EXPECT_THROW(WorkCommand(StepRule::Textbook, NetworkCommand::NextRow, n, trace), ERangeError);
+    EXPECT_THROW(WorkCommand(StepRule::Korvel, NetworkCommand::Train, n, trace), ERangeError);
+    EXPECT_TRUE(trace.Entries().empty());
+    for (const NetworkCommandRow& row : StepCommands()) EXPECT_TRUE(IsStepCommand(row.value)) << row.word;
+}
+
+// A store that raises ends the chain there, with what was stored before it
+// kept, as Korvel's BackProp does.
+TEST(TextbookChain, AStoreThatRaisesEndsItThere) {
+    NetworkState n;
+    FeedForward(n);
+    n.Weight5 = 3e38f;
+    n.OldDelta5 = 3e38f;
+    n.Momentum = 1.0f;
+    Trace trace;
+    EXPECT_THROW(WorkCommand(StepRule::Textbook, NetworkCommand::BackProp, n, trace), EOverflow);
+    ASSERT_EQ(trace.Entries().size(), 5u);  // three δ, Δw₅₃, then w₅₃ raised
+    EXPECT_EQ(trace.Entries().back().step->name, "Weight5");
+    EXPECT_EQ(trace.Entries().back().error, "Floating point overflow");
+    EXPECT_EQ(n.Weight5, 3e38f);
+    EXPECT_EQ(n.OutError, trace.Entries()[0].value);
 }
 
 }  // namespace

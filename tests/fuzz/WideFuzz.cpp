@@ -34,10 +34,14 @@ PortableWide::Bits Pattern(const std::uint8_t* bytes) {
 template <class T>
 T Apply(unsigned op, const T& a, const T& b) {
     switch (op % 4) {
-        case 0: return a + b;
-        case 1: return a - b;
-        case 2: return a * b;
-        default: return a / b;
+        case 0:
+            return a + b;
+        case 1:
+            return a - b;
+        case 2:
+            return a * b;
+        default:
+            return a / b;
     }
 }
 

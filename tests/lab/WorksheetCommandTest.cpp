@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,7 +36,8 @@ std::string In(const std::string& name) { return Scratch() + "/" + name; }
 
 // What a poppler tool prints about a file.
 std::string Poppler(const std::string& tool, const std::string& file) {
-    const std::string command = tool + " '" + file + "' " + (tool == "pdftotext" ? "- " : "") + "2>/dev/null";
+    const std::string command =
+        tool + " '" + file + "' " + (tool.rfind("pdftotext", 0) == 0 ? "- " : "") + "2>/dev/null";
     std::string out;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -86,48 +88,151 @@ TEST(WorksheetCommand, TheKeysValuesAreTheTracesInEveryFormatAndTheSheetHasTheBl
         const bool pdf = std::string_view(format) == "pdf";
         const std::string sheetText = pdf ? Poppler("pdftotext", sheet) : ReadWholeFile(sheet);
         const std::string keyText = pdf ? Poppler("pdftotext", key) : ReadWholeFile(key);
-        EXPECT_GE(CountOf(sheetText, korvel::kWorksheetBlank), values.size());
+        // A PDF's blanks are boxes; the other formats' are underscores.
+        if (!pdf) {
+            EXPECT_GE(CountOf(sheetText, korvel::kWorksheetBlank), values.size());
+        }
         EXPECT_NE(sheetText.find("Name:"), std::string::npos);
         for (const std::string& value : values) EXPECT_NE(keyText.find(value), std::string::npos) << value;
         if (pdf) {
-            EXPECT_EQ(Pages(sheet), 1);
-            EXPECT_EQ(Pages(key), 1);
+            EXPECT_EQ(Pages(sheet), 2);  // a Cycle takes two pages, and its key the same
+            EXPECT_EQ(Pages(key), 2);
         }
     }
 }
 
-TEST(WorksheetCommand, AClassSetHasAStartStateAndAPageForEverySeedInTheSheetsAndTheKey) {
+// The row, put into the sheet's record, as pdftotext reads it back.
+int RowOf(const std::string& page) {
+    const std::size_t at = page.find("Row ");
+    return at == std::string::npos ? -1 : page[at + 4] - '0';
+}
+
+std::vector<std::string> SheetsOf(const std::string& text, const std::string& heading) {
+    std::vector<std::string> sheets;
+    for (std::size_t at = text.find(heading); at != std::string::npos;) {
+        const std::size_t next = text.find(heading, at + 1);
+        sheets.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    return sheets;
+}
+
+TEST(WorksheetCommand, AClassSetHasAStartStateAndARowForEverySeedInTheSheetsAndTheKey) {
     const std::string sheet = In("class.pdf");
     const std::string key = In("class-key.pdf");
     const LabResult run = RunWorksheet({"--random-start", "11", "--count", "30", "--command", "cycle", "--format",
                                         "pdf", "--output", sheet, "--answers", key});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Pages(sheet), 30);
-    EXPECT_EQ(Pages(key), 30);
-    const std::string sheetText = Poppler("pdftotext", sheet);
-    const std::string keyText = Poppler("pdftotext", key);
+    EXPECT_EQ(Pages(sheet), 60);
+    EXPECT_EQ(Pages(key), 60);
+    const std::vector<std::string> sheets = SheetsOf(Poppler("pdftotext", sheet), "Korvel worksheet: ");
+    const std::vector<std::string> keys = SheetsOf(Poppler("pdftotext", key), "Korvel answer key: ");
+    ASSERT_EQ(sheets.size(), 30u);
+    ASSERT_EQ(keys.size(), 30u);
     std::set<std::string> starts;
-    std::size_t keyAt = 0;
+    std::set<int> rows;
     for (std::uint32_t seed = 11; seed < 41; ++seed) {
-        const korvel::NetworkState start = korvel::RandomStart(korvel::NetworkState(), seed);
+        SCOPED_TRACE(seed);
+        int row = -1;
+        const korvel::NetworkState start = korvel::RandomStartAndRow(korvel::NetworkState(), seed, row);
         std::string state;
         for (float w : {start.Weight1, start.Weight2, start.Weight3, start.Weight4, start.Weight5, start.Weight6,
                         start.BiasWeight3, start.BiasWeight4, start.BiasWeight5}) {
             state += korvel::FormatFieldNumber(w) + " ";
         }
         starts.insert(state);
+        rows.insert(row);
+        const std::string& page = sheets[seed - 11];
+        const std::string& keyPage = keys[seed - 11];
         const std::string title = "Cycle, seed " + std::to_string(seed) + "\n";
-        EXPECT_EQ(CountOf(sheetText, "Korvel worksheet: " + title), 1u) << seed;
-        // The key's pages in the sheets' order, each with that start's values.
-        const std::size_t page = keyText.find("Korvel answer key: " + title, keyAt);
-        ASSERT_NE(page, std::string::npos) << seed;
-        keyAt = page;
-        const std::size_t next = keyText.find("Korvel answer key:", page + 1);
-        const std::string keyPage = keyText.substr(page, next == std::string::npos ? std::string::npos : next - page);
-        EXPECT_NE(keyPage.find(korvel::FormatFieldNumber(start.Weight5)), std::string::npos) << seed;
-        EXPECT_NE(keyPage.find(BlankValues(start, korvel::NetworkCommand::Cycle).back()), std::string::npos) << seed;
+        EXPECT_EQ(page.rfind("Korvel worksheet: " + title, 0), 0u);
+        EXPECT_EQ(keyPage.rfind("Korvel answer key: " + title, 0), 0u);
+        // The seed gives the whole sheet: its weights and its row.
+        EXPECT_EQ(RowOf(page), row);
+        EXPECT_EQ(RowOf(keyPage), row);
+        EXPECT_NE(keyPage.find(korvel::FormatFieldNumber(start.Weight5)), std::string::npos);
+        EXPECT_NE(keyPage.find(BlankValues(start, korvel::NetworkCommand::Cycle).back()), std::string::npos);
     }
     EXPECT_EQ(starts.size(), 30u);
+    EXPECT_EQ(rows.size(), 4u) << "30 sheets draw every row of the set";
+}
+
+TEST(WorksheetCommand, EachRowInTurnOrOneRowForTheWholeSet) {
+    for (const char* choice : {"each", "2"}) {
+        SCOPED_TRACE(choice);
+        const std::string sheet = In("rows.pdf");
+        const LabResult run = RunWorksheet({"--random-start", "3", "--count", "6", "--row", choice, "--command",
+                                            "forward", "--format", "pdf", "--output", sheet});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> sheets = SheetsOf(Poppler("pdftotext", sheet), "Korvel worksheet: ");
+        ASSERT_EQ(sheets.size(), 6u);
+        for (std::size_t i = 0; i < sheets.size(); ++i) {
+            EXPECT_EQ(RowOf(sheets[i]), std::string_view(choice) == "each" ? static_cast<int>(i % 4) : 2) << i;
+        }
+    }
+}
+
+// What a PDF sheet says, read back as a student would read it: the rule and
+// its definitions in a box, a line for every store with its own name, and
+// no value that a blank asks for anywhere else on the sheet.
+TEST(WorksheetCommand, APdfSheetDefinesItsTermsNamesEveryLineAndLeaksNoAnswer) {
+    struct Case {
+        const char* notation;
+        const char* rule;
+        std::vector<std::string> says;  // on the first page
+    };
+    const Case cases[] = {
+        {"listing",
+         "korvel",
+         {"Worked by Korvel's rule", "sigmoid(x) = 1 / (1 + e^(−x))", "DrvSigmoid(x) = sigmoid(x) × (1 − sigmoid(x))",
+          "Weight = OldDelta × Momentum + delta + Weight", "ExpectedOutput"}},
+        {"textbook",
+         "textbook",
+         {"Worked by the textbook's rule", "σ(x) = 1 / (1 + e^(−x))", "σ′(x) = σ(x) · (1 − σ(x))",
+          "Δw(t) = η · δ · x + α · Δw(t−1)", "Δw₅₃(t−1) OldDelta5",
+          "from your own earlier answers: a slip is marked once"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notation);
+        const std::string sheet = In("read.pdf");
+        const std::string key = In("read-key.pdf");
+        const LabResult run =
+            RunWorksheet({"--random-start", "5", "--notation", c.notation, "--rule", c.rule, "--blank",
+                          "outputs,error-terms,new-weights", "--format", "pdf", "--output", sheet, "--answers", key});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string text = Poppler("pdftotext", sheet);
+        std::replace(text.begin(), text.end(), '\n', ' ');  // a sentence read across its lines
+        for (const std::string& words : c.says) EXPECT_NE(text.find(words), std::string::npos) << words;
+        // The page as laid out: every line of the steps begins with its own name.
+        const std::string layout = Poppler("pdftotext -layout", sheet);
+        int row = -1;
+        const korvel::NetworkState start = korvel::RandomStartAndRow(korvel::NetworkState(), 5, row);
+        korvel::WorksheetPage page = korvel::MakeWorksheetPage(
+            start, korvel::NetworkCommand::Cycle, 5u,
+            std::string_view(c.rule) == "korvel" ? korvel::StepRule::Korvel : korvel::StepRule::Textbook);
+        const korvel::WorksheetChoices choices{
+            {korvel::BlankGroup::Outputs, korvel::BlankGroup::ErrorTerms, korvel::BlankGroup::NewWeights},
+            false,
+            *korvel::FindNotation(c.notation),
+            korvel::RuleFromWord(c.rule)};
+        const korvel::SheetContent content = korvel::ContentOf(page, choices);
+        std::set<std::string> names;
+        for (const korvel::SheetLine& line : content.lines) {
+            // The squared error would give Output5 away: with the outputs, it is a blank.
+            if (line.block == "Error graph") {
+                EXPECT_TRUE(line.blank) << line.name;
+            }
+            EXPECT_TRUE(names.insert(line.name).second) << "two lines named " << line.name;
+            EXPECT_NE(layout.find("\n" + line.name + "  "), std::string::npos) << line.name;
+        }
+        // No blank's value shows on the sheet, and its key has every one.
+        const std::string keyText = Poppler("pdftotext", key);
+        for (const korvel::SheetLine& line : content.lines) {
+            if (!line.blank || line.value.size() < 5) continue;  // a short number shows inside others
+            EXPECT_EQ(text.find(line.value), std::string::npos) << line.name << " = " << line.value;
+            EXPECT_NE(keyText.find(line.value), std::string::npos) << line.name;
+        }
+    }
 }
 
 TEST(WorksheetCommand, ACommandThatRaisesGivesASheetThatStopsThereAndExitsOne) {
@@ -164,19 +269,19 @@ TEST(WorksheetCommand, ADashIsStandardOutputAsForTheSurveysCsv) {
 // (here past a file size limit, as on a full disk) leaves the old sheets, not
 // new sheets beside an old key.
 TEST(WorksheetCommand, TheSheetsAndTheirKeyAreSavedTogether) {
-    const std::string sheet = In("together.html");
-    const std::string key = In("together-key.html");
-    ASSERT_EQ(RunWorksheet({"--format", "html", "--output", sheet, "--answers", key}).status, 0);
+    const std::string sheet = In("together.pdf");
+    const std::string key = In("together-key.pdf");
+    ASSERT_EQ(RunWorksheet({"--format", "pdf", "--output", sheet, "--answers", key}).status, 0);
     const auto sheetSize = std::filesystem::file_size(sheet);
     const auto keySize = std::filesystem::file_size(key);
     // The key, prepared second, is the one that must not fit.
-    ASSERT_GT(keySize, sheetSize) << "the key of an html sheet holds more than the sheet";
+    ASSERT_GT(keySize, sheetSize) << "the key of a sheet holds more than the sheet";
     std::ofstream(sheet) << "old sheets\n";
     std::ofstream(key) << "old key\n";
     korvel::test::LabRunOptions limited;
     limited.fileSizeLimit = static_cast<long>((sheetSize + keySize) / 2);
     const LabResult run =
-        korvel::test::RunLab({"worksheet", "--format", "html", "--output", sheet, "--answers", key}, limited);
+        korvel::test::RunLab({"worksheet", "--format", "pdf", "--output", sheet, "--answers", key}, limited);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "korvel-lab worksheet: Cannot save worksheet to '" + key + "': File too large\n");
     EXPECT_EQ(ReadWholeFile(sheet), "old sheets\n");
@@ -257,6 +362,15 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"SeedsPastTheLast",
                 {"--random-start", "4294967295", "--count", "2", "--format", "pdf", "--output", "@never.pdf"},
                 "--random-start with --count goes past the last seed, 4294967295"},
+        Mistake{"UnknownRule",
+                {"--rule", "mine", "--format", "pdf", "--output", "@never.pdf"},
+                "--rule 'mine' is not korvel, textbook or either"},
+        Mistake{"RowPastTheSet",
+                {"--row", "4", "--format", "pdf", "--output", "@never.pdf"},
+                "--row '4' is not a row of the XOR set (0 to 3), random or each"},
+        Mistake{"RandomRowWithoutSeed",
+                {"--row", "random", "--format", "pdf", "--output", "@never.pdf"},
+                "--row random needs --random-start: the row is drawn from the sheet's generator"},
         Mistake{"BadSeed",
                 {"--random-start", "-1", "--format", "pdf", "--output", "@never.pdf"},
                 "--random-start '-1' is not a whole number from 0 to 4294967295"},

@@ -62,7 +62,7 @@ TEST(TraceNotation, NamesAndSymbols) {
         {"Node 5/Weight5/Weight5", "w₅₃"},
         {"Node 5/BiasWeight5/BiasWeight5", "w₅b"},
         {"Node 3/Weight2/Weight2", "w₃₂"},
-        {"Node 4/Weight3/OldDelta3", "Δw₄₁_prev"},
+        {"Node 4/Weight3/OldDelta3", "Δw₄₁(t−1)"},
         {"Error graph//SquaredError", "(t − o)²"},
     };
     for (const auto& [key, symbol] : expected) {
@@ -73,7 +73,7 @@ TEST(TraceNotation, NamesAndSymbols) {
     ASSERT_EQ(outError.step->name, "OutError");
     EXPECT_EQ(TextbookFormula(*outError.step), "σ′(net₅) × (t − o)");
     EXPECT_EQ(TextbookFormula(*trace.Entries()[1].step), "σ(net₃)");
-    EXPECT_EQ(TextbookFormula(*trace.Entries()[12].step), "Δw₅₃_prev × α + η·δ₅·h₃ + w₅₃");
+    EXPECT_EQ(TextbookFormula(*trace.Entries()[12].step), "Δw₅₃(t−1) × α + η·δ₅·h₃ + w₅₃");
 }
 
 TEST(TraceNotation, TheListingsWordingIsTheStepsOwn) {
@@ -114,7 +114,7 @@ TEST(TraceNotation, EachSymbolOnceBesideTheListingsNameAndANoteAtEachPlaceTheRul
                                       "η (LearningRate)",
                                       "α (Momentum)",
                                       "η·δ₅·h₃ (delta)",
-                                      "Δw₅₃_prev (OldDelta5)",
+                                      "Δw₅₃(t−1) (OldDelta5)",
                                       "δ₃ (ErrorTop)",
                                       "δ₄ (ErrorBot)",
                                       "w₅₃ (Weight5)",
@@ -143,7 +143,7 @@ TEST(TraceNotation, EachSymbolOnceBesideTheListingsNameAndANoteAtEachPlaceTheRul
     EXPECT_NE(noteOf("ErrorBot").find("takes w₅₄ before its change"), std::string::npos);
     EXPECT_NE(noteOf("OldDelta5", "Weight5")
                   .find("without the momentum share; the textbook keeps the whole Δw₅₃ = "
-                        "η·δ·x + α·Δw_prev"),
+                        "η·δ·x + α·Δw(t−1)"),
               std::string::npos)
         << noteOf("OldDelta5", "Weight5");
     EXPECT_NE(noteOf("OldDeltaBW4", "BiasWeight4").find("the textbook keeps the whole Δw₄b"), std::string::npos);
@@ -163,7 +163,7 @@ TEST(TraceNotation, TheTextbookViewOfACycleFromTheStartValues) {
     const std::string text =
         TraceText({TracedCommand{NetworkCommand::Cycle, 0, &trace, "XOR", TraceNotation::Textbook}});
     EXPECT_TRUE(text.starts_with("Cycle\n\nIn a textbook's symbols")) << text.substr(0, 200);
-    EXPECT_EQ(Count(text, "  Δw = η·δ·x + α·Δw_prev,  w ← w + Δw\n"), 1u);
+    EXPECT_EQ(Count(text, "  Δw = η·δ·x + α·Δw(t−1),  w ← w + Δw\n"), 1u);
     for (const char* name : {"(Input1)", "(BiasInput)", "(ExpectedOutput)", "(Output3)", "(Output5)", "(OutError)",
                              "(ErrorTop)", "(ErrorBot)", "(LearningRate)", "(Momentum)", "(Weight5)", "(OldDelta5)",
                              "(OldDeltaBW4)", "(SquaredError)"}) {
@@ -186,7 +186,7 @@ TEST(TraceNotation, TheTextbookViewOfACycleFromTheStartValues) {
     };
     EXPECT_TRUE(noteAfter("δ₃ (ErrorTop)", "uses w₅₃ as just changed above"));
     EXPECT_TRUE(noteAfter("δ₄ (ErrorBot)", "uses w₅₄ as just changed above"));
-    EXPECT_TRUE(noteAfter("Δw₅₃_prev       = η·δ₅·h₃", "without the momentum share"));
+    EXPECT_TRUE(noteAfter("Δw₅₃(t−1)       = η·δ₅·h₃", "without the momentum share"));
     EXPECT_TRUE(noteAfter("δ₅ (OutError)", "takes o(1 − o) from the stored o"));
     EXPECT_FALSE(noteAfter("δ₅ (OutError)", "uses w₅₃ as just changed above"));  // that is δ₃'s
     EXPECT_TRUE(noteAfter("(t − o)² (SquaredError)", "the textbook's error is E = ½(t − o)²"));

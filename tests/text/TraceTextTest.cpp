@@ -296,8 +296,8 @@ TEST(Markdown, ACellEscapesWhatWouldEndItOrStartEmphasis) {
     Cycle(
         net, [](int) {}, trace);
     const std::string markdown = TraceMarkdown({{NetworkCommand::Cycle, 0, &trace, "XOR", TraceNotation::Textbook}});
-    EXPECT_NE(markdown.find("Δw₅₃\\_prev"), std::string::npos);
-    EXPECT_EQ(markdown.find("w₅₃_prev"), std::string::npos);
+    // A previous change's symbol has no character a cell must escape.
+    EXPECT_NE(markdown.find("| Δw₅₃(t−1) |"), std::string::npos);
 }
 
 }  // namespace

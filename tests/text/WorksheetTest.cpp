@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -23,6 +24,10 @@ std::size_t CountOf(const std::string& text, std::string_view what) {
 }
 
 const std::set<BlankGroup> kAll{AllGroups().begin(), AllGroups().end()};
+
+WorksheetChoices Choices(bool key, TraceNotation notation = TraceNotation::Listing, std::optional<Rule> rule = {}) {
+    return {kAll, key, notation, rule};
+}
 
 struct Format {
     const char* name;
@@ -44,8 +49,8 @@ TEST(Worksheet, TheKeyHoldsEveryBlanksTraceValueAndTheSheetNoneOfThem) {
         const std::vector<FormLine> lines = FormLines(pages[0].trace, kAll, TraceNotation::Listing, U'.');
         for (const Format& f : kFormats) {
             SCOPED_TRACE(std::string(CommandWord(command)) + " " + f.name);
-            const std::string sheet = f.write(pages, {kAll, false});
-            const std::string key = f.write(pages, {kAll, true});
+            const std::string sheet = f.write(pages, Choices(false));
+            const std::string key = f.write(pages, Choices(true));
             std::size_t blanks = 0;
             for (const FormLine& line : lines) {
                 // The trace's value, in bold in the key where it was a blank.
@@ -63,8 +68,8 @@ TEST(Worksheet, TheKeyHoldsEveryBlanksTraceValueAndTheSheetNoneOfThem) {
 
 TEST(Worksheet, OnlyTheChosenGroupsAreBlanks) {
     const std::vector<WorksheetPage> pages{MakeWorksheetPage(NetworkState(), NetworkCommand::Forward, std::nullopt)};
-    const std::string sheet = WorksheetMarkdown(pages, {{BlankGroup::Outputs}, false});
-    const std::string key = WorksheetMarkdown(pages, {{BlankGroup::Outputs}, true});
+    const std::string sheet = WorksheetMarkdown(pages, {{BlankGroup::Outputs}, false, TraceNotation::Listing, std::nullopt});
+    const std::string key = WorksheetMarkdown(pages, {{BlankGroup::Outputs}, true, TraceNotation::Listing, std::nullopt});
     EXPECT_EQ(CountOf(sheet, kWorksheetBlank) - CountOf(key, kWorksheetBlank), 3u);  // Output3, 4, 5
     // A net input that is no blank is shown as stored.
     EXPECT_NE(sheet.find(FormatFieldNumber(pages[0].trace.Entries()[0].value)), std::string::npos);
@@ -108,7 +113,7 @@ TEST(Worksheet, ARandomStartIsTheRandomizeWeightsRuleWithItsSeed) {
     const WorksheetPage page = MakeWorksheetPage(drawn, NetworkCommand::Cycle, 7u);
     EXPECT_EQ(WorksheetTitle(page, false), "Korvel worksheet: Cycle, seed 7");
     EXPECT_EQ(WorksheetTitle(page, true), "Korvel answer key: Cycle, seed 7");
-    EXPECT_NE(WorksheetHtml({page}, {kAll, false}).find("Start weights drawn with seed 7."), std::string::npos);
+    EXPECT_NE(WorksheetHtml({page}, Choices(false)).find("Start weights drawn with seed 7."), std::string::npos);
 }
 
 TEST(Worksheet, ACommandThatRaisesStopsAtTheFailingStoreAndSaysSo) {
@@ -118,7 +123,7 @@ TEST(Worksheet, ACommandThatRaisesStopsAtTheFailingStoreAndSaysSo) {
     EXPECT_EQ(page.error, EOverflow().what());
     ASSERT_TRUE(page.trace.Failed());
     for (const Format& f : kFormats) {
-        const std::string sheet = f.write({page}, {kAll, false});
+        const std::string sheet = f.write({page}, Choices(false));
         EXPECT_NE(sheet.find("Cycle stopped: Floating point overflow."), std::string::npos) << f.name;
         EXPECT_NE(sheet.find("not stored: Floating point overflow"), std::string::npos) << f.name;
     }
@@ -130,10 +135,10 @@ TEST(Worksheet, PagesAfterTheFirstStartANewPageAndMarkdownSaysTheDrawingIsLeftOu
         pages.push_back(MakeWorksheetPage(RandomStart(NetworkState(), seed), NetworkCommand::Forward, seed));
     }
     pages[0].drawingPng = "\x89PNG";
-    const std::string html = WorksheetHtml(pages, {kAll, false});
+    const std::string html = WorksheetHtml(pages, Choices(false));
     EXPECT_EQ(CountOf(html, "page-break-before: always"), 2u);
     EXPECT_EQ(CountOf(html, "src=\"data:image/png;base64,iVBORw==\""), 1u);
-    const std::string md = WorksheetMarkdown(pages, {kAll, false});
+    const std::string md = WorksheetMarkdown(pages, Choices(false));
     EXPECT_EQ(CountOf(md, "# Korvel worksheet: Forward, seed "), 3u);
     EXPECT_EQ(CountOf(md, "The drawing of the network is left out here"), 3u);
     EXPECT_EQ(md.find("data:image"), std::string::npos);
@@ -152,9 +157,82 @@ TEST(Worksheet, ACommandAlreadyRunGivesThePageItStartedFrom) {
             Cycle(
                 now, [](int) {}, trace);
         const WorksheetPage again = PageOfTrace(command, trace, now);
-        const WorksheetChoices choices{kAll, true};
+        const WorksheetChoices choices = Choices(true);
         EXPECT_EQ(WorksheetMarkdown({again}, choices), WorksheetMarkdown({made}, choices)) << CommandWord(command);
     }
+}
+
+const SheetLine& LineNamed(const SheetContent& c, const std::string& name) {
+    for (const SheetLine& line : c.lines) {
+        if (line.name == name) return line;
+    }
+    ADD_FAILURE() << "no line " << name;
+    return c.lines.front();
+}
+
+// A line that only copies a worked value is given, but a copy of a blank
+// names the blank, since its value is that blank's answer; the key has it.
+TEST(Worksheet, ACopyOfABlankNamesWhatItCopiesAndTheKeyGivesItsValue) {
+    const WorksheetPage page = MakeWorksheetPage(NetworkState(), NetworkCommand::Cycle, std::nullopt);
+    const SheetContent sheet = ContentOf(page, Choices(false));
+    const SheetContent key = ContentOf(page, Choices(true));
+    const SheetLine& kept = LineNamed(sheet, "OldDelta5");
+    EXPECT_FALSE(kept.blank);
+    EXPECT_TRUE(kept.copy);
+    EXPECT_EQ(kept.value, "same as delta (Weight5)");
+    EXPECT_EQ(LineNamed(key, "OldDelta5").value, LineNamed(key, "delta (Weight5)").value);
+    // BackProp's net input of a Cycle is the forward pass's sum again.
+    EXPECT_EQ(LineNamed(sheet, "net (Node 3)").value, "same as sum (Node 3)");
+    // With the net inputs given, the copy shows the value itself.
+    const WorksheetChoices outputs{{BlankGroup::Outputs}, false, TraceNotation::Listing, std::nullopt};
+    const SheetContent some = ContentOf(page, outputs);
+    EXPECT_EQ(LineNamed(some, "net (Node 3)").value, LineNamed(some, "sum (Node 3)").value);
+}
+
+TEST(Worksheet, TheTextbooksSheetGivesItsSymbolsWithTheListingsNamesAndNamesItsRule) {
+    const WorksheetPage page = MakeWorksheetPage(NetworkState(), NetworkCommand::Cycle, std::nullopt, StepRule::Textbook);
+    const SheetContent c = ContentOf(page, Choices(false, TraceNotation::Textbook));
+    const auto given = [&](const std::string& name) {
+        for (const SheetGiven& g : c.given) {
+            if (g.name == name) return g.listing + " = " + g.value;
+        }
+        return std::string("none");
+    };
+    EXPECT_EQ(given("Δw₅₃(t−1)"), "OldDelta5 = 0");
+    EXPECT_EQ(given("t"), "ExpectedOutput = 0");
+    EXPECT_EQ(given("w₅₃"), "Weight5 = 0.333");
+    EXPECT_EQ(given("δ₅"), "none");  // the chain works it out before anything reads it
+    EXPECT_EQ(c.ruleSentence.rfind("Worked by the textbook's rule", 0), 0u);
+    EXPECT_TRUE(std::any_of(c.definitions.begin(), c.definitions.end(),
+                            [](const std::string& d) { return d.find("Δw(t) = η · δ · x + α · Δw(t−1)") == 0; }));
+    // The nine changes have a name each.
+    std::set<std::string> changes;
+    for (const SheetLine& line : c.lines) {
+        if (page.trace.Entries()[&line - c.lines.data()].step->kind == TraceKind::Delta) changes.insert(line.name);
+    }
+    EXPECT_EQ(changes.size(), 9u);
+    EXPECT_TRUE(changes.contains("Δw₅₃"));
+}
+
+// A key for either rule gives the other rule's value beside the blank's
+// where the two differ, and nowhere else.
+TEST(Worksheet, AnEitherKeyGivesTheOtherRulesValueWhereTheyDiffer) {
+    NetworkState start;
+    start.Input1 = 1.0f;
+    start.ExpectedOutput = 1.0f;
+    const WorksheetPage page = MakeWorksheetPage(start, NetworkCommand::Cycle, std::nullopt, StepRule::Textbook);
+    const SheetContent c = ContentOf(page, Choices(true, TraceNotation::Textbook, Rule::Either));
+    NetworkState korvel = start;
+    Trace own;
+    Cycle(
+        korvel, [](int) {}, own);
+    std::string korvelTop;
+    for (const TraceEntry& e : own.Entries()) {
+        if (e.step->name == "ErrorTop") korvelTop = FormatFieldNumber(e.value);
+    }
+    EXPECT_NE(LineNamed(c, "δ₃").value.find(" (Korvel's " + korvelTop + ")"), std::string::npos)
+        << LineNamed(c, "δ₃").value;
+    EXPECT_EQ(LineNamed(c, "δ₅").value.find("Korvel's"), std::string::npos);  // the same under both
 }
 
 }  // namespace

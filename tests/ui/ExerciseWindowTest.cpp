@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/Network.h"
+#include "engine/Textbook.h"
 #include "engine/NetworkFields.h"
 #include "engine/Trace.h"
 #include "tests/ui/WindowDriver.h"
@@ -100,6 +101,12 @@ protected:
         PressKey(working, Qt::Key_Tab);
         ASSERT_NE(QApplication::focusWidget(), blank);
     }
+    // A button of the form, scrolled into sight first, as a person would.
+    void Press(QPushButton* button) {
+        ASSERT_NE(button, nullptr);
+        working->Panel->FormArea->ensureWidgetVisible(button);
+        Click(button);
+    }
     std::string MarkOf(std::size_t entry) const { return working->Panel->MarkLabelOf(entry)->text().toStdString(); }
     std::string Counts() const { return working->Panel->CountLabel->text().toStdString(); }
 
@@ -119,16 +126,16 @@ TEST_F(ExerciseWindow, EveryStoreOfTheChosenGroupsIsABlankBesideItsFormula) {
     // The formula stays: the blank is named by it, for the eye and a screen reader.
     const std::size_t sum3 = IndexOf("sum", "Node 3");
     EXPECT_EQ(working->Panel->BlankOf(sum3)->accessibleName().toStdString(),
-              "net input = " + std::string(trace.Entries()[sum3].step->formula));
+              "sum (Node 3) = " + std::string(trace.Entries()[sum3].step->formula));
     EXPECT_TRUE(working->Panel->CheckNote->isVisible());
-    EXPECT_NE(working->Panel->CheckNote->text().indexOf(QStringLiteral("one slip is one mistake")), -1);
+    EXPECT_NE(working->Panel->CheckNote->text().indexOf(QStringLiteral("a slip is marked once")), -1);
 
     // Only the outputs, then: three blanks, and the choice is kept.
     for (QCheckBox* box : working->Panel->GroupBoxes) {
         if (box->objectName() != QStringLiteral("Blank-outputs") && box->isChecked()) Click(box);
     }
     EXPECT_EQ(working->Panel->Groups(), std::set<BlankGroup>{BlankGroup::Outputs});
-    EXPECT_EQ(Counts(), "0 right, 0 wrong, 3 open");
+    EXPECT_EQ(Counts(), "0 right, 0 right from an earlier value, 0 wrong, 0 revealed, 6 open");
     EXPECT_EQ(working->Panel->BlankOf(sum3), nullptr);
     working->Panel->ToleranceBox->setCurrentIndex(
         working->Panel->ToleranceBox->findData(static_cast<int>(Tolerance::OnePercent)));
@@ -153,32 +160,42 @@ TEST_F(ExerciseWindow, MarksEachBlankAsItIsLeftAndSaysSoToAScreenReader) {
     EXPECT_EQ(read(working->Panel->BlankOf(output3), QAccessible::Description), "✓ right");
     EXPECT_EQ(read(working->Panel->MarkLabelOf(output3), QAccessible::Name), "✓ right");
     EXPECT_EQ(read(working->Panel->CountLabel, QAccessible::Name), Counts());
-    EXPECT_EQ(Counts().substr(0, 16), "1 right, 0 wrong");
+    EXPECT_EQ(Counts().substr(0, 16), "1 right, 0 right");
 }
 
-TEST_F(ExerciseWindow, AWrongValueShowsTheFormulaWithItsValuesAndAWordIsNoMistake) {
+TEST_F(ExerciseWindow, AWrongValueIsNotYetWithNothingGivenAwayAndAHintIsAskedFor) {
     const std::size_t sum5 = IndexOf("sum", "Node 5");
     const TraceEntry& entry = form->LastTraced().trace.Entries()[sum5];
-    EXPECT_FALSE(working->Panel->HintOf(sum5)->isVisibleTo(working));
     Answer(sum5, QStringLiteral("0.75"));
-    EXPECT_EQ(MarkOf(sum5), "✗ 0.75 expected " + FormatFieldNumber(entry.value));
+    EXPECT_EQ(MarkOf(sum5), "✗ not yet");
+    EXPECT_FALSE(working->Panel->BlankOf(sum5)->isReadOnly());  // open for another try
     QLabel* hint = working->Panel->HintOf(sum5);
+    EXPECT_FALSE(hint->isVisibleTo(working));
+    // Asked for, with the button: the formula with the student's values,
+    // "?" for the outputs still open, and never their answers.
+    Press(working->Panel->HintButtonOf(sum5));
     EXPECT_TRUE(hint->isVisibleTo(working));
-    const std::string withValues = FormulaWithValues(entry, U'.');
-    EXPECT_NE(hint->text().toStdString().find(withValues), std::string::npos) << hint->text().toStdString();
-    EXPECT_NE(working->Panel->BlankOf(sum5)->accessibleDescription().toStdString().find(withValues), std::string::npos);
+    const std::string shown = hint->text().toStdString();
+    EXPECT_EQ(shown, "Hint: " + working->Panel->Current()->Hint(sum5));
+    EXPECT_NE(shown.find("?"), std::string::npos);
+    const std::size_t output3 = IndexOf("Output3", "Node 3");
+    EXPECT_EQ(shown.find(FormatFieldNumber(Stored(output3))), std::string::npos);
+    EXPECT_NE(working->Panel->BlankOf(sum5)->accessibleDescription().toStdString().find(shown), std::string::npos);
+    // and with the key, in a blank: with Output3 typed in, the hint has it.
+    Answer(output3, QStringLiteral("0.7"));
+    Click(working->Panel->BlankOf(sum5));
+    QTest::keyClick(working->Panel->BlankOf(sum5), Qt::Key_F1);
+    EXPECT_NE(hint->text().indexOf(QStringLiteral("= 0.7 ×")), -1) << hint->text().toStdString();
 
     const std::size_t output5 = IndexOf("Output5", "Node 5");
     Answer(output5, QStringLiteral("about a half"));
-    EXPECT_EQ(MarkOf(output5), "not a number");
+    EXPECT_EQ(MarkOf(output5), "not a number: read “about a half”");
     const Exercise::Counts counts = working->Panel->Current()->Count();
-    EXPECT_EQ(counts.wrong, 1u);  // the words are no second mistake
+    EXPECT_EQ(counts.wrong, 2u);  // the words are no mistake
     EXPECT_EQ(counts.notANumber, 1u);
 
-    // Put right, the hint goes.
     Answer(sum5, QString::fromStdString(FormatFieldNumber(entry.value)));
     EXPECT_EQ(MarkOf(sum5), "✓ right");
-    EXPECT_FALSE(working->Panel->HintOf(sum5)->isVisibleTo(working));
 }
 
 // The textbook's formulas are wider than the window as it opens; the blanks
@@ -219,9 +236,10 @@ TEST_F(ExerciseWindow, ADecimalCommaIsReadWhereTheFieldsUseOne) {
     ASSERT_NE(typed.find(','), std::string::npos);
     Answer(output4, QString::fromStdString(typed));
     EXPECT_EQ(MarkOf(output4), "✓ right");
+    // A blank holds one number, so "." reads as the separator too.
     std::replace(typed.begin(), typed.end(), ',', '.');
     Answer(output4, QString::fromStdString(typed));
-    EXPECT_EQ(MarkOf(output4), "not a number");
+    EXPECT_EQ(MarkOf(output4), "✓ right");
 }
 
 TEST_F(ExerciseWindow, RevealAndEveryAnswerLeaveTheRecordAndTheTraceAsTheyWere) {
@@ -231,14 +249,14 @@ TEST_F(ExerciseWindow, RevealAndEveryAnswerLeaveTheRecordAndTheTraceAsTheyWere) 
     Answer(output3, QStringLiteral("0.1"));
     Answer(IndexOf("Weight5", "Node 5"), QStringLiteral("12"));
     Click(working->Panel->RevealButton);
-    EXPECT_EQ(MarkOf(output3).substr(0, 3), "✗");  // a wrong answer stays wrong
+    EXPECT_EQ(MarkOf(output3), "revealed");  // a value not yet right is filled in too
     const std::size_t sum3 = IndexOf("sum", "Node 3");
-    EXPECT_EQ(MarkOf(sum3), "revealed " + FormatFieldNumber(Stored(sum3)));
+    EXPECT_EQ(MarkOf(sum3), "revealed");
     EXPECT_EQ(working->Panel->BlankOf(sum3)->text().toStdString(), FormatFieldNumber(Stored(sum3)));
     EXPECT_TRUE(working->Panel->BlankOf(sum3)->isReadOnly());
     const Exercise::Counts counts = working->Panel->Current()->Count();
     EXPECT_EQ(counts.open, 0u);
-    EXPECT_EQ(counts.wrong, 2u);
+    EXPECT_EQ(counts.wrong, 0u);
     EXPECT_NE(Counts().find("revealed"), std::string::npos);
 
     Click(working->ExerciseToggle);  // and back to the text
@@ -270,6 +288,7 @@ TEST_F(ExerciseWindow, SaveWorksheetWritesTheShownCommandsSheetWithTheChosenBlan
     }
     const QString file = settingsDir_.filePath(QStringLiteral("sheet.md"));
     working->SetWorksheetChooser([file](QWidget*) { return file; });
+    working->SetKeyChooser([](QWidget*) { return QString(); });  // no key: Cancel
     // The page it must be: the cycle worked from the record before it.
     NetworkState before = form->Record();
     const WorksheetPage expected = PageOfTrace(NetworkCommand::Cycle, form->LastTraced().trace, form->Record());
@@ -277,7 +296,8 @@ TEST_F(ExerciseWindow, SaveWorksheetWritesTheShownCommandsSheetWithTheChosenBlan
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const std::string content = saved.readAll().toStdString();
-    EXPECT_EQ(content, WorksheetBytes({expected}, {{BlankGroup::Outputs}, false}, WorksheetFormat::Markdown));
+    EXPECT_EQ(content, WorksheetBytes({expected}, {{BlankGroup::Outputs}, false, TraceNotation::Listing, Rule::Korvel},
+                                      WorksheetFormat::Markdown));
     EXPECT_NE(content.find("# Korvel worksheet: Cycle"), std::string::npos);
     EXPECT_TRUE(SameBits(before, form->Record()));
 
@@ -292,11 +312,129 @@ TEST_F(ExerciseWindow, SaveWorksheetWritesTheShownCommandsSheetWithTheChosenBlan
 
     // A PDF as well, through the same code.
     const QString pdf = settingsDir_.filePath(QStringLiteral("sheet.pdf"));
+    const QString key = settingsDir_.filePath(QStringLiteral("key.pdf"));
     working->SetWorksheetChooser([pdf](QWidget*) { return pdf; });
+    // The key is offered after the sheet, in a file of its own.
+    int offered = 0;
+    working->SetKeyChooser([key, &offered](QWidget*) {
+        ++offered;
+        return key;
+    });
     Click(working->SaveWorksheetButton);
+    EXPECT_EQ(offered, 1);
     QFile printed(pdf);
     ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
     EXPECT_TRUE(printed.readAll().startsWith("%PDF-"));
+    QFile keyFile(key);
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(keyFile.readAll().startsWith("%PDF-"));
+}
+
+// The entry of the exercise's own chain that stores this, by name.
+std::size_t LineOf(const Exercise& exercise, std::string_view name, std::string_view where = "") {
+    const std::vector<TraceEntry>& e = exercise.Chain().Entries();
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        if (e[i].step->name == name && (where.empty() || e[i].step->link == where || e[i].step->block == where)) {
+            return i;
+        }
+    }
+    ADD_FAILURE() << "no " << name;
+    return 0;
+}
+
+// The teacher's path: the textbook's rule, the next Cycle on a row of the
+// set worked from its givens on a copy of the record, a slip carried
+// forward, a hint and an answer shown, and then the step done in the trainer.
+TEST_F(ExerciseWindow, TheNextCycleIsWorkedOnACopyAndThenDoneInTheTrainerAsOneStep) {
+    working->SetNotation(TraceNotation::Textbook);
+    EXPECT_EQ(working->RuleBox->currentData().toInt(), static_cast<int>(Rule::Textbook));  // follows the notation
+    ExercisePanel* panel = working->Panel;
+    panel->TaskBox->setCurrentIndex(panel->TaskBox->findText(QStringLiteral("The next Cycle")));
+    panel->RowBox->setCurrentIndex(panel->RowBox->findData(2));  // (0, 1) → 1
+    const NetworkState before = form->Record();
+    const Exercise* exercise = panel->Current();
+    ASSERT_NE(exercise, nullptr);
+    EXPECT_EQ(exercise->RuleOf(), Rule::Textbook);
+    // The trainer is as it was: its fields show none of the answers.
+    EXPECT_TRUE(SameBits(before, form->Record()));
+    const std::string given = panel->GivenTable->text().toStdString();
+    EXPECT_NE(given.find("Δw₅₃(t−1)"), std::string::npos);
+    EXPECT_NE(given.find("OldDelta5"), std::string::npos);
+    EXPECT_NE(given.find(FormatFieldNumber(before.Weight5)), std::string::npos);
+    EXPECT_NE(panel->RuleLine->text().indexOf(QStringLiteral("textbook's rule")), -1);
+
+    // A slip in δ₅ that the next blank carries forward.
+    const std::size_t d5 = LineOf(*exercise, "OutError");
+    const std::size_t dw53 = LineOf(*exercise, "delta", "Weight5");
+    const std::size_t h3 = LineOf(*exercise, "Output3");
+    const float rate = before.LearningRate, momentum = before.Momentum;
+    const float out3 = exercise->Chain().Entries()[h3].value;
+    Answer(h3, QString::fromStdString(FormatFieldNumber(out3)));
+    Answer(d5, QStringLiteral("0.05"));
+    EXPECT_EQ(MarkOf(d5), "✗ not yet");
+    const double fromSlip = static_cast<double>(rate) * 0.05 * out3 + static_cast<double>(momentum) * before.OldDelta5;
+    Answer(dw53, QString::number(fromSlip, 'g', 7));
+    EXPECT_EQ(MarkOf(dw53), "✓ right, from your value of δ₅");
+    // A hint, then an answer shown.
+    const std::size_t w53 = LineOf(*exercise, "Weight5");
+    Press(panel->HintButtonOf(w53));
+    EXPECT_EQ(panel->HintOf(w53)->text().toStdString(),
+              "Hint: w₅₃ = w₅₃ + Δw₅₃ = " + FormatFieldNumber(before.Weight5) + " + " +
+                  FormatFieldNumber(static_cast<float>(QString::number(fromSlip, 'g', 7).toDouble())));
+    const std::size_t d3 = LineOf(*exercise, "ErrorTop");
+    Press(panel->ShowButtonOf(d3));
+    EXPECT_EQ(MarkOf(d3), "revealed");
+    EXPECT_TRUE(panel->BlankOf(d3)->isReadOnly());
+    EXPECT_NE(Counts().find("1 right from an earlier value"), std::string::npos) << Counts();
+    EXPECT_TRUE(SameBits(before, form->Record()));
+
+    // Done in the trainer: one step, Korvel's values beside the student's.
+    Click(panel->DoItButton);
+    EXPECT_FALSE(SameBits(before, form->Record()));
+    EXPECT_EQ(form->Record().Input2, 1.0f);  // the row chosen
+    EXPECT_EQ(form->Undo1->text().remove(QLatin1Char('&')).toStdString().rfind("Undo Cycle", 0), 0u);
+    EXPECT_FALSE(panel->DoItButton->isEnabled());
+    EXPECT_EQ(panel->BlankOf(dw53)->text().toStdString(), QString::number(fromSlip, 'g', 7).toStdString());
+    EXPECT_EQ(MarkOf(dw53), "✓ right, from your value of δ₅");
+    QLabel* korvel = panel->KorvelValueOf(d3);
+    ASSERT_TRUE(korvel->isVisibleTo(working));
+    float korvelD3 = 0;
+    for (const TraceEntry& e : form->LastTraced().trace.Entries()) {
+        if (e.step->name == "ErrorTop") korvelD3 = e.value;
+    }
+    EXPECT_EQ(korvel->text().toStdString(), "Korvel's: " + FormatFieldNumber(korvelD3));
+    form->Undo1->trigger();
+    EXPECT_TRUE(SameBits(before, form->Record()));
+}
+
+// The rule, the tolerance and the groups change what is marked, not what
+// was typed, nor where the form was scrolled to.
+TEST_F(ExerciseWindow, AnotherRuleKeepsTheAnswersAndTheScrollAndMarksThemAgain) {
+    ExercisePanel* panel = working->Panel;
+    const std::size_t d3 = LineOf(*panel->Current(), "ErrorTop");
+    const Trace& trace = form->LastTraced().trace;
+    NetworkState start = PageOfTrace(NetworkCommand::Cycle, trace, form->Record()).start;
+    Trace textbook;
+    WorkCommand(StepRule::Textbook, NetworkCommand::Cycle, start, textbook);
+    std::string textbookD3;
+    for (const TraceEntry& e : textbook.Entries()) {
+        if (e.step->name == "ErrorTop") textbookD3 = FormatFieldNumber(e.value);
+    }
+    Answer(d3, QString::fromStdString(textbookD3));
+    EXPECT_EQ(MarkOf(d3), "✗ not yet");  // the textbook's δ₃ is not Korvel's
+    QScrollBar* scroll = panel->FormArea->verticalScrollBar();
+    const int at = scroll->value();
+    ASSERT_GT(at, 0);
+    working->RuleBox->setCurrentIndex(working->RuleBox->findData(static_cast<int>(Rule::Either)));
+    EXPECT_EQ(scroll->value(), at);
+    EXPECT_EQ(MarkOf(d3), "✓ right, by the textbook's rule");
+    EXPECT_EQ(panel->BlankOf(d3)->text().toStdString(), textbookD3);
+    // Chosen, the rule no longer follows the notation.
+    working->SetNotation(TraceNotation::Textbook);
+    EXPECT_EQ(working->RuleBox->currentData().toInt(), static_cast<int>(Rule::Either));
+    const std::size_t again = LineOf(*panel->Current(), "ErrorTop");
+    EXPECT_EQ(panel->BlankOf(again)->text().toStdString(), textbookD3);
+    EXPECT_EQ(MarkOf(again), "✓ right, by the textbook's rule");
 }
 
 }  // namespace
