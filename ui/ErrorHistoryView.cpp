@@ -14,6 +14,7 @@
 #include "engine/RunOutcome.h"
 #include "engine/Training.h"
 #include "text/NumberText.h"
+#include "ui/AccessibleFactory.h"
 
 namespace korvel {
 
@@ -38,21 +39,10 @@ public:
     }
 };
 
-QAccessibleInterface* ErrorHistoryAccessibleFactory(const QString& key, QObject* object) {
-    if (key == QLatin1String("korvel::ErrorHistoryView")) {
-        if (auto* view = qobject_cast<ErrorHistoryView*>(object)) return new ErrorHistoryAccessible(view);
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 ErrorHistoryView::ErrorHistoryView(QWidget* parent) : QWidget(parent) {
-    static const bool factory = [] {
-        QAccessible::installFactory(ErrorHistoryAccessibleFactory);
-        return true;
-    }();
-    (void)factory;
+    InstallAccessibleFactory<ErrorHistoryView, ErrorHistoryAccessible>();
     setObjectName(QStringLiteral("ErrorHistory"));
     setAccessibleName(QStringLiteral("Error history of the last training run"));
     setFocusPolicy(Qt::TabFocus);
