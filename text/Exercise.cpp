@@ -404,7 +404,11 @@ void Exercise::Build(std::set<BlankGroup> groups) {
             for (std::size_t j = i; j-- > 0;) {
                 const TraceStep& s = *entries[j].step;
                 if (s.name == name && (!IsLocalName(name) || s.block == e.step->block)) {
-                    source = {j, derivative};
+                    // A copy stands for the line it copies: a net input summed
+                    // again is the student's own sum, or "?" while that is open.
+                    std::size_t line = j;
+                    while (const std::optional<std::size_t> copied = CopiedEntry(chain_, line)) line = *copied;
+                    source = {line, derivative};
                     break;
                 }
             }

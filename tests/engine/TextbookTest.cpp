@@ -584,6 +584,16 @@ TEST(TextbookChain, ABackPropWorkedByHand) {
     EXPECT_EQ(n.Output5, 0.5f);  // a BackProp runs no forward pass
 }
 
+// A walk of the training set is no step of one row: no rule works it.
+TEST(TextbookChain, OnlyAStepOfOneRowIsWorkedByARule) {
+    NetworkState n;
+    Trace trace;
+    EXPECT_THROW(WorkCommand(StepRule::Textbook, NetworkCommand::NextRow, n, trace), ERangeError);
+    EXPECT_THROW(WorkCommand(StepRule::Korvel, NetworkCommand::Train, n, trace), ERangeError);
+    EXPECT_TRUE(trace.Entries().empty());
+    for (const NetworkCommandRow& row : StepCommands()) EXPECT_TRUE(IsStepCommand(row.value)) << row.word;
+}
+
 // A store that raises ends the chain there, with what was stored before it
 // kept, as Korvel's BackProp does.
 TEST(TextbookChain, AStoreThatRaisesEndsItThere) {

@@ -276,6 +276,21 @@ TEST(Exercise, AHintShowsTheStudentsOwnValuesOrAQuestionMark) {
     EXPECT_EQ(hint.find(FormatFieldNumber(cycle.Value(change))), std::string::npos);
 }
 
+// Korvel's BackProp sums the net inputs again: a hint of an error term
+// must not give the forward pass's open sum away through its σ′.
+TEST(Exercise, AHintFollowsACopyToTheBlankItCopies) {
+    const Step cycle(StepRule::Korvel);
+    Exercise exercise(cycle.trace, kAll, Tolerance::TenthPercent);
+    const std::size_t top = cycle.At("ErrorTop");
+    const auto filled = [&] {
+        const std::string hint = exercise.Hint(top);
+        return hint.substr(hint.rfind(" = ") + 3);
+    };
+    EXPECT_EQ(filled(), "? × ? × ?");
+    exercise.Answer(cycle.At("sum", "Node 3"), "0.5");
+    EXPECT_EQ(filled(), FormatFieldNumber(static_cast<float>(DrvSigmoid(0.5f))) + " × ? × ?");
+}
+
 TEST(Exercise, ShowAnswerAndRevealFillInAndCountAsRevealed) {
     const Step cycle(StepRule::Korvel);
     Exercise exercise(cycle.trace, {BlankGroup::Outputs}, Tolerance::TenthPercent);
