@@ -10,6 +10,8 @@
 #include "engine/Checked.h"
 #include "engine/Errors.h"
 #include "engine/LineFormula.h"
+#include "engine/NetworkFields.h"
+#include "engine/StateBefore.h"
 #include "text/FieldNumber.h"
 #include "text/TraceText.h"
 
@@ -41,8 +43,47 @@ constexpr std::array<WordRow<Rule>, 3> kRuleWords{{
 
 std::string_view RuleName(StepRule rule) { return rule == StepRule::Korvel ? "Korvel's rule" : "the textbook's rule"; }
 
-// Names a form uses locally, whose line is the nearest of its own part.
-bool IsLocalName(std::string_view name) { return name == "delta" || name == "sum" || name == "net"; }
+// The record's field an operand holds, or nullptr for a value the routine
+// keeps to itself.
+float NetworkState::*FieldOf(const TraceOperand& operand) {
+    const NetworkField* field = FindNetworkField(operand.name);
+    return field != nullptr ? field->field : nullptr;
+}
+
+// Whether `maker` is the step whose kept value `reader` reads: a node's sum
+// for its output, its net input for its error term (which takes its
+// derivative), its error term for a link's delta, a link's delta for its
+// weight and the change it keeps, and the error graph's and the running
+// sum's own earlier values.
+bool MakesLocal(const TraceStep& maker, const TraceStep& reader) {
+    const bool sameNode = maker.node == reader.node;
+    switch (reader.id) {
+        case StepId::Output:
+            return maker.id == StepId::Sum && sameNode;
+        case StepId::ErrorTerm:
+            return maker.id == StepId::Net && sameNode;
+        case StepId::Delta:
+            return maker.id == StepId::ErrorTerm && sameNode;
+        case StepId::Weight:
+        case StepId::OldDelta:
+            return maker.id == StepId::Delta && maker.linkIndex == reader.linkIndex;
+        case StepId::ErrorPoint:
+            return maker.id == StepId::SquaredError;
+        case StepId::GraphPoint:
+            return maker.id == StepId::ErrorPoint;
+        case StepId::ErrorSum:
+            return maker.id == StepId::ErrorSum || maker.id == StepId::ErrorSumReported;
+        case StepId::Sum:
+        case StepId::Net:
+        case StepId::SquaredError:
+        case StepId::SampleInput1:
+        case StepId::SampleInput2:
+        case StepId::SampleExpected:
+        case StepId::ErrorSumReported:
+            break;
+    }
+    return false;
+}
 
 // The engine's wide value in this file's own arithmetic, which only weighs
 // tolerances: a long double, or a double where the engine's is its own type.
@@ -254,7 +295,7 @@ std::optional<std::size_t> CopiedEntry(const Trace& trace, std::size_t entry) {
     if (e.step->kind == TraceKind::OldDelta) {
         // the delta line of its link, just before
         for (std::size_t j = entry; j-- > 0;) {
-            if (entries[j].step->kind == TraceKind::Delta && entries[j].step->link == e.step->link) return j;
+            if (entries[j].step->kind == TraceKind::Delta && entries[j].step->linkIndex == e.step->linkIndex) return j;
         }
         return std::nullopt;
     }
@@ -262,7 +303,7 @@ std::optional<std::size_t> CopiedEntry(const Trace& trace, std::size_t entry) {
     // The same sum of the same values, summed again by back-propagation.
     for (std::size_t j = 0; j < entry; ++j) {
         const TraceEntry& earlier = entries[j];
-        if (earlier.step->kind != TraceKind::NetInput || earlier.step->block != e.step->block ||
+        if (earlier.step->kind != TraceKind::NetInput || earlier.step->node != e.step->node ||
             earlier.operands.size() != e.operands.size()) {
             continue;
         }
@@ -287,7 +328,7 @@ bool IsBlankEntry(const Trace& trace, std::size_t entry, const std::set<BlankGro
 }
 
 std::string LineName(const TraceStep& step, TraceNotation notation) {
-    if (notation == TraceNotation::Textbook) return TextbookSymbol(step, step.name);
+    if (notation == TraceNotation::Textbook) return StepSymbol(step);
     if (step.kind == TraceKind::NetInput) return std::string(step.name) + " (" + std::string(step.block) + ")";
     if (step.kind == TraceKind::Delta) return std::string(step.name) + " (" + std::string(step.link) + ")";
     return std::string(step.name);
@@ -344,7 +385,7 @@ std::vector<std::optional<float>> OtherRuleValues(const Trace& chain, StepRule c
         for (const TraceEntry& e : k) {
             if (!e.error.empty()) break;
             const TraceStep& o = *e.step;
-            if (s.kind == TraceKind::Delta && o.kind == TraceKind::WeightChange && o.link == s.link &&
+            if (s.kind == TraceKind::Delta && o.kind == TraceKind::WeightChange && o.linkIndex == s.linkIndex &&
                 e.operands.size() == 4) {
                 // Korvel's whole change of the weight: its momentum share and its delta.
                 try {
@@ -353,9 +394,7 @@ std::vector<std::optional<float>> OtherRuleValues(const Trace& chain, StepRule c
                 }
                 break;
             }
-            // A net input's name is its node's; every other name is its own.
-            if (s.kind == o.kind && s.kind != TraceKind::Delta && s.name == o.name && s.link == o.link &&
-                (s.kind != TraceKind::NetInput || s.block == o.block)) {
+            if (s.id == o.id && s.kind != TraceKind::Delta && s.node == o.node && s.linkIndex == o.linkIndex) {
                 values[i] = e.value;
                 break;
             }
@@ -399,11 +438,12 @@ void Exercise::Build(std::set<BlankGroup> groups) {
         const TraceEntry& e = entries[i];
         for (const TraceOperand& o : e.operands) {
             Source source;
-            const bool derivative = o.name == "DrvSigmoid(net)";
-            const std::string_view name = derivative ? std::string_view("net") : o.name;
+            float NetworkState::*const field = FieldOf(o);
+            // The one kept value an error term reads is its net input's derivative.
+            const bool derivative = field == nullptr && e.step->id == StepId::ErrorTerm;
             for (std::size_t j = i; j-- > 0;) {
                 const TraceStep& s = *entries[j].step;
-                if (s.name == name && (!IsLocalName(name) || s.block == e.step->block)) {
+                if (field != nullptr ? StoredField(s) == field : MakesLocal(s, *e.step)) {
                     // A copy stands for the line it copies: a net input summed
                     // again is the student's own sum, or "?" while that is open.
                     std::size_t line = j;
@@ -465,7 +505,7 @@ Mark Exercise::Judge(const Blank& blank) const {
     // of the change, so the old weight typed again is never right.
     std::optional<long double> old;
     for (const TraceOperand& o : e.operands) {
-        if (step.kind == TraceKind::WeightChange && o.name == step.name) old = Long(o.value);
+        if (step.kind == TraceKind::WeightChange && FieldOf(o) == StoredField(step)) old = Long(o.value);
     }
     const auto accepts = [&](long double target, const std::vector<long double>* operands) {
         const long double share = tolerance_ == Tolerance::TenthPercent ? 0.001L : 0.01L;

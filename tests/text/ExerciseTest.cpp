@@ -12,6 +12,7 @@
 #include "engine/Network.h"
 #include "engine/Textbook.h"
 #include "engine/Training.h"
+#include "tests/support/Relabelled.h"
 #include "text/FieldNumber.h"
 
 namespace korvel {
@@ -335,6 +336,86 @@ TEST(Exercise, EitherRuleSaysWhichRuleAValueMatched) {
                   "✓ right, by the textbook's rule");
         EXPECT_EQ(exercise.Answer(d5, FormatFieldNumber(chain.Value(d5))).text, "✓ right, by both rules");
     }
+}
+
+// The marking follows each line to the lines its operands came from by the
+// steps' identity: a trace worded otherwise is marked, hinted, copied and
+// compared with the other rule exactly as the original. The symbols' notation
+// names every line by its identity too, so the texts can be compared whole.
+TEST(Exercise, TheMarkingDoesNotHangOnTheStepsWording) {
+    const struct {
+        const char* name;
+        StepRule rule;
+        NetworkCommand command;
+    } cases[] = {{"Korvel's Cycle", StepRule::Korvel, NetworkCommand::Cycle},
+                 {"Korvel's BackProp alone", StepRule::Korvel, NetworkCommand::BackProp}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetworkState start;  // a row of 1s, so that links move
+        start.Input1 = 1.0f;
+        start.ExpectedOutput = 1.0f;
+        const Step step(c.rule, start, c.command);
+        const test::Relabelled relabelled(step.trace);
+        const Trace& reworded = relabelled.trace();
+        const std::vector<FormLine> lines = FormLines(step.trace, kAll, TraceNotation::Textbook, U'.');
+        const std::vector<FormLine> relines = FormLines(reworded, kAll, TraceNotation::Textbook, U'.');
+        ASSERT_EQ(lines.size(), relines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(relines[i].copy, lines[i].copy) << lines[i].name;
+            EXPECT_EQ(relines[i].blank, lines[i].blank) << lines[i].name;
+            EXPECT_EQ(relines[i].value, lines[i].value) << lines[i].name;  // "same as" the line a copy copies
+            EXPECT_EQ(CopiedEntry(reworded, i), CopiedEntry(step.trace, i)) << lines[i].name;
+        }
+        const ExerciseStep set{c.command, start, Rule::Either};
+        EXPECT_EQ(OtherRuleValues(reworded, c.rule, set), OtherRuleValues(step.trace, c.rule, set));
+
+        Exercise original(step.trace, kAll, Tolerance::OnePercent, TraceNotation::Textbook);
+        Exercise copy(reworded, kAll, Tolerance::OnePercent, TraceNotation::Textbook);
+        ASSERT_EQ(copy.Blanks(), original.Blanks());
+        const auto same = [&](const char* when) {
+            SCOPED_TRACE(when);
+            for (std::size_t i : original.Blanks()) {
+                EXPECT_EQ(copy.MarkOf(i).kind, original.MarkOf(i).kind) << lines[i].name;
+                EXPECT_EQ(copy.MarkOf(i).text, original.MarkOf(i).text) << lines[i].name;
+                EXPECT_EQ(copy.Hint(i), original.Hint(i));
+            }
+        };
+        same("all open");  // every hint's "?" comes from the line its operand was made on
+        // The old weight again is wrong even at 1 %, which only a line that
+        // knows its old weight among its operands can tell.
+        int weights = 0;
+        for (std::size_t i : original.Blanks()) {
+            const TraceEntry& e = step.trace.Entries()[i];
+            if (e.step->kind != TraceKind::WeightChange) continue;
+            const std::string old = FormatFieldNumber(static_cast<float>(e.operands[3].value));  // + Weight
+            if (old == FormatFieldNumber(e.value)) continue;  // a link from an input of 0 does not move
+            EXPECT_EQ(original.Answer(i, old).kind, MarkKind::Wrong) << lines[i].name;
+            EXPECT_EQ(copy.Answer(i, old).kind, MarkKind::Wrong) << lines[i].name;
+            ++weights;
+        }
+        EXPECT_GT(weights, 0);
+        same("the old weights typed");
+        // A slip in every line, each carried into the next.
+        for (std::size_t i : original.Blanks()) {
+            const std::string slipped = Text(step.Value(i) * 1.02 + 0.001);
+            original.Answer(i, slipped);
+            copy.Answer(i, slipped);
+        }
+        same("every line slipped");
+    }
+    // A value worked from the student's own slip is carried through a
+    // reworded trace too, and through the derivative of a net input summed
+    // again.
+    const Step cycle(StepRule::Korvel);
+    const test::Relabelled relabelled(cycle.trace);
+    Exercise exercise(relabelled.trace(), kAll, Tolerance::TenthPercent, TraceNotation::Textbook);
+    const std::size_t sum3 = cycle.At("sum", "Node 3"), output3 = cycle.At("Output3");
+    EXPECT_EQ(exercise.Answer(sum3, "0.9").kind, MarkKind::Wrong);
+    EXPECT_EQ(exercise.Answer(output3, Text(1 / (1 + std::exp(-0.9)))).kind, MarkKind::Carried);
+    const std::size_t top = cycle.At("ErrorTop");
+    const double drv = 1 / (1 + std::exp(-0.9)) * (1 - 1 / (1 + std::exp(-0.9)));
+    const Mark& mark = exercise.Answer(top, Text(drv * cycle.Operand(top, "OutError") * cycle.Operand(top, "Weight5")));
+    EXPECT_EQ(mark.kind, MarkKind::Carried);
 }
 
 TEST(Exercise, AFailedStoreIsNoBlank) {
