@@ -242,7 +242,6 @@ private:
         const double formula0 = kLeft + kNameWidth + kGap;
         const double box0 = kRight - kBoxWidth;
         const double formula1 = box0 - kGap;
-        std::string block;
         for (const SheetLine& line : c.lines) {
             // A copy of a blank names what it copies, in small type, where a value would stand.
             // (small only when "same as delta (BiasWeight5)" would not fit on the line at 10 pt).
@@ -253,14 +252,13 @@ private:
                 std::max({Height(text_, kNameWidth, line.name), Height(text_, formula1 - formula0, line.formula),
                           line.blank ? 0.0 : Height(valueFont, kBoxWidth - 1.5, line.value)});
             const double height = std::max(line.blank ? kBlankRow : kLineRow, textHeight + (line.blank ? 1.6 : 1.0));
-            const bool newBlock = line.block != block;
+            const bool newBlock = line.startsBlock;
             if (Room(height + (newBlock ? 7.0 : 0.0))) {
                 Block(line.block, !newBlock);
             } else if (newBlock) {
                 y_ += 1.0;
                 Block(line.block, false);
             }
-            block = line.block;
             painter_.setPen(QPen(Qt::black, Px(0.2)));
             painter_.setFont(text_);
             painter_.drawText(Rect(kLeft, y_ + 0.6, kLeft + kNameWidth, y_ + height), Qt::TextWordWrap, Q(line.name));

@@ -143,11 +143,9 @@ void WriteHtmlPage(std::ostream& out, const WorksheetPage& page, const Worksheet
     out << "</table></td></tr></table>\n";
     out << "<h2>" << Html(c.commandTitle) << "</h2>\n<p>" << Html(c.instruction) << "</p>\n";
     out << "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\">\n";
-    std::string block;
     for (const SheetLine& line : c.lines) {
-        if (line.block != block) {
-            block = line.block;
-            out << "<tr><td colspan=\"3\" bgcolor=\"#eeeeee\"><b>" << Html(block) << "</b></td></tr>\n";
+        if (line.startsBlock) {
+            out << "<tr><td colspan=\"3\" bgcolor=\"#eeeeee\"><b>" << Html(line.block) << "</b></td></tr>\n";
         }
         out << "<tr><td style=\"white-space: nowrap\">" << Html(line.name) << "</td><td>" << Html(line.formula)
             << "</td><td width=\"30%\" style=\"white-space: nowrap\">";
@@ -178,11 +176,9 @@ void WriteMarkdownPage(std::ostream& out, const WorksheetPage& page, const Works
             << " | " << MarkdownCell(g.value) << " |\n";
     }
     out << "\n## " << c.commandTitle << "\n\n" << c.instruction << "\n";
-    std::string block;
     for (const SheetLine& line : c.lines) {
-        if (line.block != block) {
-            block = line.block;
-            out << "\n### " << block << "\n\n| name | formula | value |\n|---|---|---|\n";
+        if (line.startsBlock) {
+            out << "\n### " << line.block << "\n\n| name | formula | value |\n|---|---|---|\n";
         }
         out << "| " << MarkdownCell(line.name) << " | " << MarkdownCell(line.formula) << " | ";
         if (!line.blank) {
@@ -291,7 +287,7 @@ SheetContent ContentOf(const WorksheetPage& page, const WorksheetChoices& choice
         if (line.blank && line.entry < other.size() && other[line.entry] && *other[line.entry] != e.value) {
             value += " (" + otherName + Number(*other[line.entry]) + ")";
         }
-        c.lines.push_back({line.block, line.name, formula, value, line.blank, line.copy});
+        c.lines.push_back({line.block, line.name, formula, value, line.blank, line.copy, line.startsBlock});
     }
     c.stop = StopLine(page);
     return c;

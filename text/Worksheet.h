@@ -81,6 +81,7 @@ struct SheetLine {
     std::string value;  // the rule's value, or "not stored: <message>"
     bool blank = false;
     bool copy = false;  // only copies a value worked above, and is given
+    bool startsBlock = false;  // the first line of its part: the block's text names the part, not tells it apart
 };
 struct SheetContent {
     std::string title;

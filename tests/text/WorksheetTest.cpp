@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <set>
 #include <string>
 
@@ -160,6 +161,26 @@ TEST(Worksheet, ACommandAlreadyRunGivesThePageItStartedFrom) {
         const WorksheetChoices choices = Choices(true);
         EXPECT_EQ(WorksheetMarkdown({again}, choices), WorksheetMarkdown({made}, choices)) << CommandWord(command);
     }
+}
+
+// The sheet's parts are the form's, told apart by the steps' identity: with
+// every step's block worded alike, each part still gets its heading.
+TEST(Worksheet, ItsPartsDoNotHangOnTheBlocksWording) {
+    WorksheetPage page = MakeWorksheetPage(NetworkState(), NetworkCommand::Cycle, std::nullopt);
+    const std::string sheet = WorksheetMarkdown({page}, Choices(false));
+    std::deque<TraceStep> steps;
+    Trace alike;
+    for (const TraceEntry& e : page.trace.Entries()) {
+        TraceStep& step = steps.emplace_back(*e.step);
+        step.block = "part";
+        TraceEntry copy = e;
+        copy.step = &step;
+        alike.Append(std::move(copy));
+    }
+    page.trace = alike;
+    const std::string reworded = WorksheetMarkdown({page}, Choices(false));
+    EXPECT_GT(CountOf(sheet, "\n### "), 1u);
+    EXPECT_EQ(CountOf(reworded, "\n### part\n"), CountOf(sheet, "\n### "));
 }
 
 const SheetLine& LineNamed(const SheetContent& c, const std::string& name) {
