@@ -207,8 +207,8 @@ TEST_F(NetworkWindowTest, TheTrainersStatusLineIsTheVerdictLine) {
 TEST_F(NetworkWindowTest, TheErrorHistoryAndTheMapFollowTheRun) {
     EXPECT_EQ(window->History->Summary(), QStringLiteral("No training run yet."));
     window->View->repaint();
-    const std::vector<float> hiddenBefore = window->View->HiddenMapSquare().output3;
-    ASSERT_FALSE(hiddenBefore.empty()) << "the drawing shows the hidden maps";
+    ASSERT_GT(window->View->HiddenMapSquare().size, 0) << "the drawing shows the hidden maps";
+    const NetworkState start = NextForward(form->Record());
     RandomGenerator.Seed(11);
     Click(form->DoIt);
     ASSERT_EQ(window->History->ErrorSums().size(), 247u);
@@ -232,8 +232,7 @@ TEST_F(NetworkWindowTest, TheErrorHistoryAndTheMapFollowTheRun) {
     // The drawing's hidden maps follow the record too, and read as the map does.
     window->View->repaint();
     const InputSquare& hidden = window->View->HiddenMapSquare();
-    ASSERT_EQ(hidden.output3.size(), hiddenBefore.size());
-    EXPECT_NE(hidden.output3, hiddenBefore);
+    EXPECT_NE(hidden.output3, SampleInputSquare(start, hidden.size).output3);
     const NetworkState next = NextForward(form->Record());
     const InputSquare fresh = SampleInputSquare(next, hidden.size);
     EXPECT_EQ(hidden.output3, fresh.output3);
