@@ -1,10 +1,10 @@
 #include "engine/LineFormula.h"
 
-#include <string_view>
-
 #include "engine/Checked.h"
 #include "engine/Errors.h"
 #include "engine/Network.h"
+#include "engine/Textbook.h"
+#include "engine/Topology.h"
 
 namespace korvel {
 
@@ -23,7 +23,6 @@ Wide Slope(const Wide& output) {
 
 std::optional<Wide> WorkLine(const TraceStep& step, std::span<const Wide> x) {
     const std::size_t n = x.size();
-    const bool textbook = step.operands[0] != "DrvSigmoid(net)";
     switch (step.kind) {
         case TraceKind::NetInput:
             if (n != 6) return std::nullopt;
@@ -31,8 +30,11 @@ std::optional<Wide> WorkLine(const TraceStep& step, std::span<const Wide> x) {
         case TraceKind::Output:
             if (n != 1) return std::nullopt;
             return Wide(sigmoid(F(x[0])));
-        case TraceKind::ErrorTerm:
-            if (step.name == "OutError") {
+        case TraceKind::ErrorTerm: {
+            // The textbook's error terms take a node's rounded output and
+            // work o(1 − o); Korvel's take the wide σ′ of its net input.
+            const bool textbook = IsTextbookStep(step);
+            if (step.node == NodeOf(Node::Output5).number) {
                 if (textbook && n == 2) return ((Wide)F(x[0]) - F(x[1])) * Slope(x[1]);
                 if (!textbook && n == 3) return x[0] * ((Wide)F(x[1]) - F(x[2]));
                 return std::nullopt;
@@ -40,6 +42,7 @@ std::optional<Wide> WorkLine(const TraceStep& step, std::span<const Wide> x) {
             if (n != 3) return std::nullopt;
             // the hidden node's derivative: Korvel's wide σ′, or o(1 − o) of its output
             return (textbook ? Slope(x[0]) : x[0]) * F(x[1]) * F(x[2]);
+        }
         case TraceKind::Delta:
             if (n == 3) return (Wide)F(x[0]) * F(x[1]) * F(x[2]);
             if (n == 5) return (Wide)F(x[0]) * F(x[1]) * F(x[2]) + (Wide)F(x[3]) * F(x[4]);
@@ -57,7 +60,7 @@ std::optional<Wide> WorkLine(const TraceStep& step, std::span<const Wide> x) {
                 return d * d;
             }
             if (n != 1) return std::nullopt;
-            if (step.name == "GraphPoint") {
+            if (step.id == StepId::GraphPoint) {
                 try {
                     return Wide(static_cast<long long>(TruncToInt64(F(x[0]))));
                 } catch (const Error&) {

@@ -1,22 +1,21 @@
 // korvel-lab map: what the network outputs over the square of inputs, drawn
 // as the Network window draws it, into a PNG.
-#include <charconv>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
 
-#include "config/Configuration.h"
-#include "config/PatternsFile.h"
 #include "engine/Errors.h"
 #include "files/OutputFile.h"
 #include "files/SafeFile.h"
 #include "engine/Network.h"
 #include "engine/Training.h"
 #include "lab/CommandLine.h"
+#include "lab/NetworkOptions.h"
 #include "lab/OffscreenApplication.h"
 #include "lab/Subcommands.h"
 #include "picture/InputSquare.h"
@@ -28,20 +27,11 @@ namespace {
 constexpr int kMaxTrainings = 40;
 constexpr int kMaxSide = 4096;
 
-int ReadWhole(const std::string& option, const std::string& text, int low, int high) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-        throw UsageError("--" + option + " '" + text + "' is not a whole number from " + std::to_string(low) + " to " +
-                         std::to_string(high));
-    }
-    return value;
-}
-
 QSize ReadSize(const std::string& text) {
     const std::size_t x = text.find('x');
     if (x == std::string::npos) throw UsageError("--size '" + text + "' is not WIDTHxHEIGHT");
-    return {ReadWhole("size", text.substr(0, x), 100, kMaxSide), ReadWhole("size", text.substr(x + 1), 100, kMaxSide)};
+    return {ReadWholeOption("size", text.substr(0, x), 100, kMaxSide),
+            ReadWholeOption("size", text.substr(x + 1), 100, kMaxSide)};
 }
 
 class Ignore final : public TrainingListener {
@@ -63,30 +53,19 @@ int MapWith(const Arguments& arguments) {
     const std::string png = arguments.Value("png");
     if (png.empty() || png == "-") throw UsageError("--png needs a file name");
     const QSize size = ReadSize(arguments.Value("size"));
-    const int trainings = ReadWhole("train", arguments.Value("train"), 0, kMaxTrainings);
+    const int trainings = ReadWholeOption("train", arguments.Value("train"), 0, kMaxTrainings);
     if (arguments.IsSet("seed") && trainings == 0) throw UsageError("--seed is only for --train");
-    const std::string seedText = arguments.Value("seed");
-    std::uint32_t seed = 0;
-    const auto [end, error] = std::from_chars(seedText.data(), seedText.data() + seedText.size(), seed);
-    if (seedText.empty() || error != std::errc() || end != seedText.data() + seedText.size()) {
-        throw UsageError("--seed '" + seedText + "' is not a whole number from 0 to 4294967295");
-    }
+    const std::uint32_t seed = ReadSeedOption("seed", arguments.Value("seed"));
 
-    NetworkState net;
-    if (arguments.IsSet("config")) {
-        try {
-            LoadConfigurationFile(arguments.Value("config"), net);
-        } catch (const Error& loadError) {
-            throw InputError(loadError.what());
-        }
-    }
-    for (const std::string& assignment : arguments.Values("set")) ApplyNetworkSet(assignment, net);
-    TrainingSet set;
-    try {
-        set = ChoosePatterns(arguments.Value("patterns"));
-    } catch (const PatternsError& patternsError) {
-        throw InputError(patternsError.what());
-    }
+    NetworkState net = ReadStartState(arguments);
+    const TrainingSet set = ReadTrainingSet(arguments);
+    // The picture must not replace a file it was made from, nor go to a
+    // standard output that was closed, as for every command.
+    std::vector<NamedFile> files;
+    if (arguments.IsSet("config")) files.push_back({"config", arguments.Value("config"), false});
+    if (set.name == kCustomSetName) files.push_back({"patterns", arguments.Value("patterns"), false});
+    files.push_back({"png", png, true});
+    CheckNamedFiles(files);
     // Opened before any training, so a map that cannot be written is known at once.
     const std::unique_ptr<SafeFileWriter> out = OpenPng(png);
     Random random;
@@ -123,17 +102,12 @@ const Command& MapCommandLine() {
         "where its output is 0.5, the trainer's decision line.",
         {
             {"png", "FILE", "Write the picture to FILE (PNG)."},
-            {"config", "FILE", "Start from the configuration in FILE (.kvl)."},
-            {"set", "NAME=VALUE",
-             "Set one value of the network by its name (Weight1, BiasInput, ...), after --config; VALUE is read with "
-             "\".\" as separator. May be given more than once."},
-            {"patterns", "NAME|FILE.csv",
-             "The training set whose rows are marked (xor, and, or, nand, nor, xnor; default xor) or the rows of "
-             "FILE.csv, as for trace.",
-             "xor"},
+            ConfigOption(),
+            SetOption(),
+            PatternsOption("The training set whose rows are marked"),
             {"train", "K",
-             "First train K times in a row on the training set, as K clicks of the training button (0 to 40; "
-             "default 0).",
+             "First train K times in a row on the training set, as K clicks of the training button (0 to " +
+                 std::to_string(kMaxTrainings) + "; default 0).",
              "0"},
             {"seed", "S", "For --train: seed the generator that picks the rows with S (default 1).", "1"},
             {"size", "WIDTHxHEIGHT", "The picture's size in pixels (default 840x630).", "840x630"},

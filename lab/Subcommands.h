@@ -4,6 +4,7 @@
 
 #include "engine/Network.h"
 #include "lab/CommandLine.h"
+#include "lab/NetworkOptions.h"  // the options the commands share
 
 namespace korvel::lab {
 
@@ -13,10 +14,6 @@ const Command& TraceCommandLine();
 const Command& SurveyCommandLine();
 const Command& WorksheetCommandLine();
 const Command& MapCommandLine();
-
-// --set NAME=VALUE applied to the record, as trace and worksheet read it:
-// the whole value with "." as separator. Throws UsageError.
-void ApplyNetworkSet(const std::string& assignment, NetworkState& net);
 
 // Each subcommand gets the arguments after its own name, argv[0] being its
 // name, creates the application object it needs, and returns the process's

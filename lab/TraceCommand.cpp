@@ -3,30 +3,26 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "config/Configuration.h"
-#include "config/PatternsFile.h"
 #include "engine/Errors.h"
 #include "engine/Network.h"
 #include "engine/NetworkCommands.h"
-#include "engine/NetworkFields.h"
 #include "engine/RowCheck.h"
 #include "engine/RunOutcome.h"
 #include "engine/Trace.h"
 #include "engine/Training.h"
 #include "engine/TruthTables.h"
 #include "lab/CommandLine.h"
+#include "lab/NetworkOptions.h"
 #include "lab/Subcommands.h"
 #include "text/NumberText.h"
 #include "text/TraceText.h"
@@ -38,25 +34,6 @@ namespace {
 
 constexpr int kMaxRepeat = 100000;
 constexpr NetworkCommand kDefaultCommand = NetworkCommand::Cycle;
-
-// NAME=VALUE, the value read as the configuration file reads it, but the
-// whole of it: what the file would quietly ignore is refused here.
-void ApplySet(const std::string& assignment, NetworkState& net) {
-    const std::size_t equals = assignment.find('=');
-    if (equals == std::string::npos) throw UsageError("--set '" + assignment + "' is not NAME=VALUE");
-    const std::string name = assignment.substr(0, equals);
-    const std::string text = assignment.substr(equals + 1);
-    const NetworkField* field = FindNetworkField(name);
-    if (field == nullptr) {
-        throw UsageError("--set: '" + name + "' is not a value of the network (for example Weight1, Input2, " +
-                         "ExpectedOutput, LearningRate, OldDelta5)");
-    }
-    std::size_t length = 0;
-    const std::optional<float> value = ScanConfigurationNumber(text, length);
-    if (length == 0 || length != text.size()) throw UsageError("--set " + name + ": " + EConvertError(text).what());
-    if (!value) throw UsageError("--set " + name + ": '" + text + "' is beyond the range of a single");
-    net.*field->field = *value;
-}
 
 // What --command train runs on: the training set, and one generator that
 // later repeats continue, as pressing the button again does.
@@ -87,15 +64,6 @@ private:
     RunClassifier& classifier_;
     std::int64_t first_;
 };
-
-std::uint32_t ReadSeed(const std::string& text) {
-    std::uint32_t seed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        throw UsageError("--seed '" + text + "' is not a whole number from 0 to 4294967295");
-    }
-    return seed;
-}
 
 void RunCommand(NetworkCommand command, NetworkState& net, Training& training, Trace& trace) {
     if (command == NetworkCommand::NextRow || command == NetworkCommand::Epoch) {
@@ -173,10 +141,8 @@ const Command& TraceCommandLine() {
         "Runs a command of the network from the trainer's start values and prints every value it stores, step by "
         "step, with its formula and the values it was made of.",
         {
-            {"config", "FILE", "Start from the configuration in FILE (.kvl)."},
-            {"set", "NAME=VALUE",
-             "Set one value of the network by its name (Input1, Weight3, ExpectedOutput, OldDelta5, ...), after "
-             "--config; VALUE is read with \".\" as separator. May be given more than once."},
+            ConfigOption(),
+            SetOption(),
             {"command", "COMMAND",
              "The command to run: " + JoinedWords(NetworkCommands(), " or ", std::optional(kDefaultCommand)) +
                  ". next-row puts the training set's next row, in its order, into the inputs and the expected "
@@ -184,12 +150,7 @@ const Command& TraceCommandLine() {
                  "order; train is a training run of " +
                  GroupedNumber(kSamplesPerRun) + " samples of which the last is traced.",
              CommandWord(kDefaultCommand)},
-            {"patterns", "NAME|FILE.csv",
-             "For next-row, epoch and train: the truth table to train on (" + TruthTableNames() + "; default " +
-                 std::string(TruthTables().front().name) +
-                 ") or the rows of FILE.csv (header Input1,Input2,ExpectedOutput, 1 to " +
-                 std::to_string(kMaxTrainingRows) + " rows, values read as the .kvl file reads them).",
-             TruthTables().front().name},
+            PatternsOption("For next-row, epoch and train: the truth table to train on"),
             {"seed", "S",
              "For train: seed the generator that picks the rows with S (default 1); a repeated run continues the "
              "sequence.",
@@ -220,15 +181,6 @@ struct TraceOptions {
     std::uint32_t seed = 1;
 };
 
-int ReadRepeats(const std::string& text) {
-    int repeats = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), repeats);
-    if (error != std::errc() || end != text.data() + text.size() || repeats < 1 || repeats > kMaxRepeat) {
-        throw UsageError("--repeat '" + text + "' is not a whole number from 1 to " + std::to_string(kMaxRepeat));
-    }
-    return repeats;
-}
-
 TraceOptions ReadOptions(const Arguments& arguments) {
     TraceOptions options;
     options.command = WordArgument(arguments, "command", NetworkCommands());
@@ -238,25 +190,12 @@ TraceOptions ReadOptions(const Arguments& arguments) {
     if (options.command != NetworkCommand::Train && arguments.IsSet("seed")) {
         throw UsageError("--seed is only for --command train");
     }
-    options.seed = ReadSeed(arguments.Value("seed"));
+    options.seed = ReadSeedOption("seed", arguments.Value("seed"));
     options.format = WordArgument(arguments, "format", TraceFormatWords());
     options.notation = WordArgument(arguments, "notation", NotationWords());
-    options.repeats = ReadRepeats(arguments.Value("repeat"));
-    if (arguments.IsSet("config")) {
-        try {
-            LoadConfigurationFile(arguments.Value("config"), options.start);
-        } catch (const Error& error) {
-            throw InputError(error.what());
-        }
-    }
-    for (const std::string& assignment : arguments.Values("set")) ApplySet(assignment, options.start);
-    if (UsesTrainingSet(options.command)) {
-        try {
-            options.set = ChoosePatterns(arguments.Value("patterns"));
-        } catch (const PatternsError& error) {
-            throw InputError(error.what());
-        }
-    }
+    options.repeats = ReadWholeOption("repeat", arguments.Value("repeat"), 1, kMaxRepeat);
+    options.start = ReadStartState(arguments);
+    if (UsesTrainingSet(options.command)) options.set = ReadTrainingSet(arguments);
     return options;
 }
 
@@ -318,8 +257,6 @@ int TraceWith(const Arguments& arguments) {
 }
 
 }  // namespace
-
-void ApplyNetworkSet(const std::string& assignment, NetworkState& net) { ApplySet(assignment, net); }
 
 int RunTrace(int argc, char** argv) { return RunCommand(TraceCommandLine(), argc, argv, TraceWith); }
 

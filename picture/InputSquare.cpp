@@ -8,6 +8,7 @@
 #include <QPen>
 
 #include "engine/Errors.h"
+#include "picture/PictureStyle.h"
 #include "text/FieldNumber.h"
 
 namespace korvel {
@@ -15,10 +16,10 @@ namespace korvel {
 namespace {
 
 // The network picture's Okabe–Ito pair: orange for "0", blue for "1".
-constexpr QRgb kZero = qRgb(0xE6, 0x9F, 0x00);
-constexpr QRgb kOne = qRgb(0x00, 0x72, 0xB2);
+constexpr QRgb kZero = kPaletteOrange;
+constexpr QRgb kOne = kPaletteBlue;
 constexpr QRgb kFailed = qRgb(0x90, 0x90, 0x90);
-const QColor kInk(0x20, 0x20, 0x20);
+const QColor kInk(kPaletteInk);
 // The trainer's plot draws node 3's line red and node 4's yellow; yellow is
 // darkened to read on a light map.
 const QColor kContour3(0xD0, 0x00, 0x00);
@@ -37,13 +38,6 @@ QRgb Mix(QRgb a, QRgb b, double t) {
 
 const std::vector<float>& NodeValues(const InputSquare& square, int node) {
     return node == 3 ? square.output3 : node == 4 ? square.output4 : square.output5;
-}
-
-QFont PictureFont(double pixels, bool bold = false) {
-    QFont font;
-    font.setPixelSize(static_cast<int>(pixels));
-    font.setBold(bold);
-    return font;
 }
 
 QImage OutputImage(const InputSquare& square) {

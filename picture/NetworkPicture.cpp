@@ -14,6 +14,7 @@
 
 #include "engine/RowCheck.h"
 #include "picture/InputSquare.h"
+#include "picture/PictureStyle.h"
 #include "text/FieldNumber.h"
 #include "text/Verdict.h"
 
@@ -21,12 +22,11 @@ namespace korvel {
 
 namespace {
 
-// Blue and orange of the Okabe–Ito palette: apart in hue and in lightness,
-// so they stay apart with red-green colour blindness and in grey print. The
-// negative line is dashed as well, for a reader who sees no colour at all.
-const QColor kPositive(0x00, 0x72, 0xB2);
-const QColor kNegative(0xE6, 0x9F, 0x00);
-const QColor kInk(0x20, 0x20, 0x20);
+// The negative line is dashed as well as orange, for a reader who sees no
+// colour at all.
+const QColor kPositive(kPaletteBlue);
+const QColor kNegative(kPaletteOrange);
+const QColor kInk(kPaletteInk);
 const QColor kNodeFill(0xF4, 0xF4, 0xF4);
 const QColor kFocus(0x00, 0x00, 0x00);
 
@@ -66,13 +66,6 @@ const QPointF kErrorTextBesideMap[kNodeCount] = {{}, {}, {}, {285, 40}, {360, 37
 constexpr double kRowTextY = 404.0;
 constexpr double kLegendY = 426.0;
 constexpr double kLegendTextY = 446.0;
-
-QFont PictureFont(double pixels, bool bold = false) {
-    QFont font;
-    font.setPixelSize(static_cast<int>(pixels));
-    font.setBold(bold);
-    return font;
-}
 
 QString Number(float value) { return QString::fromStdString(FormatFieldNumber(value)); }
 

@@ -38,21 +38,26 @@
 // 2^-53·h of it, far less than B whenever B > 0; and B = 0 says D = X, where
 // the same rounding of the same value is the same single, ties included.
 //
-// B is kBound·|D| for a product chain and kBound·M for a sum, kBound = 2^-49:
-// a product chain has at most n = 4 roundings on each side (2^-51·|R|), a sum
-// 2^-52·M, so kBound is four to eight times what the stores below need
-// (the roundings of M and of |D| against |R| are within 2^-50 of it). The
-// roundings a side are noted, store by store, where each store is made below:
-//     forward sums (3)        2 + 2, relative to M
+// B is kBound·2^(E+1) for a product chain (more than kBound·|D|) and
+// kBound·(|s1| + 2^(E+1)) for a sum whose first addition gave s1 (more than
+// kBound·(|s1| + |D|), the two additions' results, to which their errors are
+// relative), kBound = 2^-49: a product chain has at most n = 4 roundings on
+// each side (2^-51·|R|), a sum one on each addition (2^-53 of each result),
+// so kBound is four to sixteen times what the stores below need (the
+// roundings of the bound itself and of |D| against |R| are within 2^-50 of
+// it). With 2^(E+1) in place of |D| the test of a relative bound is one exact
+// comparison, e <= (2^-24 - 4·kBound)·2^E (Rounder::Round). The roundings a
+// side are noted, store by store, where each store is made below:
+//     forward sums (3)        1 + 1 an addition, relative to its result
 //     exponentials (3)        kExpBound, below
 //     sigmoid quotients (3)   1 + 1 (1 + f is exact in both), relative
 //     error sum               4 + 1, relative to difference² + |sum|
 //     OutError                2 + 1 + 1 (slope, times the difference)
 //     ErrorTop, ErrorBot      2 + 1 + 1
 //     deltas (9)              1 + 1 (rate × error is exact in both)
-//     weight changes (9)      2 + 2 of exact terms, relative to M
-// lanes_test's BoundMargin cases measure this margin: with every bound
-// scaled down they find stores that are then decided wrongly.
+//     weight changes (9)      1 + 1 an addition of exact terms, as the sums
+// lanes_test's BoundMargin cases measure the margin: with every bound scaled
+// down by 2^-k, sums that cancel are right up to k = 6 and wrong from 7.
 //
 // A store whose double computation was exact needs no bound at all: the
 // extended result is exact as well, so D = X. Every product of two singles is
@@ -282,10 +287,13 @@ struct Rounder {
     }
     // On the targets whose conversion saturates at the largest single, a
     // value at or beyond the overflow threshold is made the infinity the
-    // others round it to.
+    // others round it to, of its sign: an infinity v then meets itself, and
+    // v - s is a not-a-number, as on the other targets.
     static HWY_INLINE P Finite(const P& v, const P& s) {
 #if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
-        return IfThenElse(Lt(Abs(v), Splat(kOverflowAt)), s, Splat(HUGE_VAL));
+        P infinity;
+        KORVEL_EACH(infinity.v[k] = hn::CopySign(hn::Set(D(), HUGE_VAL), v.v[k]));
+        return IfThenElse(Lt(Abs(v), Splat(kOverflowAt)), s, infinity);
 #else
         (void)v;
         return s;

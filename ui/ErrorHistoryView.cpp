@@ -13,14 +13,17 @@
 
 #include "engine/RunOutcome.h"
 #include "engine/Training.h"
+#include "picture/PictureStyle.h"
 #include "text/NumberText.h"
+#include "ui/AccessibleFactory.h"
 
 namespace korvel {
 
 namespace {
 
-const QColor kInk(0x20, 0x20, 0x20);
-const QColor kCurve(0x00, 0x72, 0xB2);
+// The network picture's ink, and its blue for the curve.
+const QColor kInk(kPaletteInk);
+const QColor kCurve(kPaletteBlue);
 const QColor kThreshold(0x00, 0x9E, 0x73);
 
 QString Sample(std::int64_t sample) { return QString::fromStdString(GroupedNumber(sample, ',')); }
@@ -38,21 +41,10 @@ public:
     }
 };
 
-QAccessibleInterface* ErrorHistoryAccessibleFactory(const QString& key, QObject* object) {
-    if (key == QLatin1String("korvel::ErrorHistoryView")) {
-        if (auto* view = qobject_cast<ErrorHistoryView*>(object)) return new ErrorHistoryAccessible(view);
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 ErrorHistoryView::ErrorHistoryView(QWidget* parent) : QWidget(parent) {
-    static const bool factory = [] {
-        QAccessible::installFactory(ErrorHistoryAccessibleFactory);
-        return true;
-    }();
-    (void)factory;
+    InstallAccessibleFactory<ErrorHistoryView, ErrorHistoryAccessible>();
     setObjectName(QStringLiteral("ErrorHistory"));
     setAccessibleName(QStringLiteral("Error history of the last training run"));
     setFocusPolicy(Qt::TabFocus);

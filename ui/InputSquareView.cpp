@@ -15,6 +15,7 @@
 #include "engine/RowCheck.h"
 #include "text/FieldNumber.h"
 #include "text/Verdict.h"
+#include "ui/AccessibleFactory.h"
 #include "ui/DisplayText.h"
 
 namespace korvel {
@@ -41,21 +42,10 @@ public:
     }
 };
 
-QAccessibleInterface* InputSquareAccessibleFactory(const QString& key, QObject* object) {
-    if (key == QLatin1String("korvel::InputSquareView")) {
-        if (auto* view = qobject_cast<InputSquareView*>(object)) return new InputSquareAccessible(view);
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 InputSquareView::InputSquareView(QWidget* parent) : QWidget(parent) {
-    static const bool factory = [] {
-        QAccessible::installFactory(InputSquareAccessibleFactory);
-        return true;
-    }();
-    (void)factory;
+    InstallAccessibleFactory<InputSquareView, InputSquareAccessible>();
     setObjectName(QStringLiteral("InputSquare"));
     setAccessibleName(QStringLiteral("Output over the input square"));
     setAccessibleDescription(QStringLiteral(

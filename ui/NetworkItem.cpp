@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 
+#include "ui/AccessibleFactory.h"
 #include "ui/DisplayText.h"
 
 namespace korvel {
@@ -38,21 +39,10 @@ private:
     NetworkItem* Item() const { return static_cast<NetworkItem*>(widget()); }
 };
 
-QAccessibleInterface* NetworkItemAccessibleFactory(const QString& key, QObject* object) {
-    if (key == QLatin1String("korvel::NetworkItem")) {
-        if (auto* item = qobject_cast<NetworkItem*>(object)) return new NetworkItemAccessible(item);
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 NetworkItem::NetworkItem(PictureItem item, QWidget* parent) : QWidget(parent), item_(item) {
-    static const bool factory = [] {
-        QAccessible::installFactory(NetworkItemAccessibleFactory);
-        return true;
-    }();
-    (void)factory;
+    InstallAccessibleFactory<NetworkItem, NetworkItemAccessible>();
     setFocusPolicy(Qt::TabFocus);
     // The drawing handles the pointer: hover text, highlight and click.
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -90,6 +90,7 @@ TEST(LabCommands, EveryCommandSaysAClosedStandardOutputIsClosed) {
         {"worksheet", "--format", "md", "--output", In("closed.md"), "--answers", "-"},
         Survey({"--csv", "-"}),
         Survey({"--png", "/dev/fd/1"}),
+        {"map", "--png", "/dev/stdout"},
     };
     std::filesystem::remove(In("closed.md"));
     for (const auto& command : commands) {
@@ -163,6 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
                             {"worksheet", "--config", "@cfg.kvl", "--format", "md", "--output", "-", "--answers",
                              "@./cfg.kvl"},
                             "--config and --answers name the same file: the output would write over the input"},
+                      Clash{"MapOverTheConfig",
+                            {"map", "--config", "@cfg.kvl", "--png", "@cfg.kvl"},
+                            "--config and --png name the same file: the output would write over the input"},
+                      Clash{"MapOverTheTrainingSet",
+                            {"map", "--patterns", "@rows.csv", "--png", "@./rows.csv"},
+                            "--patterns and --png name the same file: the output would write over the input"},
                       Clash{"KeyAndSheetsOnOneStream",
                             {"worksheet", "--format", "md", "--output", "-", "--answers", "/dev/stdout"},
                             "--output and --answers name the same file: one output would write over the other"}),
