@@ -134,6 +134,19 @@ void DrawRows(QPainter& painter, const QRectF& map, const std::vector<RowCheck>&
 
 }  // namespace
 
+void PaintHiddenMap(QPainter& painter, const QRectF& map, const InputSquare& square, int node) {
+    painter.save();
+    if (square.size > 0) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(map, HiddenImage(square, node));
+        DrawContour(painter, map, square, node, node == 3 ? kContour3 : kContour4);
+    }
+    painter.setPen(QPen(kInk, 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(map);
+    painter.restore();
+}
+
 QRgb OutputColour(float value) {
     if (!std::isfinite(value)) return kFailed;
     const double v = value;
@@ -254,11 +267,9 @@ void InputSquarePicture::Paint(QPainter& painter, const InputSquare& square, con
         // the outputs cross the thresholds.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(kOutputMap, OutputImage(square));
-        painter.drawImage(kHidden3Map, HiddenImage(square, 3));
-        painter.drawImage(kHidden4Map, HiddenImage(square, 4));
-        DrawContour(painter, kHidden3Map, square, 3, kContour3);
-        DrawContour(painter, kHidden4Map, square, 4, kContour4);
     }
+    PaintHiddenMap(painter, kHidden3Map, square, 3);
+    PaintHiddenMap(painter, kHidden4Map, square, 4);
     DrawAxes(painter, kOutputMap, 12, true);
     DrawAxes(painter, kHidden3Map, 10, false);
     DrawAxes(painter, kHidden4Map, 10, false);

@@ -97,6 +97,12 @@ private:
     QPointF origin_;
 };
 
+// A hidden node's small map into `map`: its output in grey, black at 0 and
+// white at 1, framed, with its 0.5 contour in the colour the trainer's plot
+// gives the node's line. `node` is 3 or 4; nothing but the frame while the
+// square has no cells.
+void PaintHiddenMap(QPainter& painter, const QRectF& map, const InputSquare& square, int node);
+
 // The output's colour at a value: orange below kThresholdLow ("0"), blue above
 // kThresholdHigh ("1"), each deeper the further from the threshold, and a
 // pale grey between, darker towards 0.5.

@@ -13,6 +13,7 @@
 #include <QPen>
 
 #include "engine/RowCheck.h"
+#include "picture/InputSquare.h"
 #include "picture/PictureStyle.h"
 #include "text/FieldNumber.h"
 #include "text/Verdict.h"
@@ -52,6 +53,15 @@ const NodePlace kNodePlaces[kNodeCount] = {
 // Where along its line a link's label stands, from the source node; chosen so
 // that the two crossing links from the inputs keep their labels apart.
 constexpr double kLabelAt[kLinkCount] = {0.5, 0.3, 0.3, 0.5, 0.5, 0.5, 0.5, 0.62, 0.5};
+
+// The hidden nodes' small maps stand just left of their nodes, on the side
+// away from the output, in the corners the input links leave free: above
+// Weight1's line and its label for Hidden 3, below Weight4's for Hidden 4,
+// and clear of the current row's line. The two error terms written where the
+// maps stand move aside while they are shown.
+const QRectF kHidden3Map(198, 52, 64, 64);
+const QRectF kHidden4Map(198, 330, 64, 64);
+const QPointF kErrorTextBesideMap[kNodeCount] = {{}, {}, {}, {285, 40}, {360, 374}, {620, 279}};
 
 constexpr double kRowTextY = 404.0;
 constexpr double kLegendY = 426.0;
@@ -162,7 +172,7 @@ void DrawNode(QPainter& painter, std::size_t node, const NetworkState& net, cons
     for (std::size_t e = 0; e < ErrorTermNames().size(); ++e) {
         const ErrorTermName& name = ErrorTermNames()[e];
         if (name.node != n.id || !extras.errorTerms[e]) continue;
-        const QPointF at = kNodePlaces[node].errorText;
+        const QPointF at = extras.hiddenMaps != nullptr ? kErrorTextBesideMap[node] : kNodePlaces[node].errorText;
         painter.setFont(PictureFont(10.5));
         painter.setPen(kInk);
         painter.drawText(QRectF(at.x() - 90, at.y() - 8, 180, 16), Qt::AlignCenter,
@@ -235,6 +245,21 @@ std::optional<PictureItem> NetworkPicture::ItemAt(QPointF point) const {
     return std::nullopt;
 }
 
+QRectF NetworkPicture::HiddenMapBounds(int node) const {
+    return toArea_.mapRect(node == 3 ? kHidden3Map : kHidden4Map);
+}
+
+std::optional<NetworkPicture::MapPoint> NetworkPicture::HiddenMapAt(QPointF point) const {
+    for (const int node : {3, 4}) {
+        const QRectF map = HiddenMapBounds(node);
+        if (!map.contains(point) || map.isEmpty()) continue;
+        const double x = std::clamp((point.x() - map.left()) / map.width(), 0.0, 1.0);
+        const double y = std::clamp((map.bottom() - point.y()) / map.height(), 0.0, 1.0);
+        return MapPoint{node, {x, y}};
+    }
+    return std::nullopt;
+}
+
 void NetworkPicture::Paint(QPainter& painter, const NetworkState& net, const PictureExtras& extras) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -246,6 +271,10 @@ void NetworkPicture::Paint(QPainter& painter, const NetworkState& net, const Pic
         painter.drawLine(LinkLine(i));
     }
     for (std::size_t i = 0; i < kNodeCount; ++i) DrawNode(painter, i, net, extras);
+    if (extras.hiddenMaps != nullptr) {
+        PaintHiddenMap(painter, kHidden3Map, *extras.hiddenMaps, 3);
+        PaintHiddenMap(painter, kHidden4Map, *extras.hiddenMaps, 4);
+    }
     for (std::size_t i = 0; i < kLinkCount; ++i) DrawLabel(painter, i, net, extras);
     DrawRowAndLegend(painter, net, extras.nodeValues);
     if (extras.nodeValues && !extras.moment.isEmpty()) {

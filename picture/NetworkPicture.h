@@ -16,6 +16,8 @@ class QPainter;
 
 namespace korvel {
 
+struct InputSquare;
+
 // A part of the picture a person can point at or move the focus to.
 struct PictureItem {
     enum class Kind { Node, Link };
@@ -37,6 +39,10 @@ struct PictureExtras {
     // Which moment the nodes' net inputs and outputs come from, written above
     // the drawing; empty: none is named.
     QString moment;
+    // When set, a small map of each hidden node's output over the input
+    // square stands beside the node (a window that follows the record turns
+    // them on; a worksheet's page has no room for them).
+    const InputSquare* hiddenMaps = nullptr;
 };
 
 // The network drawn from a record: the six nodes with their net input and
@@ -58,6 +64,15 @@ public:
     QRectF LinkLabelBounds(std::size_t link) const;
     // The item under a point of the area: a label or a node first, then a line near the point.
     std::optional<PictureItem> ItemAt(QPointF point) const;
+    // Where the hidden node's small map stands (`node` is 3 or 4), when the
+    // extras ask for the maps.
+    QRectF HiddenMapBounds(int node) const;
+    struct MapPoint {
+        int node;       // 3 or 4
+        QPointF input;  // Input1, Input2
+    };
+    // The hidden map and input pair under a point of the area, or nothing.
+    std::optional<MapPoint> HiddenMapAt(QPointF point) const;
 
     void Paint(QPainter& painter, const NetworkState& net, const PictureExtras& extras = {}) const;
 

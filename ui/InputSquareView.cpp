@@ -77,12 +77,12 @@ void InputSquareView::Show(const NetworkState& net, std::vector<XorPattern> rows
     }
 }
 
-QString InputSquareView::ReadingAt(QPointF input) const {
+QString InputSquareReading(const NetworkState& net, QPointF input) {
     const auto x = static_cast<float>(input.x());
     const auto y = static_cast<float>(input.y());
     QString text = QStringLiteral("Input 1 = %1, Input 2 = %2: ").arg(Number(x), Number(y));
     try {
-        const NetworkState at = ForwardAt(net_, x, y);
+        const NetworkState at = ForwardAt(net, x, y);
         return text + QStringLiteral("Output 5 = %1 (\"%2\"), Output3 = %3, Output4 = %4")
                           .arg(Number(at.Output5), Text(ThresholdWord(Thresholded(at.Output5))), Number(at.Output3),
                                Number(at.Output4));

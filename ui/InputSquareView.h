@@ -12,6 +12,10 @@
 
 namespace korvel {
 
+// What the network says at an input pair: "Input 1 = 0.25, Input 2 = 0.75:
+// Output 5 = 0.9301 ("1"), Output3 = …, Output4 = …", or that the pass raises.
+QString InputSquareReading(const NetworkState& net, QPointF input);
+
 // The Network window's map of the input square: the output node and the two
 // hidden nodes at every input pair, as the picture library draws them. The
 // cells are worked out when the map is next painted, so a training run's
@@ -26,9 +30,7 @@ public:
     explicit InputSquareView(QWidget* parent = nullptr);
 
     void Show(const NetworkState& net, std::vector<XorPattern> rows);
-    // What the map says at an input pair: "Input 1 = 0.25, Input 2 = 0.75:
-    // Output 5 = 0.9301 ("1"), Output3 = …, Output4 = …".
-    QString ReadingAt(QPointF input) const;
+    QString ReadingAt(QPointF input) const { return InputSquareReading(net_, input); }
     // The point the keyboard moves, and its reading.
     QPointF KeyboardPoint() const { return point_; }
     QString KeyboardReading() const { return ReadingAt(point_); }

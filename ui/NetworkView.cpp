@@ -1,5 +1,8 @@
 #include "ui/NetworkView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -8,6 +11,7 @@
 
 #include "engine/Errors.h"
 #include "ui/DisplayText.h"
+#include "ui/InputSquareView.h"
 
 namespace korvel {
 
@@ -15,6 +19,10 @@ namespace {
 
 // The order the keyboard walks the drawing: as the values flow, inputs, their
 // links, the hidden nodes, their links, the output.
+// The small maps are read by eye; more cells than this cost a run its pace
+// in a large window and show nothing more.
+constexpr int kMostMapCells = 120;
+
 constexpr PictureItem kTabOrder[] = {
     {PictureItem::Kind::Node, 0}, {PictureItem::Kind::Node, 1}, {PictureItem::Kind::Node, 2},
     {PictureItem::Kind::Link, 0}, {PictureItem::Kind::Link, 1}, {PictureItem::Kind::Link, 2},
@@ -82,6 +90,7 @@ void NetworkView::Show(const NetworkState& net, const TraceFacts* facts,
     hasFacts_ = facts != nullptr;
     if (facts != nullptr) facts_ = *facts;
     extras_.errorTerms = errors;
+    mapsStale_ = true;
     for (std::size_t i = 0; i < kLinkCount; ++i) {
         const float weight = net.*NetworkLinks()[i].weight;
         links_[i]->SetValue(Number(weight), weight);
@@ -91,6 +100,26 @@ void NetworkView::Show(const NetworkState& net, const TraceFacts* facts,
         nodes_[i]->SetValue(Number(output), output);
     }
     update();
+}
+
+void NetworkView::ShowHiddenMaps(bool on) {
+    maps_ = on;
+    mapsStale_ = true;
+    if (!on) mapSquare_ = InputSquare{};
+    update();
+}
+
+QRectF NetworkView::HiddenMapBounds(int node) const { return maps_ ? Picture().HiddenMapBounds(node) : QRectF(); }
+
+QString NetworkView::HoverTextAt(QPointF point) const {
+    const NetworkPicture picture = Picture();
+    if (const std::optional<PictureItem> item = picture.ItemAt(point)) return HoverText(*item);
+    if (maps_) {
+        if (const auto pointed = picture.HiddenMapAt(point)) {
+            return QStringLiteral("Hidden %1's map\n").arg(pointed->node) + InputSquareReading(net_, pointed->input);
+        }
+    }
+    return {};
 }
 
 QString NetworkView::HoverText(PictureItem item) const {
@@ -137,7 +166,16 @@ void NetworkView::paintEvent(QPaintEvent*) {
     for (const NetworkItem* item : nodes_) {
         if (item->hasFocus()) extras.focus = item->Item();
     }
-    Picture().Paint(painter, net_, extras);
+    const NetworkPicture picture = Picture();
+    if (maps_) {
+        const int cells = std::clamp(static_cast<int>(std::ceil(picture.HiddenMapBounds(3).width())), 1, kMostMapCells);
+        if (mapsStale_ || mapSquare_.size != cells) {
+            mapSquare_ = SampleInputSquare(net_, cells);
+            mapsStale_ = false;
+        }
+        extras.hiddenMaps = &mapSquare_;
+    }
+    picture.Paint(painter, net_, extras);
 }
 
 void NetworkView::resizeEvent(QResizeEvent* event) {
@@ -154,8 +192,9 @@ void NetworkView::PlaceItems() {
 bool NetworkView::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        if (const std::optional<PictureItem> item = Picture().ItemAt(help->pos())) {
-            QToolTip::showText(help->globalPos(), HoverText(*item), this);
+        const QString text = HoverTextAt(help->pos());
+        if (!text.isEmpty()) {
+            QToolTip::showText(help->globalPos(), text, this);
         } else {
             QToolTip::hideText();
             event->ignore();

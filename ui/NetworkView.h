@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "engine/Network.h"
+#include "picture/InputSquare.h"
 #include "picture/NetworkParts.h"
 #include "picture/NetworkPicture.h"
 #include "ui/NetworkItem.h"
@@ -30,6 +31,17 @@ public:
     const std::array<NetworkItem*, kNodeCount>& Nodes() const { return nodes_; }
     // The hover text of a link or node: its full name and, for a link, its last change.
     QString HoverText(PictureItem item) const;
+    // A small map of each hidden node's output over the input square beside
+    // the node; off until turned on. The cells are worked out when the
+    // drawing is next painted, as the Network window's map's are.
+    void ShowHiddenMaps(bool on);
+    // In the control's coordinates; empty while the maps are off.
+    QRectF HiddenMapBounds(int node) const;
+    // What the pointer's tooltip says at a point: an item's hover text, or
+    // the reading at a hidden map's input pair; empty over nothing.
+    QString HoverTextAt(QPointF point) const;
+    // The hidden maps' cells last worked out; empty until painted with the maps on.
+    const InputSquare& HiddenMapSquare() const { return mapSquare_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -52,6 +64,9 @@ private:
     TraceFacts facts_;
     bool hasFacts_ = false;
     PictureExtras extras_;
+    bool maps_ = false;
+    InputSquare mapSquare_;
+    bool mapsStale_ = true;
     std::array<NetworkItem*, kLinkCount> links_{};
     std::array<NetworkItem*, kNodeCount> nodes_{};
 };

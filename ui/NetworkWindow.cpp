@@ -51,6 +51,7 @@ NetworkWindow::NetworkWindow(TrainerFace& trainer)
     setAttribute(Qt::WA_AlwaysShowToolTips);
 
     View = new NetworkView(this);
+    View->ShowHiddenMaps(true);
     Verdict = new QLabel(this);
     Verdict->setObjectName(QStringLiteral("Verdict"));
     Verdict->setWordWrap(true);

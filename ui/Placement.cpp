@@ -5,10 +5,12 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 
 namespace korvel {
 
@@ -63,13 +65,54 @@ std::optional<Candidate> Beside(const QRect& clear, int side, QSize wanted, QSiz
     return c;
 }
 
+// Clear of the trainer's buttons, over the fewest of its fields: each side
+// of the buttons, at sizes from the wanted down to the least, level with the
+// trainer's edge or in a corner of the room on that side. Clear of the other
+// tool windows first, then over the fewest fields, then the largest, then
+// the first found (level with the trainer, at its right, then below ...).
+std::optional<QRect> OverFewestFields(QSize wanted, QSize least, QSize floor, const PlacementRoom& room, int gap) {
+    std::optional<QRect> best;
+    std::tuple<bool, int, long long> bestScore;
+    for (int side = 0; side < 4; ++side) {
+        const std::optional<Candidate> level = Beside(room.buttons, side, wanted, least, room, gap);
+        if (!level) continue;
+        // The whole room on that side, which a smaller window may move about in.
+        const QRect free = Beside(room.buttons, side, room.screen.size(), least, room, gap)->place;
+        const QSize low = floor.boundedTo(free.size());
+        for (const int step : {4, 3, 2, 1, 0}) {
+            const QSize size = QSize(low.width() + (wanted.width() - low.width()) * step / 4,
+                                     low.height() + (wanted.height() - low.height()) * step / 4)
+                                   .boundedTo(free.size());
+            const QPoint levelAt(Clamp(level->place.left(), free.left(), free.right() + 1 - size.width()),
+                                 Clamp(level->place.top(), free.top(), free.bottom() + 1 - size.height()));
+            const QPoint corners[] = {levelAt, free.topLeft(), QPoint(free.right() + 1 - size.width(), free.top()),
+                                      QPoint(free.left(), free.bottom() + 1 - size.height()),
+                                      free.bottomRight() + QPoint(1, 1) - QPoint(size.width(), size.height())};
+            for (const QPoint& at : corners) {
+                const QRect place(at, size);
+                bool overOthers = false;
+                for (const QRect& other : room.others) overOthers = overOthers || place.intersects(other);
+                int covered = 0;
+                for (const QRect& field : room.fields) covered += place.intersects(field) ? 1 : 0;
+                const std::tuple<bool, int, long long> score(overOthers, covered,
+                                                             -static_cast<long long>(size.width()) * size.height());
+                if (!best || score < bestScore) {
+                    best = place;
+                    bestScore = score;
+                }
+            }
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
-QRect PlaceToolWindow(QSize wanted, QSize least, const PlacementRoom& room, int gap) {
+QRect PlaceToolWindow(QSize wanted, QSize least, const PlacementRoom& room, int gap, std::optional<QSize> readable) {
     if (!room.screen.isValid()) return QRect(QPoint(room.trainer.right() + 1 + gap, room.trainer.top()), wanted);
     wanted = wanted.boundedTo(room.screen.size());
     least = least.boundedTo(wanted);
-    for (const QRect& clear : {room.trainer, room.controls, room.buttons}) {
+    for (const QRect& clear : {room.trainer, room.controls}) {
         if (!clear.isValid()) continue;
         std::optional<Candidate> best;
         for (int side = 0; side < 4; ++side) {
@@ -79,6 +122,10 @@ QRect PlaceToolWindow(QSize wanted, QSize least, const PlacementRoom& room, int 
             if (!best || std::pair(c->overOthers, c->shrunk) < std::pair(best->overOthers, best->shrunk)) best = c;
         }
         if (best) return best->place;
+    }
+    if (room.buttons.isValid()) {
+        const QSize floor = readable ? readable->expandedTo(least).boundedTo(wanted) : least;
+        if (const std::optional<QRect> place = OverFewestFields(wanted, least, floor, room, gap)) return *place;
     }
     const QRect& s = room.screen;
     const QPoint over = room.trainer.topLeft() + QPoint(kOverTrainer, kOverTrainer);
@@ -101,6 +148,7 @@ PlacementRoom RoomBeside(const QWidget& trainer, const QWidget& window) {
     for (const QLineEdit* field : trainer.findChildren<QLineEdit*>()) {
         if (!field->isVisibleTo(&trainer) || field->window() != &trainer) continue;
         room.controls |= globalRect(field);
+        room.fields.push_back(globalRect(field));
     }
     for (const QWidget* other : QApplication::topLevelWidgets()) {
         if (other != &window && other->isVisible() && other->windowType() == Qt::Tool) {
@@ -121,7 +169,11 @@ QRect FirstPlace(QWidget& window, QSize wanted, const PlacementRoom& room, int g
     // Cut to fit a room, but not below half its size: a window a few lines
     // tall beside the trainer serves less than one over its fields.
     const QSize least = (LeastSize(window) + frame).expandedTo(wanted / 2);
-    return PlaceToolWindow(wanted, least, room, gap);
+    // A window that scrolls its content (the Survey window) has a least size
+    // far below what shows it; over the trainer it keeps its content whole.
+    const bool scrolls = window.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+    return PlaceToolWindow(wanted, least, room, gap,
+                           scrolls ? std::optional<QSize>(window.sizeHint() + frame) : std::nullopt);
 }
 
 void PlaceBesideTrainer(QWidget& window, const QWidget& trainer, QSize wanted, int gap) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLineF>
+#include <QPainter>
 
 #include <bit>
 #include <cmath>
@@ -17,6 +19,7 @@
 #include "engine/Network.h"
 #include "engine/RowCheck.h"
 #include "engine/Training.h"
+#include "picture/NetworkPicture.h"
 #include "widgets/Nngraph.h"
 
 namespace korvel {
@@ -147,6 +150,19 @@ std::vector<QPointF> PlotPoints(const QImage& plot, QRgb colour) {
     return points;
 }
 
+// The pixels of one colour inside a map's rectangle of an image, as input pairs.
+std::vector<QPointF> MapPoints(const QImage& image, const QRectF& map, QRgb colour) {
+    std::vector<QPointF> points;
+    const QRect inside = map.toAlignedRect() & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (image.pixel(x, y) != colour) continue;
+            points.push_back({(x + 0.5 - map.left()) / map.width(), (map.bottom() - y - 0.5) / map.height()});
+        }
+    }
+    return points;
+}
+
 double Nearest(const std::vector<QPointF>& points, QPointF p) {
     double best = std::numeric_limits<double>::infinity();
     for (const QPointF& q : points) best = std::min(best, std::hypot(q.x() - p.x(), q.y() - p.y()));
@@ -164,10 +180,28 @@ TEST(InputSquare, TheTrainersDecisionLinesAreTheHiddenMapsHalfContours) {
         plot.SetLine2B(r.net.Weight4);
         plot.SetLine2C(r.net.BiasWeight4);
         const InputSquare square = SampleInputSquare(r.net, 200);
+        // The small maps beside the hidden nodes of the network's drawing,
+        // drawn four times the design size so the contour's dots have cores
+        // of their full colour.
+        const NetworkPicture picture(QRectF(0, 0, 4 * NetworkPicture::kDesignWidth, 4 * NetworkPicture::kDesignHeight));
+        const InputSquare small = SampleInputSquare(r.net, static_cast<int>(picture.HiddenMapBounds(3).width()));
+        QImage drawing(picture.Transform()
+                           .mapRect(QRectF(0, 0, NetworkPicture::kDesignWidth, NetworkPicture::kDesignHeight))
+                           .toAlignedRect()
+                           .size(),
+                       QImage::Format_RGB32);
+        drawing.fill(Qt::white);
+        {
+            QPainter painter(&drawing);
+            PictureExtras extras;
+            extras.hiddenMaps = &small;
+            picture.Paint(painter, r.net, extras);
+        }
         const struct {
             int node;
             QRgb colour;
-        } lines[] = {{3, qRgb(255, 0, 0)}, {4, qRgb(255, 255, 0)}};
+            QRgb mapColour;
+        } lines[] = {{3, qRgb(255, 0, 0), qRgb(0xD0, 0x00, 0x00)}, {4, qRgb(255, 255, 0), qRgb(0xB0, 0x90, 0x00)}};
         for (const auto& line : lines) {
             const std::vector<QPointF> contour = ContourPoints(square, line.node);
             std::vector<QPointF> drawn = PlotPoints(plot.Image(), line.colour);
@@ -187,8 +221,43 @@ TEST(InputSquare, TheTrainersDecisionLinesAreTheHiddenMapsHalfContours) {
             far = 0;
             for (const QPointF& p : contour) far += Nearest(drawn, p) > near && p.y() < 0.99;
             EXPECT_EQ(far, 0u) << r.name << ", node " << line.node << ": contour points away from the plot's line";
+
+            // The drawing's small map: a dot's radius and a cell of its
+            // coarser grid more.
+            const QRectF map = picture.HiddenMapBounds(line.node);
+            const std::vector<QPointF> dots = MapPoints(drawing, map, line.mapColour);
+            ASSERT_GT(dots.size(), 20u) << r.name << ", node " << line.node << ": no contour on the small map";
+            const double nearDot = near + 0.75 / 64 + 1.0 / small.size;
+            far = 0;
+            for (const QPointF& p : dots) far += Nearest(drawn, p) > nearDot;
+            EXPECT_EQ(far, 0u) << r.name << ", node " << line.node << ": small map's contour away from the plot's line";
         }
     }
+}
+
+// The small maps take no node, label or line of text from the drawing, and
+// a pointer over them reads the input pair under it.
+TEST(InputSquarePicture, TheHiddenMapsStandBesideTheirNodesInTheClear) {
+    const NetworkPicture picture(QRectF(0, 0, NetworkPicture::kDesignWidth, NetworkPicture::kDesignHeight));
+    for (const int node : {3, 4}) {
+        const QRectF map = picture.HiddenMapBounds(node);
+        for (std::size_t i = 0; i < kNodeCount; ++i) EXPECT_FALSE(map.intersects(picture.NodeBounds(i))) << node << i;
+        for (std::size_t i = 0; i < kLinkCount; ++i) {
+            EXPECT_FALSE(map.intersects(picture.LinkLabelBounds(i))) << node << " label " << i;
+        }
+        // Nearer its own node than the other hidden node; above the current row's text.
+        const QPointF own = picture.NodeBounds(node == 3 ? 3 : 4).center();
+        const QPointF other = picture.NodeBounds(node == 3 ? 4 : 3).center();
+        EXPECT_LT(QLineF(map.center(), own).length(), QLineF(map.center(), other).length());
+        EXPECT_LE(map.bottom(), 395.0);
+        EXPECT_FALSE(picture.ItemAt(map.center()).has_value()) << "a map hides no item";
+        const auto corner = picture.HiddenMapAt(map.topRight() + QPointF(-1e-9, 1e-9));
+        ASSERT_TRUE(corner.has_value());
+        EXPECT_EQ(corner->node, node);
+        EXPECT_NEAR(corner->input.x(), 1.0, 1e-6);
+        EXPECT_NEAR(corner->input.y(), 1.0, 1e-6);
+    }
+    EXPECT_FALSE(picture.HiddenMapAt({2, 2}).has_value());
 }
 
 TEST(InputSquare, WithAnotherBiasInputThePictureSaysWhyThePlotDiffers) {

@@ -206,6 +206,9 @@ TEST_F(NetworkWindowTest, TheTrainersStatusLineIsTheVerdictLine) {
 // verdict does; the map of the square follows the record.
 TEST_F(NetworkWindowTest, TheErrorHistoryAndTheMapFollowTheRun) {
     EXPECT_EQ(window->History->Summary(), QStringLiteral("No training run yet."));
+    window->View->repaint();
+    ASSERT_GT(window->View->HiddenMapSquare().size, 0) << "the drawing shows the hidden maps";
+    const NetworkState start = NextForward(form->Record());
     RandomGenerator.Seed(11);
     Click(form->DoIt);
     ASSERT_EQ(window->History->ErrorSums().size(), 247u);
@@ -226,6 +229,19 @@ TEST_F(NetworkWindowTest, TheErrorHistoryAndTheMapFollowTheRun) {
     EXPECT_TRUE(window->Map->ReadingAt({1.0, 0.0})
                     .startsWith(QStringLiteral("Input 1 = 1, Input 2 = 0: Output 5 = %1")
                                     .arg(QString::fromStdString(FormatFieldNumber(atCorner.Output5)))));
+    // The drawing's hidden maps follow the record too, and read as the map does.
+    window->View->repaint();
+    const InputSquare& hidden = window->View->HiddenMapSquare();
+    EXPECT_NE(hidden.output3, SampleInputSquare(start, hidden.size).output3);
+    const NetworkState next = NextForward(form->Record());
+    const InputSquare fresh = SampleInputSquare(next, hidden.size);
+    EXPECT_EQ(hidden.output3, fresh.output3);
+    EXPECT_EQ(hidden.output4, fresh.output4);
+    const QRectF map4 = window->View->HiddenMapBounds(4);
+    ASSERT_FALSE(map4.isEmpty());
+    const QString reading = window->View->HoverTextAt(map4.bottomLeft());
+    EXPECT_TRUE(reading.startsWith(QStringLiteral("Hidden 4's map\n"))) << reading.toStdString();
+    EXPECT_TRUE(reading.endsWith(window->Map->ReadingAt({0.0, 0.0}))) << reading.toStdString();
     // A new run starts a new history.
     Click(form->DoIt);
     EXPECT_EQ(window->History->ErrorSums().size(), 247u);

@@ -19,6 +19,7 @@
 #include "ui/SurveyWindow.h"
 #include "ui/ToolWindowBase.h"
 #include "ui/Working.h"
+#include "ui/Zoom.h"
 
 namespace korvel {
 namespace {
@@ -74,10 +75,53 @@ TEST(PlaceToolWindow, BesideTheTrainerElseClearOfItsControlsElseOfItsButtonsButN
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PlacementRoom room{c.screen, kTrainer, kControls, kButtons, c.others};
+        const PlacementRoom room{c.screen, kTrainer, kControls, kButtons, c.others, {}};
         const QRect place = PlaceToolWindow(c.wanted, c.least, room, 8);
         EXPECT_EQ(place, c.expected);
         EXPECT_TRUE(c.screen.contains(place));
+    }
+}
+
+// With no room clear of the fields, a window covers as few of them as it can
+// at no less than its least size: what it covers first is what holds none.
+TEST(PlaceToolWindow, WithNoRoomClearOfTheFieldsOverTheFewest) {
+    // A trainer that fills the screen: a button row on top, fields down the
+    // left and the right, a plot in the bottom middle.
+    const QRect screen(0, 0, 1024, 768);
+    const QRect buttons(10, 30, 1000, 50);
+    const std::vector<QRect> fields = {{140, 160, 100, 30}, {140, 540, 100, 30}, {880, 160, 120, 30},
+                                       {880, 330, 120, 30}, {500, 540, 100, 30}, {300, 700, 100, 30}};
+    QRect controls = buttons;
+    for (const QRect& f : fields) controls |= f;
+    struct Case {
+        const char* name;
+        QSize wanted, least;
+        std::vector<QRect> others;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"a corner with no field, at full size", {380, 300}, {190, 150}, {}, {644, 468, 380, 300}},
+        {"cut down to keep clear of every field", {560, 420}, {280, 210}, {}, {604, 453, 420, 315}},
+        {"no smaller than its least size: over one field, the largest such",
+         {640, 480},
+         {480, 360},
+         {},
+         {0, 88, 600, 450}},
+        {"clear of another tool window before over fewer fields or larger",
+         {640, 480},
+         {480, 360},
+         {{544, 408, 480, 360}},
+         {0, 88, 520, 390}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlacementRoom room{screen, screen, controls, buttons, c.others, fields};
+        const QRect place = PlaceToolWindow(c.wanted, c.least, room, 8);
+        EXPECT_EQ(place, c.expected);
+        EXPECT_TRUE(screen.contains(place));
+        EXPECT_FALSE(place.intersects(buttons));
+        EXPECT_GE(place.width(), c.least.width());
+        EXPECT_GE(place.height(), c.least.height());
     }
 }
 
@@ -96,29 +140,50 @@ protected:
     std::array<ToolWindowBase*, 3> windows{};
 };
 
-// At 1024 x 768 and 1600 x 1200, opening Working, Network and Survey in any
-// order: where the screen has room (1600 x 1200) no window covers the
-// trainer's buttons or fields; where it has none, none covers its buttons;
-// none is ever off the screen.
+// At 1024 x 768 and 1600 x 1200, at 100 % and 150 %, opening Working,
+// Network and Survey in any order: where the screen has room (1600 x 1200 at
+// 100 %) no window covers the trainer's buttons or fields; where it has none,
+// none covers its buttons, and one opened alone beside the trainer covers as
+// few of its fields as it can at a size its content reads at; none is ever
+// off the screen.
 TEST_F(ToolWindowPlaces, InAnyOrderOnBothScreensTheTrainersControlsStayClearAndEveryWindowOnScreen) {
-    // The trainer's controls, read from the window itself, where it first opens.
-    const PlacementRoom real = RoomBeside(*form, *windows[0]);
-    const QPoint offset = kTrainer.topLeft() - real.trainer.topLeft();
-    const QRect controls = real.controls.translated(offset);
-    const QRect buttons = real.buttons.translated(offset);
-    ASSERT_TRUE(kTrainer.contains(controls));
-    ASSERT_TRUE(controls.contains(buttons));
     struct Screen {
         QRect room;
+        int zoom;
         bool roomForAll;
+        // The most fields Working, Network and Survey cover, each alone with the trainer.
+        std::array<int, 3> mostFieldsCovered;
     };
-    const Screen screens[] = {{{0, 0, 1024, 768}, false}, {{0, 0, 1600, 1200}, true}};
+    // The Survey window keeps its content whole, as it scrolls it when cut
+    // down; at 1024 x 768 it has no room beside the fields at that size.
+    const Screen screens[] = {{{0, 0, 1024, 768}, 100, false, {0, 1, 14}},
+                              {{0, 0, 1600, 1200}, 100, true, {0, 0, 0}},
+                              {{0, 0, 1024, 768}, 150, false, {2, 4, 14}},
+                              {{0, 0, 1600, 1200}, 150, false, {0, 0, 0}}};
     for (const Screen& screen : screens) {
+        Zoom::Program().SetPercent(screen.zoom);
+        QApplication::processEvents();
+        // The trainer where it first opens, at the zoom's size, moved and cut
+        // to the screen as the platform does; its controls as they stand in it.
+        const QSize trainerSize = (kTrainer.size() * (screen.zoom / 100.0)).boundedTo(screen.room.size());
+        const QRect trainer(QPoint(std::min(kTrainer.left(), screen.room.right() + 1 - trainerSize.width()),
+                                   std::min(kTrainer.top(), screen.room.bottom() + 1 - trainerSize.height())),
+                            trainerSize);
+        const PlacementRoom real = RoomBeside(*form, *windows[0]);
+        const QPoint offset = trainer.topLeft() - real.trainer.topLeft();
+        const QRect controls = real.controls.translated(offset) & trainer;
+        const QRect buttons = real.buttons.translated(offset);
+        ASSERT_TRUE(trainer.contains(buttons));
+        std::vector<QRect> fields;
+        for (const QRect& f : real.fields) {
+            if (trainer.intersects(f.translated(offset))) fields.push_back(f.translated(offset));
+        }
+        ASSERT_GE(fields.size(), 10u);
         std::array<int, 3> order{0, 1, 2};
         do {
-            SCOPED_TRACE(std::to_string(screen.room.width()) + " wide, order " + std::to_string(order[0]) +
-                         std::to_string(order[1]) + std::to_string(order[2]));
-            PlacementRoom room{screen.room, kTrainer, controls, buttons, {}};
+            SCOPED_TRACE(std::to_string(screen.room.width()) + " wide at " + std::to_string(screen.zoom) +
+                         " %, order " + std::to_string(order[0]) + std::to_string(order[1]) + std::to_string(order[2]));
+            PlacementRoom room{screen.room, trainer, controls, buttons, {}, fields};
             for (int i : order) {
                 ToolWindowBase* w = windows[i];
                 SCOPED_TRACE(w->objectName().toStdString());
@@ -128,10 +193,27 @@ TEST_F(ToolWindowPlaces, InAnyOrderOnBothScreensTheTrainersControlsStayClearAndE
                 if (screen.roomForAll) {
                     EXPECT_FALSE(place.intersects(controls));
                 }
+                if (room.others.empty()) {
+                    const auto covers = [&](const QRect& r) {
+                        return static_cast<int>(std::count_if(fields.begin(), fields.end(),
+                                                              [&](const QRect& f) { return r.intersects(f); }));
+                    };
+                    const int covered = covers(place);
+                    EXPECT_LE(covered, screen.mostFieldsCovered[static_cast<std::size_t>(i)]);
+                    // No more than at its full size just below the buttons, level with the trainer.
+                    const QRect belowButtons =
+                        QRect(QPoint(trainer.left(), buttons.bottom() + 9), w->StartSize()) & screen.room;
+                    EXPECT_LE(covered, covers(belowButtons));
+                    // No smaller than its content reads at.
+                    const QSize least = LeastSize(*w) + (w->frameGeometry().size() - w->geometry().size());
+                    EXPECT_GE(place.width(), std::min(least.width(), screen.room.width()));
+                    EXPECT_GE(place.height(), std::min(least.height(), screen.room.height() - buttons.bottom()));
+                }
                 room.others.push_back(place);
             }
         } while (std::next_permutation(order.begin(), order.end()));
     }
+    Zoom::Program().ActualSize();
 }
 
 TEST_F(ToolWindowPlaces, EachIsAToolWindowThatEscapeClosesAndThatNeitherKeepsNorEndsTheProgram) {
