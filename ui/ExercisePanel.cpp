@@ -109,8 +109,8 @@ constexpr std::array<TaskCaption, 4> kTaskCaptions{{
 // A line's identity across rules and groups: what it stores, not where it
 // stands, so that an answer stays with its line when the form is made anew.
 std::string LineKey(const TraceStep& step) {
-    return std::to_string(static_cast<int>(step.kind)) + "/" + std::string(step.name) + "/" + std::string(step.link) +
-           "/" + (step.kind == TraceKind::NetInput ? std::string(step.block) : "");
+    return std::to_string(static_cast<int>(step.id)) + "/" + std::to_string(step.node) + "/" +
+           std::to_string(step.linkIndex);
 }
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
