@@ -15,7 +15,7 @@ korvel_run_packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2 fon
 # (libFuzzer, the sanitizers) of whichever clang Debian installs as clang.
 korvel_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
                       desktop-file-utils appstream clang clang-format libclang-rt-dev lintian poppler-utils
-                      xvfb xdotool dbus at-spi2-core python3-pyatspi)
+                      xvfb xauth xdotool dbus at-spi2-core python3-pyatspi)
 
 # The cross build for ARM64 and its emulator; GoogleTest for the target is
 # built from the sources Debian's googletest package installs.

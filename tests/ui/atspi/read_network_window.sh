@@ -24,7 +24,14 @@ bus=$!
 sleep 1
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb "$korvel" &
 program=$!
-sleep 2
+# The keys go to the window that has the focus, so they wait for the
+# trainer's window to be shown: a sanitizer build on a loaded machine takes
+# seconds to get there.
+for _ in $(seq 60); do
+    xdotool search --onlyvisible --pid "$program" >/dev/null 2>&1 && break
+    sleep 0.5
+done
+sleep 1
 # Alt+V opens the View menu, N its Network item.
 xdotool key alt+v
 sleep 0.5
