@@ -68,7 +68,8 @@ std::optional<Wide> WorkLine(const TraceStep& step, std::span<const Wide> x) {
                 }
             }
             return Wide(200) * F(x[0]);
-        case TraceKind::Sample: return std::nullopt;
+        case TraceKind::Sample:
+            return std::nullopt;
     }
     return std::nullopt;
 }

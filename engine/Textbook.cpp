@@ -75,24 +75,24 @@ struct ChainLinkSteps {
 };
 // A link's three lines: the whole change, the weight, and the change kept
 // for the next step's momentum (a copy).
-#define KORVEL_CHAIN_LINK(node, W, OD, error, source)                                                        \
-    ChainLinkSteps {                                                                                         \
-        {"delta",                                                                                            \
-         "Node " #node,                                                                                      \
-         #W,                                                                                                 \
-         TraceKind::Delta,                                                                                   \
-         "LearningRate × " error " × " #source " + Momentum × " #OD,                                         \
-         {"LearningRate", error, #source, "Momentum", #OD},                                                  \
-         "",                                                                                                 \
-         StepId::Delta,                                                                                      \
-         node,                                                                                               \
-         LinkNamed(#W)},                                                                                     \
-            {#W,          "Node " #node, #W, TraceKind::WeightChange, #W " + delta", {#W, "delta"}, "",       \
-             StepId::Weight, node,       LinkNamed(#W)},                                                     \
-        {                                                                                                    \
-            #OD, "Node " #node, #W, TraceKind::OldDelta, "delta", {"delta"}, "kept whole, momentum share and all", \
-                StepId::OldDelta, node, LinkNamed(#W)                                                        \
-        }                                                                                                    \
+#define KORVEL_CHAIN_LINK(node, W, OD, error, source)                                                            \
+    ChainLinkSteps {                                                                                             \
+        {"delta",                                                                                                \
+         "Node " #node,                                                                                          \
+         #W,                                                                                                     \
+         TraceKind::Delta,                                                                                       \
+         "LearningRate × " error " × " #source " + Momentum × " #OD,                                             \
+         {"LearningRate", error, #source, "Momentum", #OD},                                                      \
+         "",                                                                                                     \
+         StepId::Delta,                                                                                          \
+         node,                                                                                                   \
+         LinkNamed(#W)},                                                                                         \
+            {#W,   "Node " #node, #W, TraceKind::WeightChange, #W " + delta", {#W, "delta"}, "", StepId::Weight, \
+             node, LinkNamed(#W)},                                                                               \
+        {                                                                                                        \
+#OD, "Node " #node, #W, TraceKind::OldDelta, "delta",                                                \
+                {"delta" }, "kept whole, momentum share and all", StepId::OldDelta, node, LinkNamed(#W)          \
+        }                                                                                                        \
     }
 // In the order of kLinks.
 constexpr ChainLinkSteps kChainLinks[9] = {

@@ -189,8 +189,8 @@ void CycleSteps(NetworkState& net, const std::function<void(int errorPoint)>& li
 // Rows is the XOR array, whose size the compiler knows, or a span of a
 // training set's rows; the run is otherwise one and the same.
 template <class Recorder, class Rows>
-void TrainRowsSteps(NetworkState& net, Random& random, TrainingListener& listener, Recorder& record,
-                    const Rows& rows, const RowSteps& steps) {
+void TrainRowsSteps(NetworkState& net, Random& random, TrainingListener& listener, Recorder& record, const Rows& rows,
+                    const RowSteps& steps) {
     float errorSum = 0.0f;
     int samplesSinceReport = 0;
     for (int k = 0; k < kSamplesPerRun; ++k) {

@@ -132,7 +132,8 @@ Arguments ParseArguments(const Command& command, const std::vector<std::string>&
             continue;
         }
         if (!argument.starts_with("--")) {
-            if (argument.size() > 1 && argument[0] == '-') throw UsageError("Unknown option '" + argument.substr(1) + "'.");
+            if (argument.size() > 1 && argument[0] == '-')
+                throw UsageError("Unknown option '" + argument.substr(1) + "'.");
             throw UsageError("unexpected argument '" + argument + "'");
         }
         const std::size_t equals = argument.find('=');
@@ -197,7 +198,8 @@ int UsageFailure(const Command* command, std::string_view message) {
 
 int RunCommand(const Command& command, int argc, char** argv, const std::function<int(const Arguments&)>& run) {
     try {
-        const Arguments arguments = ParseArguments(command, std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+        const Arguments arguments =
+            ParseArguments(command, std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
         if (arguments.WantsHelp() || arguments.WantsVersion()) CheckStreamOpen(STDOUT_FILENO);
         if (arguments.WantsHelp()) {
             const std::string help = HelpText(command);

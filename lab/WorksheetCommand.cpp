@@ -241,8 +241,8 @@ WorksheetPage MakePage(const Options& options, int i, bool& failed) {
     if (options.row.kind == RowChoice::Kind::Each) row = i % static_cast<int>(XorPatterns.size());
     if (options.row.kind == RowChoice::Kind::Fixed) row = options.row.row;
     if (row) PutRow(start, *row);
-    WorksheetPage page =
-        MakeWorksheetPage(start, options.command, seed, ChainRule(SheetRule(options.choices), options.choices.notation));
+    WorksheetPage page = MakeWorksheetPage(start, options.command, seed,
+                                           ChainRule(SheetRule(options.choices), options.choices.notation));
     page.row = row;
     if (!page.error.empty()) {
         failed = true;
@@ -329,8 +329,9 @@ const Command& WorksheetCommandLine() {
              "weights, so the seed gives the whole sheet), or each (the rows in turn across a class set). Without "
              "--random-start and --row, the sheet works the record's own inputs."},
             {"count", "N",
-             "Make N sheets (1 to " + std::to_string(kMaxCount) + "); needs --random-start. A PDF sheet is one or two pages (a Cycle's are two). "
-             "The sheets are written one at a time, so the memory a class set takes does not grow with N."},
+             "Make N sheets (1 to " + std::to_string(kMaxCount) +
+                 "); needs --random-start. A PDF sheet is one or two pages (a Cycle's are two). "
+                 "The sheets are written one at a time, so the memory a class set takes does not grow with N."},
             {"format", "FORMAT",
              "Write pdf, html (one file, the drawing inlined) or md (Markdown, blanks of underscores, no drawing)."},
             {"output", "FILE", "Write the sheets to FILE (- for standard output)."},

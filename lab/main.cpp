@@ -25,9 +25,10 @@ const Subcommand kSubcommands[] = {
 };
 
 void PrintUsage() {
-    std::fputs("Usage: korvel-lab COMMAND [OPTION]...\n"
-               "The network of the Korvel trainer, on the command line.\n\nCommands:\n",
-               stdout);
+    std::fputs(
+        "Usage: korvel-lab COMMAND [OPTION]...\n"
+        "The network of the Korvel trainer, on the command line.\n\nCommands:\n",
+        stdout);
     for (const Subcommand& c : kSubcommands) {
         const korvel::lab::Command& command = c.face();
         std::printf("  %-9.*s %.*s\n", static_cast<int>(command.name.size()), command.name.data(),

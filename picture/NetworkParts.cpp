@@ -48,9 +48,9 @@ TraceFacts TraceFactsOf(const Trace& trace) {
                 if (kTrainableWeights[i].link != &kLinks[step.linkIndex]) continue;
                 // OldDelta, Momentum, delta and the weight, as the store took them.
                 const auto& o = entry.operands;
-                facts.changes[i] = LinkChange{static_cast<float>(o[0].value * o[1].value),
-                                              static_cast<float>(o[2].value), static_cast<float>(o[3].value),
-                                              entry.value, !entry.error.empty()};
+                facts.changes[i] =
+                    LinkChange{static_cast<float>(o[0].value * o[1].value), static_cast<float>(o[2].value),
+                               static_cast<float>(o[3].value), entry.value, !entry.error.empty()};
             }
         }
     }

@@ -43,12 +43,8 @@ struct NodePlace {
 // and the output layer, so that each of its three links is short and none
 // passes through a node.
 const NodePlace kNodePlaces[kNodeCount] = {
-    {{70, 130}, {}},
-    {{70, 320}, {}},
-    {{500, 45}, {}},
-    {{320, 130}, {285, 72}},
-    {{320, 320}, {320, 374}},
-    {{620, 225}, {620, 279}},
+    {{70, 130}, {}},         {{70, 320}, {}},          {{500, 45}, {}},
+    {{320, 130}, {285, 72}}, {{320, 320}, {320, 374}}, {{620, 225}, {620, 279}},
 };
 // Where along its line a link's label stands, from the source node; chosen so
 // that the two crossing links from the inputs keep their labels apart.
@@ -163,9 +159,9 @@ void DrawNode(QPainter& painter, std::size_t node, const NetworkState& net, cons
     painter.drawText(QRectF(box.left(), top, box.width(), lineHeight), Qt::AlignCenter, Text(n.name));
     painter.setFont(PictureFont(10.5));
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        painter.drawText(QRectF(box.left() - 10, top + lineHeight * static_cast<double>(i + 1), box.width() + 20,
-                                lineHeight),
-                         Qt::AlignCenter, lines[i]);
+        painter.drawText(
+            QRectF(box.left() - 10, top + lineHeight * static_cast<double>(i + 1), box.width() + 20, lineHeight),
+            Qt::AlignCenter, lines[i]);
     }
     if (extras.focus == item) DrawFocus(painter, box);
 

@@ -216,13 +216,12 @@ private:
             painter_.setPen(Qt::black);
             painter_.setFont(text_);
             QRectF used;
-            painter_.drawText(Rect(cx, cy, cx + valueAt, cy + row), Qt::AlignLeft | Qt::AlignVCenter, Q(g.name),
-                              &used);
+            painter_.drawText(Rect(cx, cy, cx + valueAt, cy + row), Qt::AlignLeft | Qt::AlignVCenter, Q(g.name), &used);
             if (!g.listing.empty()) {
                 painter_.setFont(small_);
-                painter_.drawText(QRectF(used.right() + Px(1.0), Px(cy), Px(cx + valueAt) - used.right() - Px(1.0),
-                                         Px(row)),
-                                  Qt::AlignLeft | Qt::AlignVCenter, Q(g.listing));
+                painter_.drawText(
+                    QRectF(used.right() + Px(1.0), Px(cy), Px(cx + valueAt) - used.right() - Px(1.0), Px(row)),
+                    Qt::AlignLeft | Qt::AlignVCenter, Q(g.listing));
             }
             painter_.setFont(text_);
             painter_.drawText(Rect(cx + valueAt, cy, cx + column - 1.0, cy + row), Qt::AlignLeft | Qt::AlignVCenter,
@@ -272,8 +271,8 @@ private:
                     const bool fits = Height(bold_, kBoxWidth - 3.0, line.value) < kBoxHeight / 1.5;
                     painter_.setFont(fits ? bold_ : small_);
                     painter_.setPen(Qt::black);
-                    painter_.drawText(box.adjusted(Px(1.5), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-                                      Q(line.value));
+                    painter_.drawText(box.adjusted(Px(1.5), 0, 0, 0),
+                                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, Q(line.value));
                 }
             } else {
                 painter_.setFont(valueFont);

@@ -54,10 +54,14 @@ CellSummary SummarizeCell(const Survey& survey, std::size_t y, std::size_t x) {
 
 std::size_t CellSummary::Count(RunOutcome outcome) const {
     switch (outcome) {
-        case RunOutcome::Converged: return Converged;
-        case RunOutcome::Falling: return Falling;
-        case RunOutcome::Flat: return Flat;
-        case RunOutcome::Stopped: return Raised;
+        case RunOutcome::Converged:
+            return Converged;
+        case RunOutcome::Falling:
+            return Falling;
+        case RunOutcome::Flat:
+            return Flat;
+        case RunOutcome::Stopped:
+            return Raised;
     }
     return 0;
 }

@@ -255,8 +255,7 @@ void TrainGroup(const Kernel& kernel, std::span<LaneRun> runs, std::span<const X
 }  // namespace
 }  // namespace lanes
 
-LaneCounts TrainRowsInLanes(std::span<LaneRun> runs, std::span<const XorPattern> rows, int trainings,
-                            LaneCheck check) {
+LaneCounts TrainRowsInLanes(std::span<LaneRun> runs, std::span<const XorPattern> rows, int trainings, LaneCheck check) {
     LaneCounts counts;
     if (trainings <= 0) return counts;
     // No row to draw from, or more than the draw is meant to choose among: the

@@ -19,10 +19,10 @@ namespace korvel {
 
 // One run of a batch.
 struct LaneRun {
-    NetworkState Net;                       // the start record in, the record the run leaves out
-    Random Generator;                       // seeded by the caller; left as TrainRows would leave it
-    TrainingListener* Listener = nullptr;   // every report and each training's Finished(), if set
-    std::string Error;                      // the message of the error that stopped the run, or empty
+    NetworkState Net;                      // the start record in, the record the run leaves out
+    Random Generator;                      // seeded by the caller; left as TrainRows would leave it
+    TrainingListener* Listener = nullptr;  // every report and each training's Finished(), if set
+    std::string Error;                     // the message of the error that stopped the run, or empty
 };
 
 // Bound: the normal check. RedoEverySample (for tests): every store counts as
@@ -45,7 +45,7 @@ LaneCounts TrainRowsInLanes(std::span<LaneRun> runs, std::span<const XorPattern>
 
 // One sample of a training run, for tests: the row already chosen.
 struct LaneSample {
-    NetworkState Net;     // before, then after
+    NetworkState Net;       // before, then after
     float ErrorSum = 0.0f;  // the running error sum, before, then after
     XorPattern Row{};
     std::string Error;    // the message of the error the sample raised, or empty

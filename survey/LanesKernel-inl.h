@@ -423,14 +423,17 @@ HWY_INLINE void StoreSlotWhere(Group& group, int slot, const PM& ok, const P& no
     StoreSlot(group, slot, IfThenElse(ok, now, LoadSlot(group, slot)));
 }
 
-#define KORVEL_STATE_SLOTS(X)                                                                                       \
-    X(w1, kWeight1)                                                                                                 \
-    X(w2, kWeight2)                                                                                                 \
-    X(w3, kWeight3) X(w4, kWeight4) X(w5, kWeight5) X(w6, kWeight6) X(bw3, kBiasWeight3) X(bw4, kBiasWeight4)       \
-        X(bw5, kBiasWeight5) X(od1, kOldDelta1) X(od2, kOldDelta2) X(od3, kOldDelta3) X(od4, kOldDelta4)            \
-            X(od5, kOldDelta5) X(od6, kOldDelta6) X(odb3, kOldDeltaBW3) X(odb4, kOldDeltaBW4) X(odb5, kOldDeltaBW5) \
-                X(errorSum, kErrorSum) X(out3, kOutput3) X(out4, kOutput4) X(out5, kOutput5) X(outError, kOutError) \
-                    X(input1, kInput1) X(input2, kInput2) X(expected, kExpectedOutput)
+// The 26 slots as a table, four a line, which the formatter would reflow.
+// clang-format off
+#define KORVEL_STATE_SLOTS(X)                                                             \
+    X(w1, kWeight1) X(w2, kWeight2) X(w3, kWeight3) X(w4, kWeight4)                       \
+    X(w5, kWeight5) X(w6, kWeight6) X(bw3, kBiasWeight3) X(bw4, kBiasWeight4)             \
+    X(bw5, kBiasWeight5) X(od1, kOldDelta1) X(od2, kOldDelta2) X(od3, kOldDelta3)         \
+    X(od4, kOldDelta4) X(od5, kOldDelta5) X(od6, kOldDelta6) X(odb3, kOldDeltaBW3)        \
+    X(odb4, kOldDeltaBW4) X(odb5, kOldDeltaBW5) X(errorSum, kErrorSum) X(out3, kOutput3)  \
+    X(out4, kOutput4) X(out5, kOutput5) X(outError, kOutError) X(input1, kInput1)         \
+    X(input2, kInput2) X(expected, kExpectedOutput)
+// clang-format on
 
 HWY_INLINE State LoadState(const Group& group) {
     State s;

@@ -37,8 +37,8 @@ private:
     bool lastIsFinal_ = false;
 };
 
-RunResult ResultOf(const PreparedRun& start, std::uint32_t seed, const NetworkState& net,
-                   ClassifyingListener& listener, std::string error) {
+RunResult ResultOf(const PreparedRun& start, std::uint32_t seed, const NetworkState& net, ClassifyingListener& listener,
+                   std::string error) {
     RunResult result;
     result.LearningRate = start.Net.LearningRate;
     result.Momentum = start.Net.Momentum;
@@ -104,8 +104,8 @@ std::uint64_t RunInLanes(const SurveySettings& settings, std::size_t first, std:
     }
     const LaneCounts counts = TrainRowsInLanes(runs, settings.Set.rows, settings.Trainings);
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        results[i] = ResultOf(starts[i], settings.SeedAt(first + i), runs[i].Net, listeners[i],
-                              std::move(runs[i].Error));
+        results[i] =
+            ResultOf(starts[i], settings.SeedAt(first + i), runs[i].Net, listeners[i], std::move(runs[i].Error));
     }
     return counts.Redone;
 }

@@ -184,8 +184,7 @@ void Survey::Work() {
         if (first >= slots_.size()) break;
         if (lanes) {
             const std::size_t count = std::min(take, slots_.size() - first);
-            redone_.fetch_add(RunInLanes(settings_, first, std::span(batch).first(count)),
-                              std::memory_order_relaxed);
+            redone_.fetch_add(RunInLanes(settings_, first, std::span(batch).first(count)), std::memory_order_relaxed);
             for (std::size_t i = 0; i < count; ++i) {
                 Keep(first + i, batch[i]);
                 Finish(first + i);

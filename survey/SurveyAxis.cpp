@@ -30,9 +30,12 @@ bool IsWeight(SurveyVariable variable) { return static_cast<std::size_t>(variabl
 
 std::string_view VariableName(SurveyVariable variable) {
     switch (variable) {
-        case SurveyVariable::LearningRate: return "LearningRate";
-        case SurveyVariable::Momentum: return "Momentum";
-        default: return kTrainableWeights[WeightIndex(variable)].weight.name;
+        case SurveyVariable::LearningRate:
+            return "LearningRate";
+        case SurveyVariable::Momentum:
+            return "Momentum";
+        default:
+            return kTrainableWeights[WeightIndex(variable)].weight.name;
     }
 }
 
@@ -45,9 +48,12 @@ std::optional<SurveyVariable> VariableFromName(std::string_view name) {
 
 std::string_view VariableShortCaption(SurveyVariable variable) {
     switch (variable) {
-        case SurveyVariable::LearningRate: return "rate";
-        case SurveyVariable::Momentum: return "momentum";
-        default: return VariableName(variable);
+        case SurveyVariable::LearningRate:
+            return "rate";
+        case SurveyVariable::Momentum:
+            return "momentum";
+        default:
+            return VariableName(variable);
     }
 }
 
@@ -59,9 +65,12 @@ std::string_view VariableCaption(SurveyVariable variable) {
         return captions;
     }();
     switch (variable) {
-        case SurveyVariable::LearningRate: return "learning rate";
-        case SurveyVariable::Momentum: return "momentum";
-        default: return kStartCaptions[WeightIndex(variable)];
+        case SurveyVariable::LearningRate:
+            return "learning rate";
+        case SurveyVariable::Momentum:
+            return "momentum";
+        default:
+            return kStartCaptions[WeightIndex(variable)];
     }
 }
 
@@ -78,9 +87,12 @@ std::string VariableValues(SurveyVariable variable) {
 
 float NetworkState::*VariableField(SurveyVariable variable) {
     switch (variable) {
-        case SurveyVariable::LearningRate: return &NetworkState::LearningRate;
-        case SurveyVariable::Momentum: return &NetworkState::Momentum;
-        default: return kTrainableWeights[WeightIndex(variable)].weight.field;
+        case SurveyVariable::LearningRate:
+            return &NetworkState::LearningRate;
+        case SurveyVariable::Momentum:
+            return &NetworkState::Momentum;
+        default:
+            return kTrainableWeights[WeightIndex(variable)].weight.field;
     }
 }
 

@@ -91,7 +91,8 @@ void ReadSurveyRequest(const SurveyRequest& request, const SurveyRequestNames& n
     }
     // An error sum is never below zero, so such a threshold is met by no run.
     if (!(settings.ConvergedBelow > 0.0)) {
-        throw SurveyRequestError(names.ConvergedBelow + " needs a number above 0, not '" + request.ConvergedBelow + "'");
+        throw SurveyRequestError(names.ConvergedBelow + " needs a number above 0, not '" + request.ConvergedBelow +
+                                 "'");
     }
 }
 

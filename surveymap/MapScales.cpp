@@ -51,7 +51,8 @@ std::string Fixed(double value, int decimals) {
     char text[64];
     const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
     std::string result(text, end.ptr);
-    if (result.find_first_not_of("-0.") == std::string::npos) return decimals > 0 ? "0." + std::string(decimals, '0') : "0";
+    if (result.find_first_not_of("-0.") == std::string::npos)
+        return decimals > 0 ? "0." + std::string(decimals, '0') : "0";
     return result;
 }
 
@@ -79,10 +80,14 @@ QColor SpeedColour(double fraction) { return Interpolate(kMagma, 1.0 - fraction)
 
 QColor OutcomeColour(RunOutcome outcome) {
     switch (outcome) {
-        case RunOutcome::Converged: return QColor(0, 114, 178);
-        case RunOutcome::Falling: return QColor(86, 180, 233);
-        case RunOutcome::Flat: return QColor(240, 228, 66);
-        case RunOutcome::Stopped: return QColor(213, 94, 0);
+        case RunOutcome::Converged:
+            return QColor(0, 114, 178);
+        case RunOutcome::Falling:
+            return QColor(86, 180, 233);
+        case RunOutcome::Flat:
+            return QColor(240, 228, 66);
+        case RunOutcome::Stopped:
+            return QColor(213, 94, 0);
     }
     return Qt::black;
 }

@@ -76,7 +76,9 @@ void PaintCell(QPainter& painter, const QRect& rect, const CellSummary* cell, co
                 under = NoneConvergedColour();
             }
             break;
-        case MapKind::Outcomes: PaintOutcomeShares(painter, rect, *cell); break;
+        case MapKind::Outcomes:
+            PaintOutcomeShares(painter, rect, *cell);
+            break;
     }
     if (cell->Raised > 0) PaintCross(painter, rect, InkOn(under), data.Kind == MapKind::Outcomes);
 }
@@ -182,9 +184,15 @@ std::string SurveyMapTitle(std::string_view setCaption, std::string_view start, 
                               ShortestNumber(static_cast<float>(convergedBelow));
     std::string what;
     switch (kind) {
-        case MapKind::Converged: what = "share that converged (" + below + ")"; break;
-        case MapKind::Speed: what = "median sample at which the converged runs converged (" + below + " from there on)"; break;
-        case MapKind::Outcomes: what = "what became of each run: converged (" + below + "), still falling, flat, or error"; break;
+        case MapKind::Converged:
+            what = "share that converged (" + below + ")";
+            break;
+        case MapKind::Speed:
+            what = "median sample at which the converged runs converged (" + below + " from there on)";
+            break;
+        case MapKind::Outcomes:
+            what = "what became of each run: converged (" + below + "), still falling, flat, or error";
+            break;
     }
     return std::string(setCaption) + ", " + std::string(start) + ", " + GroupedNumber(seeds) +
            (seeds == 1 ? " seed" : " seeds") + " a cell: " + what;
@@ -193,9 +201,15 @@ std::string SurveyMapTitle(std::string_view setCaption, std::string_view start, 
 std::string SurveyRunCaption(const SurveySettings& settings) {
     std::string caption;
     switch (settings.StartChoice) {
-        case SurveyStart::Random: caption = "random start weights"; break;
-        case SurveyStart::Values: caption = "all runs from the start values"; break;
-        case SurveyStart::Trainer: caption = "all runs from the trainer's record"; break;
+        case SurveyStart::Random:
+            caption = "random start weights";
+            break;
+        case SurveyStart::Values:
+            caption = "all runs from the start values";
+            break;
+        case SurveyStart::Trainer:
+            caption = "all runs from the trainer's record";
+            break;
         case SurveyStart::File: {
             const std::size_t slash = settings.StartFile.rfind('/');
             caption = "all runs from " +
@@ -206,7 +220,8 @@ std::string SurveyRunCaption(const SurveySettings& settings) {
     if (settings.AxisOf(SurveyVariable::LearningRate) == nullptr) {
         caption += ", learning rate " + ShortestNumber(settings.LearningRate);
     }
-    if (settings.AxisOf(SurveyVariable::Momentum) == nullptr) caption += ", momentum " + ShortestNumber(settings.Momentum);
+    if (settings.AxisOf(SurveyVariable::Momentum) == nullptr)
+        caption += ", momentum " + ShortestNumber(settings.Momentum);
     if (settings.Trainings > 1) caption += ", " + std::to_string(settings.Trainings) + " trainings a run";
     return caption;
 }

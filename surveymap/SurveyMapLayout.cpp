@@ -24,7 +24,7 @@ constexpr int kEdge = 6;
 constexpr int kFontPixels = 12;
 constexpr int kSmallestTitlePixels = 9;
 constexpr int kTickLength = 4;
-constexpr int kTickGap = 3;     // between a tick's stroke and its label
+constexpr int kTickGap = 3;  // between a tick's stroke and its label
 constexpr int kSwatch = 18;
 constexpr int kSwatchPitch = 24;
 constexpr int kBarHeight = 160;
@@ -112,7 +112,8 @@ std::vector<PlacedTick> PlaceTicks(const AxisLine& axis, const QFontMetrics& met
             }
             return true;
         });
-        for (const AxisTick& tick : ticks) placed.push_back({*axis.At(tick.Value), tick.Text, TextWidth(metrics, tick.Text)});
+        for (const AxisTick& tick : ticks)
+            placed.push_back({*axis.At(tick.Value), tick.Text, TextWidth(metrics, tick.Text)});
         if (!placed.empty()) return placed;
     }
     int widest = 0;
@@ -162,7 +163,8 @@ SurveyMapLayout::SurveyMapLayout(std::size_t rates, std::size_t momenta) {
     // rounded ticks are.
     SurveyMapData data;
     for (std::size_t i = 0; i < std::max<std::size_t>(rates, 1); ++i) data.Up.Values.push_back(static_cast<float>(i));
-    for (std::size_t i = 0; i < std::max<std::size_t>(momenta, 1); ++i) data.Across.Values.push_back(static_cast<float>(i));
+    for (std::size_t i = 0; i < std::max<std::size_t>(momenta, 1); ++i)
+        data.Across.Values.push_back(static_cast<float>(i));
     Build(data);
 }
 
@@ -223,8 +225,8 @@ void SurveyMapLayout::LayOutAxisTitles(const SurveyMapData& data) {
     const QString upTitle = Text(data.Up.Caption);
     const int upLength = TextWidth(metrics, upTitle);
     const int upTop = upLength <= plot_.height() ? plot_.center().y() + 1 - upLength / 2 : plot_.top();
-    texts_.push_back({MapText::Role::AxisTitle, QRect(kEdge, upTop, line, upLength), upTitle, kFontPixels, true,
-                      Qt::AlignCenter});
+    texts_.push_back(
+        {MapText::Role::AxisTitle, QRect(kEdge, upTop, line, upLength), upTitle, kFontPixels, true, Qt::AlignCenter});
 }
 
 void SurveyMapLayout::LayOutMark(const SurveyMapData& data) {
@@ -242,8 +244,14 @@ class LegendRows {
 public:
     LegendRows(int left, int top, std::vector<MapText>& texts, std::vector<LegendSwatch>& swatches,
                std::vector<QLine>& ticks)
-        : metrics_(MapFont(kFontPixels)), left_(left), top_(top), y_(top), right_(left), texts_(texts),
-          swatches_(swatches), ticks_(ticks) {}
+        : metrics_(MapFont(kFontPixels)),
+          left_(left),
+          top_(top),
+          y_(top),
+          right_(left),
+          texts_(texts),
+          swatches_(swatches),
+          ticks_(ticks) {}
 
     void Title(const QString& text) {
         Label(MapText::Role::LegendTitle, left_, y_, text);
@@ -273,8 +281,8 @@ public:
 private:
     void Label(MapText::Role role, int x, int top, const QString& text) {
         const int width = TextWidth(metrics_, text);
-        texts_.push_back(
-            {role, QRect(x, top, width, metrics_.height()), text, kFontPixels, false, Qt::AlignLeft | Qt::AlignVCenter});
+        texts_.push_back({role, QRect(x, top, width, metrics_.height()), text, kFontPixels, false,
+                          Qt::AlignLeft | Qt::AlignVCenter});
         right_ = std::max(right_, x + width);
     }
 
@@ -293,13 +301,15 @@ std::optional<QRect> ConvergedScale(LegendRows& rows, std::uint32_t seeds) {
     if (seeds <= kMostSwatches) {
         rows.Title(QStringLiteral("seeds converged"));
         for (std::uint32_t k = seeds + 1; k-- > 0;) {
-            rows.Swatch({{}, FractionColour(static_cast<double>(k) / seeds)}, QStringLiteral("%1 of %2").arg(k).arg(seeds));
+            rows.Swatch({{}, FractionColour(static_cast<double>(k) / seeds)},
+                        QStringLiteral("%1 of %2").arg(k).arg(seeds));
         }
         return std::nullopt;
     }
     rows.Title(QStringLiteral("share converged"));
     std::vector<std::pair<double, QString>> ticks;
-    for (int percent = 100; percent >= 0; percent -= 25) ticks.emplace_back(percent / 100.0, QStringLiteral("%1 %").arg(percent));
+    for (int percent = 100; percent >= 0; percent -= 25)
+        ticks.emplace_back(percent / 100.0, QStringLiteral("%1 %").arg(percent));
     return rows.Bar(ticks);
 }
 
@@ -322,7 +332,8 @@ QRect SpeedScale(LegendRows& rows, std::int64_t samplesPerRun) {
 void OutcomeScale(LegendRows& rows) {
     rows.Title(QStringLiteral("what became of the runs"));
     for (const RunOutcome outcome : kMapOutcomes) {
-        rows.Swatch({{}, OutcomeColour(outcome), outcome == RunOutcome::Stopped}, Text(std::string(OutcomeCaption(outcome))));
+        rows.Swatch({{}, OutcomeColour(outcome), outcome == RunOutcome::Stopped},
+                    Text(std::string(OutcomeCaption(outcome))));
     }
 }
 
@@ -352,9 +363,15 @@ void SurveyMapLayout::LayOutLegend(const SurveyMapData& data) {
     }
     LegendRows rows(left, plot_.top(), texts_, swatches_, tickLines_);
     switch (data.Kind) {
-        case MapKind::Converged: bar_ = ConvergedScale(rows, std::max<std::uint32_t>(data.SeedsPerCell, 1)); break;
-        case MapKind::Speed: bar_ = SpeedScale(rows, data.SamplesPerRun); break;
-        case MapKind::Outcomes: OutcomeScale(rows); break;
+        case MapKind::Converged:
+            bar_ = ConvergedScale(rows, std::max<std::uint32_t>(data.SeedsPerCell, 1));
+            break;
+        case MapKind::Speed:
+            bar_ = SpeedScale(rows, data.SamplesPerRun);
+            break;
+        case MapKind::Outcomes:
+            OutcomeScale(rows);
+            break;
     }
     MarkRows(rows, data, mark_.has_value());
     legend_ = rows.Bounds();

@@ -23,11 +23,11 @@ QFont MapFont(int pixels);
 struct MapText {
     enum class Role { Title, AxisTitle, TickLabel, LegendTitle, LegendLabel };
     Role Kind = Role::TickLabel;
-    QRect Rect;              // in the image; for the rotated axis title, the rectangle it covers
+    QRect Rect;  // in the image; for the rotated axis title, the rectangle it covers
     QString Text;
     int FontPixels = 12;
-    bool Vertical = false;   // read bottom to top
-    int Alignment = 0;       // Qt::Alignment within Rect
+    bool Vertical = false;  // read bottom to top
+    int Alignment = 0;      // Qt::Alignment within Rect
 };
 
 // A square of the legend: a colour, and the marks a cell can carry.

@@ -157,15 +157,21 @@ std::optional<std::pair<long double, long double>> RangeOver(const TraceStep& st
 
 std::optional<BlankGroup> GroupOf(TraceKind kind) {
     switch (kind) {
-        case TraceKind::NetInput: return BlankGroup::NetInputs;
+        case TraceKind::NetInput:
+            return BlankGroup::NetInputs;
         case TraceKind::Output:
-        case TraceKind::ErrorPoint: return BlankGroup::Outputs;
-        case TraceKind::ErrorTerm: return BlankGroup::ErrorTerms;
+        case TraceKind::ErrorPoint:
+            return BlankGroup::Outputs;
+        case TraceKind::ErrorTerm:
+            return BlankGroup::ErrorTerms;
         // A link's new delta and the change it remembers are both changes of the weight.
         case TraceKind::Delta:
-        case TraceKind::OldDelta: return BlankGroup::WeightChanges;
-        case TraceKind::WeightChange: return BlankGroup::NewWeights;
-        case TraceKind::Sample: return std::nullopt;
+        case TraceKind::OldDelta:
+            return BlankGroup::WeightChanges;
+        case TraceKind::WeightChange:
+            return BlankGroup::NewWeights;
+        case TraceKind::Sample:
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -182,9 +188,7 @@ WordTable<Rule> RuleWords() { return kRuleWords; }
 std::string_view RuleWord(Rule rule) { return WordOf(RuleWords(), rule); }
 std::optional<Rule> RuleFromWord(std::string_view word) { return FromWord(RuleWords(), word); }
 
-Rule DefaultRule(TraceNotation notation) {
-    return notation == TraceNotation::Textbook ? Rule::Textbook : Rule::Korvel;
-}
+Rule DefaultRule(TraceNotation notation) { return notation == TraceNotation::Textbook ? Rule::Textbook : Rule::Korvel; }
 
 StepRule ChainRule(Rule rule, TraceNotation notation) {
     if (rule == Rule::Either) rule = DefaultRule(notation);
@@ -228,8 +232,10 @@ long double Allowance(float stored, Tolerance tolerance) {
             const int firstDigit = static_cast<int>(std::floor(std::log10(magnitude)));
             return 0.5L * std::pow(10.0L, firstDigit - 6);
         }
-        case Tolerance::TenthPercent: return magnitude * 0.001L;
-        case Tolerance::OnePercent: return magnitude * 0.01L;
+        case Tolerance::TenthPercent:
+            return magnitude * 0.001L;
+        case Tolerance::OnePercent:
+            return magnitude * 0.01L;
     }
     return 0.0L;
 }
@@ -237,7 +243,9 @@ long double Allowance(float stored, Tolerance tolerance) {
 BlankReading ReadBlank(const std::string& typed) {
     BlankReading reading;
     // White space a paste brings along, at either end.
-    const auto space = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    const auto space = [](unsigned char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
     std::size_t begin = 0, end = typed.size();
     while (begin < end && space(static_cast<unsigned char>(typed[begin]))) ++begin;
     while (end > begin && space(static_cast<unsigned char>(typed[end - 1]))) --end;
@@ -277,7 +285,8 @@ BlankReading ReadBlank(const std::string& typed) {
 Mark CheckAnswer(const std::string& typed, float stored, Tolerance tolerance) {
     const BlankReading reading = ReadBlank(typed);
     if (reading.empty) return {MarkKind::Open, ""};
-    if (!reading.value) return {MarkKind::NotANumber, "not a number: read \xE2\x80\x9C" + reading.read + "\xE2\x80\x9D"};
+    if (!reading.value)
+        return {MarkKind::NotANumber, "not a number: read \xE2\x80\x9C" + reading.read + "\xE2\x80\x9D"};
     const long double difference = std::fabs(static_cast<long double>(*reading.value) - stored);
     // The typed text is read into a double, whose rounding (at most 2^-53 of
     // the value: some 1e-9 of half a unit of the 7th digit) must not push a
@@ -390,8 +399,7 @@ std::vector<std::optional<float>> OtherRuleValues(const Trace& chain, StepRule c
                 // Korvel's whole change of the weight: its momentum share and its delta.
                 try {
                     values[i] = StoreSingle(e.operands[0].value * e.operands[1].value + e.operands[2].value);
-                } catch (const Error&) {
-                }
+                } catch (const Error&) {}
                 break;
             }
             if (s.id == o.id && s.kind != TraceKind::Delta && s.node == o.node && s.linkIndex == o.linkIndex) {
@@ -497,7 +505,8 @@ std::optional<long double> Exercise::StudentValue(std::size_t line) const {
 Mark Exercise::Judge(const Blank& blank) const {
     const BlankReading reading = ReadBlank(blank.answer);
     if (reading.empty) return {MarkKind::Open, ""};
-    if (!reading.value) return {MarkKind::NotANumber, "not a number: read \xE2\x80\x9C" + reading.read + "\xE2\x80\x9D"};
+    if (!reading.value)
+        return {MarkKind::NotANumber, "not a number: read \xE2\x80\x9C" + reading.read + "\xE2\x80\x9D"};
     const long double typed = *reading.value;
     const TraceEntry& e = chain_.Entries()[blank.entry];
     const TraceStep& step = *e.step;
@@ -642,12 +651,24 @@ Exercise::Counts Exercise::Count() const {
     Counts counts;
     for (const Blank& blank : marks_) {
         switch (blank.mark.kind) {
-            case MarkKind::Right: ++counts.right; break;
-            case MarkKind::Carried: ++counts.carried; break;
-            case MarkKind::Wrong: ++counts.wrong; break;
-            case MarkKind::Open: ++counts.open; break;
-            case MarkKind::Revealed: ++counts.revealed; break;
-            case MarkKind::NotANumber: ++counts.notANumber; break;
+            case MarkKind::Right:
+                ++counts.right;
+                break;
+            case MarkKind::Carried:
+                ++counts.carried;
+                break;
+            case MarkKind::Wrong:
+                ++counts.wrong;
+                break;
+            case MarkKind::Open:
+                ++counts.open;
+                break;
+            case MarkKind::Revealed:
+                ++counts.revealed;
+                break;
+            case MarkKind::NotANumber:
+                ++counts.notANumber;
+                break;
         }
     }
     return counts;

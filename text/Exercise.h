@@ -100,17 +100,17 @@ std::string LineName(const TraceStep& step, TraceNotation notation);
 
 // One store as a form lays it out, in the window and on a worksheet alike.
 struct FormLine {
-    std::size_t entry = 0;   // its index in the trace
+    std::size_t entry = 0;    // its index in the trace
     std::string block;        // the node or part it belongs to, for a heading: "Node 3"
     bool startsBlock = true;  // the first line of its node or part
     std::string name;         // the line's own name
-    std::string label;       // "net input", "Output3", "delta"; the textbook's "δ₅ (OutError)"
-    std::string formula;     // with the operands' names, or the textbook's symbols
-    std::string withValues;  // the formula with their values, as the record held them
-    std::string value;       // the stored value in the field's text, or "not stored: <message>"
-    std::string note;        // where the network does what a textbook would not
+    std::string label;        // "net input", "Output3", "delta"; the textbook's "δ₅ (OutError)"
+    std::string formula;      // with the operands' names, or the textbook's symbols
+    std::string withValues;   // the formula with their values, as the record held them
+    std::string value;        // the stored value in the field's text, or "not stored: <message>"
+    std::string note;         // where the network does what a textbook would not
     bool blank = false;
-    bool copy = false;    // only copies a value worked above
+    bool copy = false;  // only copies a value worked above
     // A copy of a blank shows the name of what it copies ("same as delta
     // (Weight5)"), not the value, which is that blank's answer; this is the value.
     std::string copiedValue;
@@ -124,7 +124,7 @@ std::vector<FormLine> FormLines(const Trace& trace, const std::set<BlankGroup>& 
 // The step an exercise is set on: a command from a record, worked by a rule.
 struct ExerciseStep {
     NetworkCommand command = NetworkCommand::Cycle;  // Forward, BackProp or Cycle
-    NetworkState start;                  // the record before it
+    NetworkState start;                              // the record before it
     Rule rule = Rule::Korvel;
 };
 

@@ -18,7 +18,7 @@ namespace korvel {
 // One command's trace as a reader sees it: which command, which run of it.
 struct TracedCommand {
     NetworkCommand command;
-    int repeat;                // counts the runs from 1; 0 for a command shown on its own (no run number)
+    int repeat;  // counts the runs from 1; 0 for a command shown on its own (no run number)
     const Trace* trace;
     std::string_view trainingSet = "XOR";  // a training run's set, as its button names it
     // The textbook's adds its rules above the first command shown on its own

@@ -55,17 +55,17 @@ constexpr std::string_view kTrainAgain = "press Train again to go on";
 
 std::string RunVerdictText(const RunVerdict& verdict, char32_t separator) {
     switch (verdict.Outcome) {
-    case RunOutcome::Converged:
-        return "Converged at sample " + Count(verdict.ConvergedAt.value_or(0) + 1, separator) + ".";
-    case RunOutcome::Falling:
-        return "Still falling: " + std::string(kTrainAgain) + ".";
-    case RunOutcome::Flat:
-        // A plateau, not a dead end: this network can sit on one a long time
-        // and still leave it, so both ways out are offered.
-        return "Flat, on a plateau: " + PlateauText(verdict, separator) + ". Press Train again to go on, or " +
-               "Randomize Weights to start elsewhere.";
-    case RunOutcome::Stopped:
-        return StoppedText({}, verdict.Error);
+        case RunOutcome::Converged:
+            return "Converged at sample " + Count(verdict.ConvergedAt.value_or(0) + 1, separator) + ".";
+        case RunOutcome::Falling:
+            return "Still falling: " + std::string(kTrainAgain) + ".";
+        case RunOutcome::Flat:
+            // A plateau, not a dead end: this network can sit on one a long time
+            // and still leave it, so both ways out are offered.
+            return "Flat, on a plateau: " + PlateauText(verdict, separator) + ". Press Train again to go on, or " +
+                   "Randomize Weights to start elsewhere.";
+        case RunOutcome::Stopped:
+            return StoppedText({}, verdict.Error);
     }
     return {};
 }
@@ -97,12 +97,12 @@ std::string TrainedVerdictText(const RowsVerdict& rows, const RunVerdict& run, c
 
 std::string_view ThresholdWord(Threshold threshold) {
     switch (threshold) {
-    case Threshold::Zero:
-        return "0";
-    case Threshold::One:
-        return "1";
-    case Threshold::Between:
-        return "--";
+        case Threshold::Zero:
+            return "0";
+        case Threshold::One:
+            return "1";
+        case Threshold::Between:
+            return "--";
     }
     return "--";
 }

@@ -73,7 +73,6 @@ std::string StopLine(const WorksheetPage& page) {
     return {};
 }
 
-
 // The definitions a sheet stands on, in its notation, with the update of
 // its rule.
 std::vector<std::string> Definitions(TraceNotation notation, StepRule rule) {
@@ -98,15 +97,19 @@ std::vector<std::string> Definitions(TraceNotation notation, StepRule rule) {
         "among them",
     };
     if (rule == StepRule::Textbook) {
-        lines.push_back("OutError = (ExpectedOutput − Output5) × Output5 × (1 − Output5); ErrorTop and ErrorBot "
-                        "take Weight5 and Weight6 from before the step");
-        lines.push_back("delta = LearningRate × error term × input + Momentum × OldDelta;  Weight = Weight + delta;  "
-                        "OldDelta = delta");
+        lines.push_back(
+            "OutError = (ExpectedOutput − Output5) × Output5 × (1 − Output5); ErrorTop and ErrorBot "
+            "take Weight5 and Weight6 from before the step");
+        lines.push_back(
+            "delta = LearningRate × error term × input + Momentum × OldDelta;  Weight = Weight + delta;  "
+            "OldDelta = delta");
     } else {
-        lines.push_back("OutError = DrvSigmoid(net) × (ExpectedOutput − Output5); ErrorTop and ErrorBot take "
-                        "Weight5 and Weight6 as just changed");
-        lines.push_back("delta = LearningRate × error term × input;  Weight = OldDelta × Momentum + delta + Weight;  "
-                        "OldDelta = delta");
+        lines.push_back(
+            "OutError = DrvSigmoid(net) × (ExpectedOutput − Output5); ErrorTop and ErrorBot take "
+            "Weight5 and Weight6 as just changed");
+        lines.push_back(
+            "delta = LearningRate × error term × input;  Weight = OldDelta × Momentum + delta + Weight;  "
+            "OldDelta = delta");
     }
     return lines;
 }
@@ -121,8 +124,8 @@ std::string RowLine(const WorksheetPage& page) {
 void WriteHtmlPage(std::ostream& out, const WorksheetPage& page, const WorksheetChoices& choices, bool first) {
     const SheetContent c = ContentOf(page, choices);
     out << "<h1" << (first ? "" : " style=\"page-break-before: always\"") << ">" << Html(c.title) << "</h1>\n";
-    out << "<p>Name: " << kWorksheetBlank << kWorksheetBlank << kWorksheetBlank << "&nbsp;&nbsp; "
-        << Html(c.startLine) << "</p>\n";
+    out << "<p>Name: " << kWorksheetBlank << kWorksheetBlank << kWorksheetBlank << "&nbsp;&nbsp; " << Html(c.startLine)
+        << "</p>\n";
     out << "<p>" << Html(c.ruleSentence) << "</p>\n";
     out << "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\"><tr><td><b>"
         << Html(c.definitionsTitle) << "</b>";
@@ -172,8 +175,8 @@ void WriteMarkdownPage(std::ostream& out, const WorksheetPage& page, const Works
     for (const std::string& d : c.definitions) out << "- " << MarkdownCell(d) << "\n";
     out << "\n## Given\n\n| value | |\n|---|---|\n";
     for (const SheetGiven& g : c.given) {
-        out << "| " << MarkdownCell(g.name) << (g.listing.empty() ? "" : " (" + MarkdownCell(g.listing) + ")")
-            << " | " << MarkdownCell(g.value) << " |\n";
+        out << "| " << MarkdownCell(g.name) << (g.listing.empty() ? "" : " (" + MarkdownCell(g.listing) + ")") << " | "
+            << MarkdownCell(g.value) << " |\n";
     }
     out << "\n## " << c.commandTitle << "\n\n" << c.instruction << "\n";
     for (const SheetLine& line : c.lines) {
@@ -259,8 +262,8 @@ SheetContent ContentOf(const WorksheetPage& page, const WorksheetChoices& choice
     c.title = WorksheetTitle(page, choices.key);
     c.startLine = SeedLine(page) + " " + RowLine(page);
     c.ruleSentence = RuleSentence(rule, choices.notation);
-    c.definitionsTitle = symbols ? "Definitions (t is the expected output, η the learning rate, α the momentum)"
-                                 : "Definitions";
+    c.definitionsTitle =
+        symbols ? "Definitions (t is the expected output, η the learning rate, α the momentum)" : "Definitions";
     c.definitions = Definitions(choices.notation, page.rule);
     c.commandTitle = std::string(CommandTitle(page.command));
     c.instruction = WorksheetInstruction(choices.key);
@@ -335,7 +338,8 @@ std::string WorksheetMarkdownPage(const WorksheetPage& page, const WorksheetChoi
 }
 
 std::string WorksheetHtml(const std::vector<WorksheetPage>& pages, const WorksheetChoices& choices) {
-    std::string out = WorksheetHtmlHead(pages.empty() ? "Korvel worksheet" : WorksheetTitle(pages.front(), choices.key));
+    std::string out =
+        WorksheetHtmlHead(pages.empty() ? "Korvel worksheet" : WorksheetTitle(pages.front(), choices.key));
     for (std::size_t i = 0; i < pages.size(); ++i) out += WorksheetHtmlPage(pages[i], choices, i == 0);
     return out + WorksheetHtmlTail();
 }

@@ -18,13 +18,13 @@ namespace korvel {
 // One sheet: a command worked from a start state, as the student gets it.
 struct WorksheetPage {
     NetworkCommand command = NetworkCommand::Cycle;  // one of StepCommands()
-    NetworkState start;                 // the record before the command
-    std::optional<std::uint32_t> seed;  // the seed its start weights were drawn with, if they were
-    std::optional<int> row;             // the row of the training set it works, when one was chosen
-    StepRule rule = StepRule::Korvel;   // the rule its trace was worked by
-    Trace trace;                        // every store the command made
-    std::string error;                  // the message of the error that stopped it; empty when it ran to its end
-    std::string drawingPng;             // the network drawn from the start values, as PNG bytes; empty for none
+    NetworkState start;                              // the record before the command
+    std::optional<std::uint32_t> seed;               // the seed its start weights were drawn with, if they were
+    std::optional<int> row;                          // the row of the training set it works, when one was chosen
+    StepRule rule = StepRule::Korvel;                // the rule its trace was worked by
+    Trace trace;                                     // every store the command made
+    std::string error;       // the message of the error that stopped it; empty when it ran to its end
+    std::string drawingPng;  // the network drawn from the start values, as PNG bytes; empty for none
 };
 
 // Runs the command on a copy of `start` by the rule, with a trace; an error
@@ -48,8 +48,8 @@ NetworkState RandomStartAndRow(const NetworkState& base, std::uint32_t seed, int
 void PutRow(NetworkState& net, int row);
 
 struct WorksheetChoices {
-    std::set<BlankGroup> groups;  // what is blanked
-    bool key = false;             // the answer key: the same sheets with every blank filled in
+    std::set<BlankGroup> groups;                      // what is blanked
+    bool key = false;                                 // the answer key: the same sheets with every blank filled in
     TraceNotation notation = TraceNotation::Listing;  // the listing's names or the textbook's symbols
     std::optional<Rule> rule = std::nullopt;          // nothing: the notation's own
 };
@@ -80,7 +80,7 @@ struct SheetLine {
     std::string formula;
     std::string value;  // the rule's value, or "not stored: <message>"
     bool blank = false;
-    bool copy = false;  // only copies a value worked above, and is given
+    bool copy = false;         // only copies a value worked above, and is given
     bool startsBlock = false;  // the first line of its part: the block's text names the part, not tells it apart
 };
 struct SheetContent {

@@ -17,10 +17,10 @@ namespace korvel {
 // from there when the trainer says it changed, and keeps no copy.
 struct LastCommand {
     std::optional<NetworkCommand> command;  // nothing before the first
-    Trace trace;               // every store it made, when recorded
-    std::string trainingSet;   // the set it ran on, as the training button names it ("XOR")
-    bool recorded = false;     // false for a training run made while the Working window was closed
-    QString error;             // the message of the error that ended it; empty when it ran to its end
+    Trace trace;                            // every store it made, when recorded
+    std::string trainingSet;                // the set it ran on, as the training button names it ("XOR")
+    bool recorded = false;                  // false for a training run made while the Working window was closed
+    QString error;                          // the message of the error that ended it; empty when it ran to its end
 
     // A new command: no stores and no error yet.
     void Begin(NetworkCommand name, std::string set, bool record) {

@@ -70,8 +70,8 @@ NetworkWindow::NetworkWindow(TrainerFace& trainer)
     Rows->setTabKeyNavigation(false);
     Rows->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     // A narrow window scrolls the columns rather than cut a number short.
-    Rows->horizontalHeader()->setMinimumSectionSize(Rows->fontMetrics().horizontalAdvance(QStringLiteral("0.00000000")) +
-                                                    12);
+    Rows->horizontalHeader()->setMinimumSectionSize(
+        Rows->fontMetrics().horizontalAdvance(QStringLiteral("0.00000000")) + 12);
     Rows->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Rows->verticalHeader()->setDefaultSectionSize(Rows->fontMetrics().height() + 6);
 
@@ -157,8 +157,8 @@ void NetworkWindow::FitRows() {
     const int height = Rows->horizontalHeader()->sizeHint().height() +
                        shown * Rows->verticalHeader()->defaultSectionSize() + 2 * Rows->frameWidth() +
                        (RowsData->rowCount() > kShownRows ? 0 : 1);
-    Rows->setMinimumHeight(std::min(height, Rows->horizontalHeader()->sizeHint().height() +
-                                                4 * Rows->verticalHeader()->defaultSectionSize()));
+    Rows->setMinimumHeight(std::min(
+        height, Rows->horizontalHeader()->sizeHint().height() + 4 * Rows->verticalHeader()->defaultSectionSize()));
     Rows->setMaximumHeight(height);
 }
 

@@ -73,32 +73,52 @@ struct SurveyField {
     const char* caption;
     std::string SurveyRequest::*request;
     std::string SurveyRequestNames::*name;
-    std::array<QLineEdit* SurveyWindow::*, 3> parts;  // an axis; a single number has only the first
-    const char* hint;                                 // nullptr: none
-    QComboBox* SurveyWindow::*chooser = nullptr;      // an axis' variable
-    std::string SurveyRequest::*variable = nullptr;   // and where the request has its name
+    std::array<QLineEdit * SurveyWindow::*, 3> parts;  // an axis; a single number has only the first
+    const char* hint;                                  // nullptr: none
+    QComboBox* SurveyWindow::*chooser = nullptr;       // an axis' variable
+    std::string SurveyRequest::*variable = nullptr;    // and where the request has its name
 
     bool IsAxis() const { return chooser != nullptr; }
 };
 
 const SurveyField kSurveyFields[] = {
-    {"Up the map", &SurveyRequest::Y, &SurveyRequestNames::Y,
-     {&SurveyWindow::YFrom, &SurveyWindow::YTo, &SurveyWindow::YCount}, nullptr, &SurveyWindow::YAxis,
+    {"Up the map",
+     &SurveyRequest::Y,
+     &SurveyRequestNames::Y,
+     {&SurveyWindow::YFrom, &SurveyWindow::YTo, &SurveyWindow::YCount},
+     nullptr,
+     &SurveyWindow::YAxis,
      &SurveyRequest::YName},
-    {"Across", &SurveyRequest::X, &SurveyRequestNames::X,
-     {&SurveyWindow::XFrom, &SurveyWindow::XTo, &SurveyWindow::XCount}, nullptr, &SurveyWindow::XAxis,
+    {"Across",
+     &SurveyRequest::X,
+     &SurveyRequestNames::X,
+     {&SurveyWindow::XFrom, &SurveyWindow::XTo, &SurveyWindow::XCount},
+     nullptr,
+     &SurveyWindow::XAxis,
      &SurveyRequest::XName},
-    {"Learning rate", &SurveyRequest::LearningRate, &SurveyRequestNames::LearningRate, {&SurveyWindow::RateField},
+    {"Learning rate",
+     &SurveyRequest::LearningRate,
+     &SurveyRequestNames::LearningRate,
+     {&SurveyWindow::RateField},
      "Every run's learning rate, unless an axis varies it."},
-    {"Momentum", &SurveyRequest::Momentum, &SurveyRequestNames::Momentum, {&SurveyWindow::MomentumField},
+    {"Momentum",
+     &SurveyRequest::Momentum,
+     &SurveyRequestNames::Momentum,
+     {&SurveyWindow::MomentumField},
      "Every run's momentum, unless an axis varies it."},
-    {"Trainings a run", &SurveyRequest::Trainings, &SurveyRequestNames::Trainings, {&SurveyWindow::Trainings},
+    {"Trainings a run",
+     &SurveyRequest::Trainings,
+     &SurveyRequestNames::Trainings,
+     {&SurveyWindow::Trainings},
      "Each run is this many training runs in a row (1 to 40), as that many clicks of the training button: a slow "
      "rate gets the time to leave its plateau."},
     {"Seeds per cell", &SurveyRequest::Seeds, &SurveyRequestNames::Seeds, {&SurveyWindow::SeedCount}, nullptr},
     {"First seed", &SurveyRequest::FirstSeed, &SurveyRequestNames::FirstSeed, {&SurveyWindow::FirstSeed}, nullptr},
-    {"Converged below", &SurveyRequest::ConvergedBelow, &SurveyRequestNames::ConvergedBelow,
-     {&SurveyWindow::ConvergedBelow}, "A run has converged once every later error sum stays below this."},
+    {"Converged below",
+     &SurveyRequest::ConvergedBelow,
+     &SurveyRequestNames::ConvergedBelow,
+     {&SurveyWindow::ConvergedBelow},
+     "A run has converged once every later error sum stays below this."},
 };
 
 // What the messages call each value: the fields' captions.
@@ -125,9 +145,12 @@ std::array<std::string, 3> AxisParts(const std::string& text) {
 // Weights draws from and beyond, so that the regions that get stuck show.
 std::string AxisDefault(SurveyVariable variable) {
     switch (variable) {
-        case SurveyVariable::LearningRate: return kDefaultRates;
-        case SurveyVariable::Momentum: return kDefaultMomenta;
-        default: return "-4:4:41";
+        case SurveyVariable::LearningRate:
+            return kDefaultRates;
+        case SurveyVariable::Momentum:
+            return kDefaultMomenta;
+        default:
+            return "-4:4:41";
     }
 }
 
@@ -296,7 +319,8 @@ QGroupBox* SurveyWindow::BuildGridGroup() {
     TrainingSetName = new QLabel(grid);
     TrainingSetName->setObjectName(QStringLiteral("TrainingSetName"));
     TrainingSetName->setWordWrap(true);
-    TrainingSetName->setToolTip(QStringLiteral("Every run trains on the set chosen in the trainer's View > Training Set."));
+    TrainingSetName->setToolTip(
+        QStringLiteral("Every run trains on the set chosen in the trainer's View > Training Set."));
     more->addRow(QStringLiteral("Training set"), TrainingSetName);
     auto* gridLayout = new QVBoxLayout(grid);
     gridLayout->addLayout(axes);
@@ -691,9 +715,9 @@ void SurveyWindow::closeEvent(QCloseEvent* event) {
 
 void SurveyWindow::ShowTrainingSet() {
     const TrainingSet& set = Trainer().CurrentTrainingSet();
-    TrainingSetName->setText(QString::fromStdString(set.caption) +
-                             QStringLiteral(" (%1 rows, View > Training Set in the trainer)")
-                                 .arg(static_cast<int>(set.rows.size())));
+    TrainingSetName->setText(
+        QString::fromStdString(set.caption) +
+        QStringLiteral(" (%1 rows, View > Training Set in the trainer)").arg(static_cast<int>(set.rows.size())));
 }
 
 void SurveyWindow::showEvent(QShowEvent* event) {

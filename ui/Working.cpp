@@ -60,10 +60,11 @@ QString AskForWorkingFile(QWidget* parent) {
 
 // A worksheet's file, or its key's; the type from the filter chosen.
 QString AskForSheetFile(QWidget* parent, const QString& title, const QString& objectName) {
-    const ChosenFile file = AskForFile(parent, {.title = title,
-                                                .objectName = objectName,
-                                                .filters = QStringLiteral("PDF (*.pdf);;HTML (*.html);;Markdown (*.md)"),
-                                                .save = true});
+    const ChosenFile file =
+        AskForFile(parent, {.title = title,
+                            .objectName = objectName,
+                            .filters = QStringLiteral("PDF (*.pdf);;HTML (*.html);;Markdown (*.md)"),
+                            .save = true});
     if (file.name.isEmpty()) return QString();
     const QString suffix = file.filter.contains(QStringLiteral("*.pdf"))    ? QStringLiteral("pdf")
                            : file.filter.contains(QStringLiteral("*.html")) ? QStringLiteral("html")

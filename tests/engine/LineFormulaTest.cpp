@@ -23,8 +23,7 @@ TEST(LineFormula, EveryLineOfEitherRulesStepGivesBackItsStoredBits) {
     NetworkState stepped;  // with a previous change on every link
     stepped.Input1 = 1.0f;
     stepped.ExpectedOutput = 1.0f;
-    Cycle(
-        stepped, [](int) {});
+    Cycle(stepped, [](int) {});
     NetworkState edited = stepped;  // outputs no longer those of its weights
     edited.Weight5 = -1.25f;
     edited.Input2 = 1.0f;
@@ -47,7 +46,8 @@ TEST(LineFormula, EveryLineOfEitherRulesStepGivesBackItsStoredBits) {
                     const std::optional<Wide> wide = WorkLine(*e.step, operands);
                     ASSERT_TRUE(wide.has_value()) << e.step->name << " " << e.step->formula;
                     EXPECT_EQ(std::bit_cast<std::uint32_t>(StoreSingle(*wide)), std::bit_cast<std::uint32_t>(e.value))
-                        << CommandWord(command) << " " << e.step->name << " " << e.step->link << ": " << e.step->formula;
+                        << CommandWord(command) << " " << e.step->name << " " << e.step->link << ": "
+                        << e.step->formula;
                     ++lines;
                 }
             }
@@ -60,9 +60,9 @@ TEST(LineFormula, OtherOperandsGiveTheFormulasValueAndAWrongCountGivesNothing) {
     NetworkState net;
     Trace trace;
     WorkCommand(StepRule::Textbook, NetworkCommand::BackProp, net, trace);
-    const TraceStep& outError = *trace.Entries()[0].step;   // (t − o)·o(1 − o)
-    const TraceStep& change = *trace.Entries()[3].step;     // η·δ₅·h₃ + α·Δw₅₃(t−1)
-    const TraceStep& weight = *trace.Entries()[4].step;     // w₅₃ + Δw₅₃
+    const TraceStep& outError = *trace.Entries()[0].step;  // (t − o)·o(1 − o)
+    const TraceStep& change = *trace.Entries()[3].step;    // η·δ₅·h₃ + α·Δw₅₃(t−1)
+    const TraceStep& weight = *trace.Entries()[4].step;    // w₅₃ + Δw₅₃
     const Wide d5[] = {Wide(1.0), Wide(0.5)};
     EXPECT_EQ(static_cast<double>(*WorkLine(outError, d5)), 0.125);
     const Wide dw[] = {Wide(0.5), Wide(0.25), Wide(0.5), Wide(0.5), Wide(0.25)};

@@ -53,8 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt},
         OutcomeCase{"FallsTooLittle", [](int k) { return k >= 186 ? 8.5f : 10.0f; }, RunOutcome::Flat, std::nullopt},
         // Only the last 123 reports decide the trend: an early fall is a plateau now.
-        OutcomeCase{"FellEarlyThenFlat", [](int k) { return k < 100 ? 30.0f : 17.9f; }, RunOutcome::Flat,
-                    std::nullopt},
+        OutcomeCase{"FellEarlyThenFlat", [](int k) { return k < 100 ? 30.0f : 17.9f; }, RunOutcome::Flat, std::nullopt},
         // A not-a-number is never below the threshold.
         OutcomeCase{"NotANumberBreaksTheStretch",
                     [](int k) { return k == 246 ? std::numeric_limits<float>::quiet_NaN() : 0.5f; }, RunOutcome::Flat,

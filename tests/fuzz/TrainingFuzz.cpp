@@ -78,7 +78,9 @@ void Run(Op op, NetworkState& net) {
                          : op == Op::Back  ? BackWrites(i)
                          : op == Op::Cycle ? ForwardWrites(i) || BackWrites(i)
                                            : false;
-        if (!own) Fail("%s changed %s from %g to %g", opNames[static_cast<int>(op)], std::string(fields[i].name).c_str(), was, now);
+        if (!own)
+            Fail("%s changed %s from %g to %g", opNames[static_cast<int>(op)], std::string(fields[i].name).c_str(), was,
+                 now);
         if (!std::isfinite(now))
             Fail("%s stored %g into %s%s%s", opNames[static_cast<int>(op)], now, std::string(fields[i].name).c_str(),
                  error ? " before raising " : "", error ? error : "");

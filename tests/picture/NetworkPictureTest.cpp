@@ -145,7 +145,7 @@ TEST(NetworkPicture, ScalesWithTheAreaAndFindsWhatIsPointedAt) {
     // A wide area centres the picture and keeps it round.
     const QRectF wide = NetworkPicture(QRectF(0, 0, 2000, 460)).NodeBounds(0);
     EXPECT_DOUBLE_EQ(wide.width() / wide.height(), NetworkPicture(QRectF(0, 0, 720, 460)).NodeBounds(0).width() /
-                                                        NetworkPicture(QRectF(0, 0, 720, 460)).NodeBounds(0).height());
+                                                       NetworkPicture(QRectF(0, 0, 720, 460)).NodeBounds(0).height());
     EXPECT_GT(wide.left(), 600);
     EXPECT_FALSE(NetworkPicture(QRectF(0, 0, 720, 460)).ItemAt(QPointF(710, 5)));
 }

@@ -393,8 +393,8 @@ TEST_F(FaultPath, ASaveOntoAFullDiskLeavesTheExistingFileByteForByte) {
     const fs::path disk = folder_ / "disk";
     fs::create_directory(disk);
     if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8k") != 0) {
-        GTEST_SKIP() << (::geteuid() == 0 ? "" : "needs root: ") << "cannot mount a small disk here: "
-                     << std::strerror(errno);
+        GTEST_SKIP() << (::geteuid() == 0 ? "" : "needs root: ")
+                     << "cannot mount a small disk here: " << std::strerror(errno);
     }
     const fs::path target = disk / "net.kvl";
     WriteBytes(target, kExisting);

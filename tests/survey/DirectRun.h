@@ -83,7 +83,8 @@ inline RunResult DirectRun(const NetworkState& start, float rate, float momentum
         expected.Error = error.what();
     }
     const auto& reports = listener.Reports;
-    if (reports.size() == fullRun * static_cast<std::size_t>(trainings)) expected.FinalErrorSum = reports.back().ErrorSum;
+    if (reports.size() == fullRun * static_cast<std::size_t>(trainings))
+        expected.FinalErrorSum = reports.back().ErrorSum;
     if (expected.Raised()) {
         expected.Outcome = RunOutcome::Stopped;
     } else {

@@ -83,8 +83,8 @@ LaneSample Realistic(std::mt19937& g) {
     for (float* w : {&n.Weight1, &n.Weight2, &n.Weight3, &n.Weight4, &n.Weight5, &n.Weight6, &n.BiasWeight3,
                      &n.BiasWeight4, &n.BiasWeight5})
         *w = Uniform(g, -6.0f, 6.0f);
-    for (float* d : {&n.OldDelta1, &n.OldDelta2, &n.OldDelta3, &n.OldDelta4, &n.OldDelta5, &n.OldDelta6,
-                     &n.OldDeltaBW3, &n.OldDeltaBW4, &n.OldDeltaBW5})
+    for (float* d : {&n.OldDelta1, &n.OldDelta2, &n.OldDelta3, &n.OldDelta4, &n.OldDelta5, &n.OldDelta6, &n.OldDeltaBW3,
+                     &n.OldDeltaBW4, &n.OldDeltaBW5})
         *d = Uniform(g, -0.3f, 0.3f);
     n.LearningRate = Uniform(g, 0.0f, 4.0f);
     n.Momentum = g() % 8 == 0 ? 0.0f : Uniform(g, 0.0f, 1.0f);
@@ -102,8 +102,8 @@ LaneSample Realistic(std::mt19937& g) {
 // Any bit pattern in a few fields: not-a-numbers, infinities, huge and tiny values.
 LaneSample Wild(std::mt19937& g) {
     LaneSample s = Realistic(g);
-    float* const fields[] = {&s.Net.Weight1,   &s.Net.Weight5,      &s.Net.BiasWeight4, &s.Net.OldDelta2,
-                             &s.Net.OldDelta6, &s.Net.LearningRate, &s.Net.Momentum,    &s.Net.BiasInput,
+    float* const fields[] = {&s.Net.Weight1,   &s.Net.Weight5,        &s.Net.BiasWeight4, &s.Net.OldDelta2,
+                             &s.Net.OldDelta6, &s.Net.LearningRate,   &s.Net.Momentum,    &s.Net.BiasInput,
                              &s.Row.Input1,    &s.Row.ExpectedOutput, &s.ErrorSum};
     const int count = 1 + static_cast<int>(g() % 3);
     for (int i = 0; i < count; ++i) {
@@ -128,7 +128,8 @@ std::vector<Sum> PointsAndNeighbours(std::mt19937& g) {
     const auto around = [&](float p1, float p2) {
         const int e = std::ilogb(static_cast<double>(p1) + p2);
         const float step = std::ldexp(1.0f, e - 52);
-        for (float k : {-1.0f, -0.75f, -0.5f, -0.25f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) sums.push_back({p1, p2, k * step});
+        for (float k : {-1.0f, -0.75f, -0.5f, -0.25f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f})
+            sums.push_back({p1, p2, k * step});
     };
     for (int i = 0; i < 40; ++i) {
         // a midpoint between two singles, and the single itself, of any size
@@ -182,16 +183,16 @@ std::vector<LaneSample> ForwardSumCases(std::mt19937& g) {
 std::vector<LaneSample> WeightChangeCases(std::mt19937& g) {
     std::vector<LaneSample> cases;
     float NetworkState::*const weights[] = {&NetworkState::Weight5, &NetworkState::BiasWeight3, &NetworkState::Weight4};
-    float NetworkState::*const deltas[] = {&NetworkState::OldDelta5, &NetworkState::OldDeltaBW3, &NetworkState::OldDelta4};
+    float NetworkState::*const deltas[] = {&NetworkState::OldDelta5, &NetworkState::OldDeltaBW3,
+                                           &NetworkState::OldDelta4};
     for (const Sum& sum : PointsAndNeighbours(g)) {
         if (sum.p2 == 0.0f) continue;
         if (sum.p3 != 0.0f && std::ilogb(sum.p3) != std::ilogb(sum.p1) - 52 + (std::abs(sum.p1) >= 0x1p127f)) continue;
         for (int w = 0; w < 3; ++w) {
             LaneSample s = Realistic(g);
             s.Net.LearningRate = 0.0f;
-            for (float* d : {&s.Net.OldDelta1, &s.Net.OldDelta2, &s.Net.OldDelta3, &s.Net.OldDelta4,
-                             &s.Net.OldDelta5, &s.Net.OldDelta6, &s.Net.OldDeltaBW3, &s.Net.OldDeltaBW4,
-                             &s.Net.OldDeltaBW5})
+            for (float* d : {&s.Net.OldDelta1, &s.Net.OldDelta2, &s.Net.OldDelta3, &s.Net.OldDelta4, &s.Net.OldDelta5,
+                             &s.Net.OldDelta6, &s.Net.OldDeltaBW3, &s.Net.OldDeltaBW4, &s.Net.OldDeltaBW5})
                 *d = 0.0f;
             s.Net.*weights[w] = sum.p1;
             if (sum.p3 == 0.0f) {
@@ -234,15 +235,22 @@ std::vector<LaneSample> SignedZeroCases(std::mt19937& g) {
     std::vector<LaneSample> cases;
     for (int i = 0; i < 400; ++i) {
         LaneSample s = Realistic(g);
-        float* const fields[] = {&s.Net.Weight1,    &s.Net.Weight2,   &s.Net.BiasWeight3, &s.Net.Weight5,
-                                 &s.Net.OldDelta1,  &s.Net.OldDelta5, &s.Net.Momentum,    &s.Net.LearningRate,
-                                 &s.Row.Input1,     &s.Row.Input2,    &s.Net.BiasWeight5, &s.Net.OldDeltaBW3};
+        float* const fields[] = {&s.Net.Weight1,   &s.Net.Weight2,   &s.Net.BiasWeight3, &s.Net.Weight5,
+                                 &s.Net.OldDelta1, &s.Net.OldDelta5, &s.Net.Momentum,    &s.Net.LearningRate,
+                                 &s.Row.Input1,    &s.Row.Input2,    &s.Net.BiasWeight5, &s.Net.OldDeltaBW3};
         for (float* f : fields) {
             switch (g() % 4) {
-                case 0: *f = -0.0f; break;
-                case 1: *f = 0.0f; break;
-                case 2: *f = std::bit_cast<float>(static_cast<std::uint32_t>(g() % 0x800000u | (g() % 2) << 31)); break;
-                default: break;
+                case 0:
+                    *f = -0.0f;
+                    break;
+                case 1:
+                    *f = 0.0f;
+                    break;
+                case 2:
+                    *f = std::bit_cast<float>(static_cast<std::uint32_t>(g() % 0x800000u | (g() % 2) << 31));
+                    break;
+                default:
+                    break;
             }
         }
         cases.push_back(s);
@@ -334,7 +342,9 @@ TEST_P(LanesOnEveryTarget, ForcedRedoGivesTheSameSamples) {
 
 class KeepReports final : public TrainingListener {
 public:
-    void Report(const TrainingReport& report) override { reports.push_back({report.SampleIndex, Bits(report.ErrorSum)}); }
+    void Report(const TrainingReport& report) override {
+        reports.push_back({report.SampleIndex, Bits(report.ErrorSum)});
+    }
     void Finished() override { ++finished; }
     std::vector<std::pair<std::int32_t, std::uint32_t>> reports;
     int finished = 0;

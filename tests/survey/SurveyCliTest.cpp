@@ -232,9 +232,8 @@ TEST(SurveyCli, StartsFromTheConfigurationAndWritesCsvAndPngFiles) {
 TEST(SurveyCli, WeightAxesFixedSettingsAndTrainingsAreTheLibrarySurvey) {
     QTemporaryDir dir;
     const QString png = dir.filePath("outcomes.png");
-    const Outcome outcome =
-        Lab({"--y", "Weight5=-3:3:3", "--x", "Weight6=2:-2:2", "--rate", "0.8", "--momentum", "0.5", "--trainings",
-             "2", "--seeds", "2", "--csv", "-", "--png", png, "--show", "outcomes"});
+    const Outcome outcome = Lab({"--y", "Weight5=-3:3:3", "--x", "Weight6=2:-2:2", "--rate", "0.8", "--momentum", "0.5",
+                                 "--trainings", "2", "--seeds", "2", "--csv", "-", "--png", png, "--show", "outcomes"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     SurveySettings settings;
     settings.StartChoice = SurveyStart::Random;
@@ -250,8 +249,8 @@ TEST(SurveyCli, WeightAxesFixedSettingsAndTrainingsAreTheLibrarySurvey) {
     EXPECT_GT(map.width(), 200);
 
     // One named axis: the other is the default axis it does not name.
-    const Outcome swapped = Lab({"--x", "LearningRate=0.5:1:2", "--y", "Momentum=0.9:0.9:1", "--seeds", "1",
-                                 "--start", "values", "--csv", "-"});
+    const Outcome swapped = Lab({"--x", "LearningRate=0.5:1:2", "--y", "Momentum=0.9:0.9:1", "--seeds", "1", "--start",
+                                 "values", "--csv", "-"});
     const Outcome shortForm = Lab({"--x", "LearningRate=0.5:1:2", "--seeds", "1", "--start", "values", "--csv", "-"});
     ASSERT_EQ(swapped.status, 0) << swapped.err;
     EXPECT_NE(shortForm.out, swapped.out) << "the momentum axis defaults to 20 values";
@@ -260,8 +259,8 @@ TEST(SurveyCli, WeightAxesFixedSettingsAndTrainingsAreTheLibrarySurvey) {
 
 // ---------------------------------------------------------------- training sets
 
-const QStringList kOneCell = {"--rates", "0.5:0.5:1", "--momenta", "0.9:0.9:1", "--seeds", "2",
-                              "--start", "values", "--csv", "-"};
+const QStringList kOneCell = {"--rates", "0.5:0.5:1", "--momenta", "0.9:0.9:1", "--seeds",
+                              "2",       "--start",   "values",    "--csv",     "-"};
 
 TEST(SurveyCli, PatternsXorIsExactlyTheDefault) {
     const Outcome plain = Lab(kGrid + QStringList{"--csv", "-"});
@@ -363,9 +362,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SurveyCli, HelpAndVersion) {
     const Outcome help = Lab({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--start", "--config", "--x", "--y", "--rates", "--momenta", "--rate", "--momentum",
-                               "--trainings", "--seeds", "--first-seed", "--threads", "--converged-below",
-                               "--patterns", "--csv", "--png", "--show", "--quiet"}) {
+    for (const char* option :
+         {"--start", "--config", "--x", "--y", "--rates", "--momenta", "--rate", "--momentum", "--trainings", "--seeds",
+          "--first-seed", "--threads", "--converged-below", "--patterns", "--csv", "--png", "--show", "--quiet"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const Outcome version = Lab({"--version"});
@@ -491,9 +490,9 @@ TEST(SurveyCli, AnInterruptedSurveyLeavesNoTemporaryFile) {
         SCOPED_TRACE(strsignal(signal));
         QTemporaryDir dir;
         // Long enough to be under way when the signal comes.
-        test::LabProcess lab = test::StartLab(Args({"--rates", "0:1:1000", "--momenta", "0:1:1000", "--threads", "2",
-                                                    "--csv", dir.filePath("runs.csv"), "--png",
-                                                    dir.filePath("map.png"), "--quiet"}));
+        test::LabProcess lab =
+            test::StartLab(Args({"--rates", "0:1:1000", "--momenta", "0:1:1000", "--threads", "2", "--csv",
+                                 dir.filePath("runs.csv"), "--png", dir.filePath("map.png"), "--quiet"}));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() < 2 &&
                std::chrono::steady_clock::now() < deadline) {

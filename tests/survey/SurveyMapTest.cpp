@@ -96,7 +96,8 @@ TEST(SurveyMapText, EveryTextIsWholeInsideTheImageAndTouchesNoOther) {
                     EXPECT_FALSE(text.Rect.intersects(texts[j].Rect))
                         << what << " overlaps '" << texts[j].Text.toStdString() << "'";
                 }
-                for (const LegendSwatch& swatch : layout.Swatches()) EXPECT_FALSE(text.Rect.intersects(swatch.Box)) << what;
+                for (const LegendSwatch& swatch : layout.Swatches())
+                    EXPECT_FALSE(text.Rect.intersects(swatch.Box)) << what;
                 if (layout.Bar()) {
                     EXPECT_FALSE(text.Rect.intersects(*layout.Bar())) << what;
                 }
@@ -192,7 +193,8 @@ TEST(SurveyMapTicks, StandAtRoundValuesInTheirPlaceWithTheDigitsTheStepNeeds) {
                 }
                 const auto at = across ? layout.AcrossAt(value) : layout.UpAt(value);
                 ASSERT_TRUE(at) << what << ": " << value;
-                const double centre = across ? QRectF(labels[i].Rect).center().x() : QRectF(labels[i].Rect).center().y();
+                const double centre =
+                    across ? QRectF(labels[i].Rect).center().x() : QRectF(labels[i].Rect).center().y();
                 EXPECT_NEAR(centre, *at, 1.5) << what << ": " << labels[i].Text.toStdString();
             }
         }
@@ -209,7 +211,8 @@ TEST(SurveyMapTicks, AValueSitsBetweenTheCentresOfTheCellsAroundIt) {
     weights.Up = {"Weight5", "Weight5", AxisValues({-0.1, 0.9, 6})};
     weights.Across = {"Weight6", "Weight6", AxisValues({0, 1, 2})};
     const SurveyMapLayout layout(weights);
-    const double halfway = (QRectF(layout.CellRect(0, 0)).center().y() + QRectF(layout.CellRect(1, 0)).center().y()) / 2;
+    const double halfway =
+        (QRectF(layout.CellRect(0, 0)).center().y() + QRectF(layout.CellRect(1, 0)).center().y()) / 2;
     EXPECT_NEAR(*layout.UpAt(0.0), halfway, 1e-6);
     EXPECT_FALSE(layout.UpAt(2.0)) << "off the plot";
 }
@@ -219,7 +222,8 @@ TEST(SurveyMapTicks, AValueSitsBetweenTheCentresOfTheCellsAroundIt) {
 TEST(SurveyMapLayout, TheGridsLayoutIsTheRenderedOnesForRatesAndMomenta) {
     for (const MapCase& c : kMaps) {
         const SurveyMapData data = MapDataOf(Finished(c));
-        EXPECT_EQ(SurveyMapLayout(data).Plot(), SurveyMapLayout(data.Up.Values.size(), data.Across.Values.size()).Plot())
+        EXPECT_EQ(SurveyMapLayout(data).Plot(),
+                  SurveyMapLayout(data.Up.Values.size(), data.Across.Values.size()).Plot())
             << c.name;
     }
 }
@@ -294,9 +298,12 @@ const struct {
     std::array<std::array<double, 3>, 3> matrix;
 } kVisions[] = {
     {"normal", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
-    {"deuteranopia", {{{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}}}},
-    {"protanopia", {{{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}}}},
-    {"tritanopia", {{{1.255528, -0.076749, -0.178779}, {-0.078411, 0.930809, 0.147602}, {0.004733, 0.691367, 0.303900}}}},
+    {"deuteranopia",
+     {{{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}}}},
+    {"protanopia",
+     {{{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}}}},
+    {"tritanopia",
+     {{{1.255528, -0.076749, -0.178779}, {-0.078411, 0.930809, 0.147602}, {0.004733, 0.691367, 0.303900}}}},
 };
 
 TEST(SurveyMapColours, TheFourOutcomesStayApartUnderEachColourVision) {
@@ -395,7 +402,9 @@ TEST(SurveyMapKinds, EachKindColoursACellAsItsLegendSaysAndCrossesRaisedRuns) {
         const QPoint corner = cell.topLeft() + QPoint(1, 1);
         const QColor centre = map.pixelColor(cell.center());
         switch (kind) {
-            case MapKind::Converged: EXPECT_EQ(map.pixelColor(corner), FractionColour(0.4)); break;
+            case MapKind::Converged:
+                EXPECT_EQ(map.pixelColor(corner), FractionColour(0.4));
+                break;
             case MapKind::Speed: {
                 EXPECT_EQ(map.pixelColor(corner), SpeedColour(0.2));
                 // None converged: the light fill and the hatch both show.
@@ -407,8 +416,10 @@ TEST(SurveyMapKinds, EachKindColoursACellAsItsLegendSaysAndCrossesRaisedRuns) {
             }
             case MapKind::Outcomes:
                 // Left to right: 2/5 converged, 1/5 falling, 1/5 flat, 1/5 error.
-                for (const auto& [fifth, outcome] : {std::pair{0.2, RunOutcome::Converged}, {0.5, RunOutcome::Falling},
-                                                     {0.7, RunOutcome::Flat}, {0.9, RunOutcome::Stopped}}) {
+                for (const auto& [fifth, outcome] : {std::pair{0.2, RunOutcome::Converged},
+                                                     {0.5, RunOutcome::Falling},
+                                                     {0.7, RunOutcome::Flat},
+                                                     {0.9, RunOutcome::Stopped}}) {
                     const int x = cell.left() + static_cast<int>(fifth * cell.width());
                     EXPECT_EQ(map.pixelColor(x, cell.top() + 1), OutcomeColour(outcome)) << OutcomeWord(outcome);
                 }

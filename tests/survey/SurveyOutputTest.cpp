@@ -39,8 +39,9 @@ TEST(SurveyCsv, RowsOfAFinishedAndARaisedRun) {
     ok.Outcome = RunOutcome::Converged;
     ok.StartWeights = {0.25f, -0.5f, 1.0f, 0.0f, -1.25f, 2.0f, 0.125f, -3.0f, 0.75f};
     ok.Weights = {1.5f, -2.0f, 3.25f, 0.1f, -0.2f, 1e-7f, 7.0f, 8.0f, -9.5f};
-    EXPECT_EQ(SurveyCsvRow(ok), "0.5,0.9,4294967295,xor,values,1,converged,0.25,-0.5,1,0,-1.25,2,0.125,-3,0.75,"
-                                "ok,0.025710652,3231,1.5,-2,3.25,0.1,-0.2,1e-07,7,8,-9.5\n");
+    EXPECT_EQ(SurveyCsvRow(ok),
+              "0.5,0.9,4294967295,xor,values,1,converged,0.25,-0.5,1,0,-1.25,2,0.125,-3,0.75,"
+              "ok,0.025710652,3231,1.5,-2,3.25,0.1,-0.2,1e-07,7,8,-9.5\n");
 
     ok.ConvergedAt.reset();
     ok.Outcome = RunOutcome::Falling;

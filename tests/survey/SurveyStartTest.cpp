@@ -68,9 +68,9 @@ std::string RedoneRow(const CsvRow& row, const SurveyCsvShared& shared) {
     const auto seed = static_cast<std::uint32_t>(std::stoul(row.value.at("seed")));
     const int trainings = std::stoi(row.value.at("trainings"));
     const int draws = row.value.at("start") == "random" ? static_cast<int>(kTrainableWeights.size()) : 0;
-    return SurveyCsvRow(test::DirectRun(start, row.Number("learning_rate"), row.Number("momentum"), seed, 1.0, {},
-                                        trainings, draws),
-                        shared);
+    return SurveyCsvRow(
+        test::DirectRun(start, row.Number("learning_rate"), row.Number("momentum"), seed, 1.0, {}, trainings, draws),
+        shared);
 }
 
 SurveySettings RandomGrid() {
@@ -137,8 +137,8 @@ TEST(SurveyStart, KTrainingsAreKTrainingRunsInARowWithOneGenerator) {
     bool later = false;  // some run converged only in its second training
     for (std::size_t i = 0; i < settings.RunCount(); ++i) {
         const PreparedRun start = PrepareRun(settings, i);
-        const RunResult direct = test::DirectRun(start.Net, settings.RateAt(i), settings.MomentumAt(i),
-                                                 settings.SeedAt(i), 1.0, {}, 2, 9);
+        const RunResult direct =
+            test::DirectRun(start.Net, settings.RateAt(i), settings.MomentumAt(i), settings.SeedAt(i), 1.0, {}, 2, 9);
         EXPECT_EQ(SurveyCsvRow(survey.Result(i)), SurveyCsvRow(direct)) << i;
         later = later || survey.Result(i).ConvergedAt.value_or(0) >= kSamplesPerRun;
         // One training is not the first half of two: the outcome is judged at the end.
@@ -241,15 +241,42 @@ TEST(SurveyRequest, RefusesWhatNoSurveyCanRun) {
         SurveyRequest request;
         const char* message;
     } cases[] = {
-        {"unknown name", [] { SurveyRequest r; r.XName = "Weight0"; return r; }(),
+        {"unknown name",
+         [] {
+             SurveyRequest r;
+             r.XName = "Weight0";
+             return r;
+         }(),
          "--x: 'Weight0' is none of LearningRate, Momentum, Weight1 ... Weight6, BiasWeight3 ... BiasWeight5"},
-        {"same name", [] { SurveyRequest r; r.XName = "LearningRate"; return r; }(),
+        {"same name",
+         [] {
+             SurveyRequest r;
+             r.XName = "LearningRate";
+             return r;
+         }(),
          "--x and --y both vary LearningRate"},
-        {"weight beyond single", [] { SurveyRequest r; r.YName = "Weight3"; r.Y = "0:1e39:2"; return r; }(),
+        {"weight beyond single",
+         [] {
+             SurveyRequest r;
+             r.YName = "Weight3";
+             r.Y = "0:1e39:2";
+             return r;
+         }(),
          "--y: the grid value 1e+39 is beyond the range of a single"},
-        {"trainings", [] { SurveyRequest r; r.Trainings = "41"; return r; }(),
+        {"trainings",
+         [] {
+             SurveyRequest r;
+             r.Trainings = "41";
+             return r;
+         }(),
          "--trainings needs a whole number from 1 to 40, not '41'"},
-        {"momentum", [] { SurveyRequest r; r.Momentum = "x"; return r; }(), "--momentum: 'x' is not a number"},
+        {"momentum",
+         [] {
+             SurveyRequest r;
+             r.Momentum = "x";
+             return r;
+         }(),
+         "--momentum: 'x' is not a number"},
     };
     for (const auto& c : cases) {
         SurveySettings settings;

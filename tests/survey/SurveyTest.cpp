@@ -245,7 +245,8 @@ TEST(Survey, TrainsOnItsRowsAndNamesThemInEachRow) {
     }
     // RunOne's rows default to XOR's, which leave other weights.
     EXPECT_NE(survey.Result(0).Weights, RunOne(settings.Start, 0.1f, 0.5f, 1, 1.0).Weights);
-    EXPECT_TRUE(SurveyCsv(survey).find("\n0.1,0.5,1,nand,values,1,converged,") != std::string::npos) << SurveyCsv(survey);
+    EXPECT_TRUE(SurveyCsv(survey).find("\n0.1,0.5,1,nand,values,1,converged,") != std::string::npos)
+        << SurveyCsv(survey);
 
     // A set the run cannot train on is every run's error, not the survey's.
     settings.Set.rows.clear();

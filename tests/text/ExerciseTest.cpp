@@ -74,14 +74,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Where the locale writes a decimal comma, so does the student; a
         // blank holds one number, so "." and "," read alike.
         AnswerCase{"DecimalComma", "0,6972", kOutput3, Tolerance::TenthPercent, MarkKind::Right, U','},
-        AnswerCase{"PointWhereCommaIsTheSeparator", "0.6972", kOutput3, Tolerance::TenthPercent, MarkKind::Right,
-                   U','},
+        AnswerCase{"PointWhereCommaIsTheSeparator", "0.6972", kOutput3, Tolerance::TenthPercent, MarkKind::Right, U','},
         AnswerCase{"CommaWherePointIsTheSeparator", "0,6972", kOutput3, Tolerance::TenthPercent, MarkKind::Right},
         AnswerCase{"GroupedDigitsAreNoNumber", "1.234,5", 1234.5f, Tolerance::OnePercent, MarkKind::NotANumber},
         // What a paste brings along, and a typeset minus sign.
         AnswerCase{"TrailingNewline", "0.6971578\n", kOutput3, Tolerance::FieldText, MarkKind::Right},
         AnswerCase{"TabsAround", "\t0.6971578\t", kOutput3, Tolerance::FieldText, MarkKind::Right},
-        AnswerCase{"MinusSign", "\xE2\x88\x92" "0.6971578", -kOutput3, Tolerance::FieldText, MarkKind::Right},
+        AnswerCase{"MinusSign",
+                   "\xE2\x88\x92"
+                   "0.6971578",
+                   -kOutput3, Tolerance::FieldText, MarkKind::Right},
         AnswerCase{"Words", "about 0.7", kOutput3, Tolerance::OnePercent, MarkKind::NotANumber},
         AnswerCase{"BeyondAnySingleIsANumber", "1e39", kOutput3, Tolerance::OnePercent, MarkKind::Wrong},
         AnswerCase{"BeyondAnyDouble", "1e400", kOutput3, Tolerance::OnePercent, MarkKind::NotANumber},
@@ -212,13 +214,9 @@ TEST(Exercise, CarriedForwardCases) {
          "Output3", "Node 3", [](const Step&, double s) { return 1 / (1 + std::exp(-s)); }, "sum (Node 3)"},
         {"output: Node 5's sum from a slipped Output3", StepRule::Korvel, TraceNotation::Listing, "Output3", "Node 3",
          0.75, "sum", "Node 5",
-         [](const Step& t, double s) {
-             return s * 0.333 + t.Value(t.At("Output4")) * 0.9872 + 0.132;
-         },
-         "Output3"},
+         [](const Step& t, double s) { return s * 0.333 + t.Value(t.At("Output4")) * 0.9872 + 0.132; }, "Output3"},
         {"error term: Δw₅₃ from a slipped δ₅", StepRule::Textbook, TraceNotation::Textbook, "OutError", "", -0.2,
-         "delta", "Weight5",
-         [](const Step& t, double s) { return 0.1 * s * t.Value(t.At("Output3")); }, "δ₅"},
+         "delta", "Weight5", [](const Step& t, double s) { return 0.1 * s * t.Value(t.At("Output3")); }, "δ₅"},
         {"weight change: w₅₃ from a slipped Δw₅₃", StepRule::Textbook, TraceNotation::Textbook, "delta", "Weight5",
          -0.01, "Weight5", "Node 5", [](const Step&, double s) { return 0.333 + s; }, "Δw₅₃"},
         {"new weight: Korvel's δ₃ from a slipped Weight5", StepRule::Korvel, TraceNotation::Listing, "Weight5",
@@ -234,7 +232,8 @@ TEST(Exercise, CarriedForwardCases) {
         const Step step(c.rule);
         const std::size_t slip = step.At(c.slipName, c.slipWhere);
         const std::size_t later = step.At(c.laterName, c.laterWhere);
-        ExerciseStep set{NetworkCommand::Cycle, NetworkState(), c.rule == StepRule::Korvel ? Rule::Korvel : Rule::Textbook};
+        ExerciseStep set{NetworkCommand::Cycle, NetworkState(),
+                         c.rule == StepRule::Korvel ? Rule::Korvel : Rule::Textbook};
         Exercise exercise(set, kAll, Tolerance::TenthPercent, c.notation);
         EXPECT_EQ(exercise.Answer(slip, Text(c.slip)).kind, MarkKind::Wrong);
         const double carried = c.fromSlip(step, c.slip);
@@ -326,7 +325,8 @@ TEST(Exercise, EitherRuleSaysWhichRuleAValueMatched) {
     const Step korvel(StepRule::Korvel), textbook(StepRule::Textbook);
     for (TraceNotation notation : {TraceNotation::Listing, TraceNotation::Textbook}) {
         SCOPED_TRACE(std::string(NotationName(notation)));
-        Exercise exercise({NetworkCommand::Cycle, NetworkState(), Rule::Either}, kAll, Tolerance::TenthPercent, notation);
+        Exercise exercise({NetworkCommand::Cycle, NetworkState(), Rule::Either}, kAll, Tolerance::TenthPercent,
+                          notation);
         const Step& chain = notation == TraceNotation::Textbook ? textbook : korvel;
         const std::size_t d3 = chain.At("ErrorTop"), d5 = chain.At("OutError");
         ASSERT_GT(std::fabs(korvel.Value(korvel.At("ErrorTop")) / textbook.Value(textbook.At("ErrorTop")) - 1), 0.002);
@@ -422,7 +422,9 @@ TEST(Exercise, AFailedStoreIsNoBlank) {
     NetworkState net;
     net.LearningRate = 1e30f;
     Trace trace;
-    EXPECT_THROW(Cycle(net, [](int) {}, trace), EOverflow);
+    EXPECT_THROW(Cycle(
+                     net, [](int) {}, trace),
+                 EOverflow);
     ASSERT_TRUE(trace.Failed());
     const Exercise exercise(trace, kAll, Tolerance::OnePercent);
     EXPECT_FALSE(exercise.IsBlank(trace.Entries().size() - 1));

@@ -69,8 +69,10 @@ TEST(Worksheet, TheKeyHoldsEveryBlanksTraceValueAndTheSheetNoneOfThem) {
 
 TEST(Worksheet, OnlyTheChosenGroupsAreBlanks) {
     const std::vector<WorksheetPage> pages{MakeWorksheetPage(NetworkState(), NetworkCommand::Forward, std::nullopt)};
-    const std::string sheet = WorksheetMarkdown(pages, {{BlankGroup::Outputs}, false, TraceNotation::Listing, std::nullopt});
-    const std::string key = WorksheetMarkdown(pages, {{BlankGroup::Outputs}, true, TraceNotation::Listing, std::nullopt});
+    const std::string sheet =
+        WorksheetMarkdown(pages, {{BlankGroup::Outputs}, false, TraceNotation::Listing, std::nullopt});
+    const std::string key =
+        WorksheetMarkdown(pages, {{BlankGroup::Outputs}, true, TraceNotation::Listing, std::nullopt});
     EXPECT_EQ(CountOf(sheet, kWorksheetBlank) - CountOf(key, kWorksheetBlank), 3u);  // Output3, 4, 5
     // A net input that is no blank is shown as stored.
     EXPECT_NE(sheet.find(FormatFieldNumber(pages[0].trace.Entries()[0].value)), std::string::npos);
@@ -211,7 +213,8 @@ TEST(Worksheet, ACopyOfABlankNamesWhatItCopiesAndTheKeyGivesItsValue) {
 }
 
 TEST(Worksheet, TheTextbooksSheetGivesItsSymbolsWithTheListingsNamesAndNamesItsRule) {
-    const WorksheetPage page = MakeWorksheetPage(NetworkState(), NetworkCommand::Cycle, std::nullopt, StepRule::Textbook);
+    const WorksheetPage page =
+        MakeWorksheetPage(NetworkState(), NetworkCommand::Cycle, std::nullopt, StepRule::Textbook);
     const SheetContent c = ContentOf(page, Choices(false, TraceNotation::Textbook));
     const auto given = [&](const std::string& name) {
         for (const SheetGiven& g : c.given) {

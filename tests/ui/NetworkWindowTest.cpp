@@ -322,8 +322,7 @@ TEST_F(NetworkWindowTest, AfterARunTheVerdictSaysWhatTheRunDid) {
         ASSERT_TRUE(form->LastRunVerdict());
         EXPECT_EQ(form->LastRunVerdict()->Outcome, expected.Outcome);
         EXPECT_EQ(form->LastRunVerdict()->ConvergedAt, expected.ConvergedAt);
-        EXPECT_EQ(window->VerdictText().toStdString(),
-                  TrainedVerdictText(JudgeRows(reference, XorPatterns), expected));
+        EXPECT_EQ(window->VerdictText().toStdString(), TrainedVerdictText(JudgeRows(reference, XorPatterns), expected));
     }
     // A Forward keeps the weights, and the verdict; a changed weight ends it.
     const QString afterRun = window->VerdictText();
@@ -409,9 +408,9 @@ TEST_F(NetworkWindowTest, TheKeyboardWalksLinksAndNodesByNameAndValue) {
         PressKey(window, Qt::Key_Tab);
         walked.push_back(QApplication::focusWidget()->objectName().toStdString());
     }
-    const std::vector<std::string> order{"Input1",  "Input2",      "Biasinput",   "Weight1",     "Weight2",
-                                         "Weight3", "Weight4",     "BiasWeight3", "BiasWeight4", "Hidden3",
-                                         "Hidden4", "Weight5",     "Weight6",     "BiasWeight5", "Output5"};
+    const std::vector<std::string> order{"Input1",  "Input2",  "Biasinput",   "Weight1",     "Weight2",
+                                         "Weight3", "Weight4", "BiasWeight3", "BiasWeight4", "Hidden3",
+                                         "Hidden4", "Weight5", "Weight6",     "BiasWeight5", "Output5"};
     EXPECT_EQ(walked, order);
     // Then the map of the input square, the error history and the table.
     PressKey(window, Qt::Key_Tab);
@@ -459,7 +458,8 @@ TEST_F(NetworkWindowTest, ClickingALinkFocusesItsFieldAndHoverTellsItsLastChange
 
     Click(form->Back);
     const QString text = window->View->HoverText(weight1);
-    EXPECT_TRUE(text.contains(QStringLiteral("momentum share ") + QString::fromStdString(FormatFieldNumber(0.5f * 0.3f))))
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("momentum share ") + QString::fromStdString(FormatFieldNumber(0.5f * 0.3f))))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("old value 0.6038"))) << text.toStdString();
     const PictureItem hidden3{PictureItem::Kind::Node, 3};
