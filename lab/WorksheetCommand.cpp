@@ -40,24 +40,6 @@ namespace {
 constexpr int kMaxCount = 500;
 constexpr NetworkCommand kDefaultCommand = NetworkCommand::Cycle;
 
-std::uint32_t ReadSeed(const std::string& text) {
-    std::uint32_t seed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        throw UsageError("--random-start '" + text + "' is not a whole number from 0 to 4294967295");
-    }
-    return seed;
-}
-
-int ReadCount(const std::string& text) {
-    int count = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || count < 1 || count > kMaxCount) {
-        throw UsageError("--count '" + text + "' is not a whole number from 1 to " + std::to_string(kMaxCount));
-    }
-    return count;
-}
-
 // "all", or groups by their words with commas between.
 std::set<BlankGroup> ReadGroups(const std::string& text) {
     if (text == "all") return {AllGroups().begin(), AllGroups().end()};
@@ -126,10 +108,10 @@ Options ReadOptions(const Arguments& arguments) {
         options.answers = fileOrStdout(arguments.Value("answers"));
         if (options.answers.empty()) throw UsageError("--answers names no file");
     }
-    if (arguments.IsSet("random-start")) options.seed = ReadSeed(arguments.Value("random-start"));
+    if (arguments.IsSet("random-start")) options.seed = ReadSeedOption("random-start", arguments.Value("random-start"));
     if (arguments.IsSet("count")) {
         if (!options.seed) throw UsageError("--count needs --random-start: a class set has a start state a sheet");
-        options.count = ReadCount(arguments.Value("count"));
+        options.count = ReadWholeOption("count", arguments.Value("count"), 1, kMaxCount);
         if (std::uint64_t{*options.seed} + static_cast<std::uint64_t>(options.count) - 1 > 0xffffffffu) {
             throw UsageError("--random-start with --count goes past the last seed, 4294967295");
         }
@@ -143,15 +125,8 @@ Options ReadOptions(const Arguments& arguments) {
             throw UsageError("--row random needs --random-start: the row is drawn from the sheet's generator");
         }
     }
-    if (arguments.IsSet("config")) {
-        try {
-            LoadConfigurationFile(arguments.Value("config"), options.start);
-        } catch (const Error& error) {
-            throw InputError(error.what());
-        }
-    }
+    options.start = ReadStartState(arguments);
     options.sets = arguments.Values("set");
-    for (const std::string& assignment : options.sets) ApplyNetworkSet(assignment, options.start);
     // A sheet with no blank is its own key: a choice of groups that the
     // command stores nothing of is a mistake, said before anything is made.
     const WorksheetPage probe = MakeWorksheetPage(NetworkState(), options.command, std::nullopt);
