@@ -25,8 +25,8 @@ namespace {
 
 struct Folder {
     Folder() {
-        char pattern[] = "/tmp/korvel-files-test-XXXXXX";
-        path = ::mkdtemp(pattern);
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvel-files-test-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
     }
     ~Folder() { std::filesystem::remove_all(path); }
     std::vector<std::string> Entries() const {
@@ -177,7 +177,12 @@ TEST(SaveEndedBySignal, AFileSizeLimitLeavesNoTemporaryFile) {
 TEST(DescriptorPath, TheProcesssOwnDescriptorsAndNothingElse) {
     Folder dir;
     std::filesystem::create_symlink("/dev/stdout", dir.path / "out");
-    std::filesystem::create_symlink("../../dev/fd", dir.path / "fds");
+    // A relative link, up to the root from wherever the scratch folder is.
+    std::filesystem::path up;
+    for (const auto& part : std::filesystem::canonical(dir.path).relative_path()) {
+        if (!part.empty()) up /= "..";
+    }
+    std::filesystem::create_symlink(up / "dev/fd", dir.path / "fds");
     const std::string pid = std::to_string(::getpid());
     const struct {
         std::string path;

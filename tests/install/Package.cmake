@@ -39,7 +39,11 @@ endforeach()
 
 if(LINTIAN)
     # Lintian refuses nothing as root, it only says so; that line is no finding.
-    execute_process(COMMAND ${LINTIAN} --fail-on error --tag-display-limit 0 ${debs}
+    # Lintian leaves a cache file of its own in the temporary folder; it goes
+    # with the work folder instead.
+    file(MAKE_DIRECTORY ${WORK_DIR}/tmp)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${WORK_DIR}/tmp
+            ${LINTIAN} --fail-on error --tag-display-limit 0 ${debs}
         RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
     message(STATUS "lintian ${debs}:\n${out}")
     if(NOT rc EQUAL 0)

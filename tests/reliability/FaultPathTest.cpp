@@ -4,6 +4,7 @@
 // be done and a file that cannot be loaded. Each case ends with the error box
 // saying what went wrong, the state left as the failure left it, and the
 // window still taking input.
+#include <algorithm>
 #include <QApplication>
 #include <QFile>
 #include <QProgressBar>
@@ -70,8 +71,11 @@ std::set<std::string> Listing(const fs::path& folder) {
 class FaultPath : public TrainerFixture<> {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("korvel-faults-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name holds a '/' ("Case/3"); kept, it would
+        // make a folder inside a folder, and only the inner one be removed.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '.');
+        folder_ = fs::temp_directory_path() / ("korvel-faults-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         TrainerFixture::SetUp();

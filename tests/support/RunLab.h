@@ -11,7 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,16 +55,41 @@ inline std::string ReadWholeFile(const std::string& path) {
 
 inline std::string FirstLineOf(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-// A folder of the test binary's own, open to the unprivileged runs.
+// A folder of the test binary's own, open to the unprivileged runs, and
+// removed with what is in it when the binary exits: CTest starts one process a
+// test, and each one's folder (with its copy of the program) would otherwise
+// stay behind and, over a few suites, fill the disk.
+class LabScratchFolder {
+public:
+    LabScratchFolder() {
+        std::error_code noTemp;
+        std::filesystem::path temp = std::filesystem::temp_directory_path(noTemp);
+        if (noTemp) temp = "/tmp";
+        std::string pattern = (temp / "korvel-lab-test-XXXXXX").string();
+        if (const char* made = ::mkdtemp(pattern.data())) {
+            path_ = made;
+            ::chmod(path_.c_str(), 0755);
+        }
+    }
+    ~LabScratchFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    LabScratchFolder(const LabScratchFolder&) = delete;
+    LabScratchFolder& operator=(const LabScratchFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 inline const std::string& LabScratch() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/korvel-lab-test-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        std::string d = made ? made : "/tmp";
-        ::chmod(d.c_str(), 0755);
-        return d;
-    }();
-    return dir;
+    static const LabScratchFolder folder;
+    if (folder.path().empty()) {
+        std::fprintf(stderr, "RunLab: no scratch folder could be made in the temporary folder\n");
+        std::abort();
+    }
+    return folder.path();
 }
 
 // The program as nobody can run it: the build folder may lie where only its
