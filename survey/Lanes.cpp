@@ -15,7 +15,7 @@
 // hands the generator back where the run left it.
 //
 // The file is compiled with -ffp-contract=off: a multiply fused into an
-// addition behind our back would break TwoSum's exactness test.
+// addition behind our back would break the kernel's exactness tests.
 #include "survey/Lanes.h"
 
 #include <dlfcn.h>

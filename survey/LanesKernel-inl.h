@@ -63,13 +63,15 @@
 // extended result is exact as well, so D = X. Every product of two singles is
 // exact (48 bits fit a double's 53), so is a product scaled by 0 or a power of
 // two (a delta whose source is an input of 0 or 1, or the bias input), and
-// TwoSum (six additions, no multiplication, so it holds on every instruction
-// set, with or without fused multiply-add) tells whether an addition was. This
-// matters because sums of two or three singles (a forward sum with inputs 0
-// and 1, a weight change with momentum 0) and a learning rate of few bits
-// (0.5, 1.5) times an error land exactly on a rounding midpoint often; with a
-// bound they would all be redone. Exactness is asked only where the bound
-// left a lane undecided, as it costs as much as the store.
+// SumExact (four additions, no multiplication, so it holds on every
+// instruction set, with or without fused multiply-add) tells whether an
+// addition was. This matters because sums of two or three singles (a forward
+// sum with inputs 0 and 1, a weight change with momentum 0) and a learning
+// rate of few bits (0.5, 1.5) times an error land exactly on a rounding
+// midpoint often; with a bound they would all be redone. A delta's source is
+// known exact or not before the store, so those stores are decided without a
+// branch (KeepScaled); the sums' exactness is asked only where the bound left
+// a lane undecided, as it costs as much as the store.
 //
 // The exponential is the one place where the double is not computed the
 // engine's way: the engine calls the C library's exp, the lanes Highway's.
@@ -88,7 +90,7 @@
 // widest, and the deltas of the output node's links.
 //
 // The file is compiled with -ffp-contract=off: a multiply fused into an
-// addition behind our back would break TwoSum's exactness test.
+// addition behind our back would break SumExact's exactness test.
 
 #if defined(KORVEL_SURVEY_LANESKERNEL_INL_H_) == defined(HWY_TARGET_TOGGLE)
 #ifdef KORVEL_SURVEY_LANESKERNEL_INL_H_
@@ -243,12 +245,12 @@ HWY_INLINE PM AllLanes(bool on) {
     return r;
 }
 
-// The error of a + b rounded to s (Knuth's TwoSum): zero exactly when the
-// addition was exact.
-HWY_INLINE P SumError(const P& a, const P& b, const P& s) {
-    const P bb = Sub(s, a);
-    return Add(Sub(a, Sub(s, bb)), Sub(b, bb));
-}
+// The lanes where a + b, rounded to s, was exact. Of the two subtractions,
+// the one from s of the operand larger in magnitude is exact itself
+// (Dekker's Fast2Sum), so its comparison says whether s = a + b; both hold
+// when it was. Four additions, no multiplication, so it holds on every
+// instruction set, with or without fused multiply-add.
+HWY_INLINE PM SumExact(const P& a, const P& b, const P& s) { return And(Eq(Sub(s, a), b), Eq(Sub(s, b), a)); }
 
 // Decides stores, collecting in `ok` the lanes whose every store so far was
 // certain (and finite: see Round).
@@ -324,20 +326,36 @@ struct Rounder {
     // or a power of two (as inputs of 0 and 1 and the bias input are), else
     // one rounding a side. Exactness matters: a learning rate with few
     // significant bits (0.5, 1.5, 1.75) makes rate × error a midpoint often.
-    // Asked only when the bound leaves a lane undecided.
-    HWY_INLINE P KeepScaled(const P& exactProduct, const P& source) {
-        const P v = Mul(exactProduct, source);
+    // An exact store needs no bound, only a finite single, and ScaledLimit
+    // gives Round that test for the lanes of an exact source: its limit 2
+    // makes the test |v - s| <= 2^(E+1), which every finite s meets (|v - s|
+    // <= |v| when s is 0, else at most half a spacing of singles, less than
+    // 2^E) and an infinite s or a not-a-number v fails (v is at most
+    // rate × error × source, below 2^384, so 2^(E+1) is finite). The inputs'
+    // and the bias input's limits are found once a sample, so these stores
+    // have no branch; for an output as the source, which is a power of two
+    // seldom (1/2, 1) and zero only beyond the cut-off, exactness is asked
+    // only where the bound left a lane undecided.
+    HWY_INLINE P ScaledLimit(const P& source) const {
+        return IfThenElse(PowerOfTwoOrZero(source), Splat(2.0), relative);
+    }
+
+    template <bool kAskExact>
+    HWY_INLINE P KeepScaled(const P& exactProduct, const P& source, const P& limit) {
         PM good;
-        const P kept = Round(v, relative, good);
-        if (!AllTrue(good)) good = OrExact(good, PowerOfTwoOrZero(source), kept);
+        const P kept = Round(Mul(exactProduct, source), limit, good);
+        if (kAskExact && !AllTrue(good)) good = OrExact(good, PowerOfTwoOrZero(source), kept);
         return Accept(kept, good);
     }
 
     // One link's change: delta = rate × error × source, rate × error exact;
     // weight = old delta × momentum + delta + weight, a sum of exact terms;
-    // the old delta becomes delta.
-    HWY_INLINE void Link(const P& rate, const P& momentum, const P& error, const P& source, P& weight, P& oldDelta) {
-        const P delta = KeepScaled(Mul(rate, error), source);
+    // the old delta becomes delta. `limit` is the source's ScaledLimit, or
+    // `relative` with exactness asked afterwards.
+    template <bool kAskExact = false>
+    HWY_INLINE void Link(const P& rate, const P& momentum, const P& error, const P& source, const P& limit, P& weight,
+                         P& oldDelta) {
+        const P delta = KeepScaled<kAskExact>(Mul(rate, error), source, limit);
         weight = KeepSum(Mul(oldDelta, momentum), delta, weight);
         oldDelta = delta;
     }
@@ -354,8 +372,7 @@ struct Rounder {
         PM good;
         const P kept = RoundBeside(t, Abs(s), good);
         if (!AllTrue(good)) {
-            const P zero = Splat(0.0);
-            good = OrExact(good, And(Eq(SumError(p1, p2, s), zero), Eq(SumError(s, p3, t), zero)), kept);
+            good = OrExact(good, And(SumExact(p1, p2, s), SumExact(s, p3, t)), kept);
         }
         return Accept(kept, good);
     }
@@ -401,6 +418,7 @@ struct State {
 // The constants of a group: read once, never stored.
 struct Fixed {
     P biasInput, rate, momentum;
+    P biasLimit;  // the bias input's ScaledLimit
     PM dead;  // lanes without a run, or whose run has stopped: never undecided
 };
 
@@ -455,8 +473,9 @@ HWY_INLINE void StoreStateWhere(Group& group, const PM& ok, const State& s) {
 #undef KORVEL_STORE
 }
 
-HWY_INLINE Fixed LoadFixed(const Group& group) {
-    Fixed f{LoadSlot(group, kBiasInput), LoadSlot(group, kLearningRate), LoadSlot(group, kMomentum), {}};
+HWY_INLINE Fixed LoadFixed(const Group& group, const Rounder& r) {
+    Fixed f{LoadSlot(group, kBiasInput), LoadSlot(group, kLearningRate), LoadSlot(group, kMomentum), {}, {}};
+    f.biasLimit = r.ScaledLimit(f.biasInput);
     f.dead = Eq(LoadSlot(group, kLive), Splat(0.0));
     return f;
 }
@@ -485,12 +504,11 @@ HWY_INLINE void Sample(State& s, const Fixed& c, const P& input1, const P& input
     PM sumGood;
     const P errorSum = r.RoundBeside(newSum, Add(square, Abs(s.errorSum)), sumGood);
     if (!AllTrue(sumGood)) {
-        const P zero = Splat(0.0);
-        sumGood = Rounder::OrExact(
-            sumGood,
-            And(And(Eq(SumError(expected, Neg(out5), difference), zero), Eq(Single(difference), difference)),
-                Eq(SumError(square, s.errorSum, newSum), zero)),
-            errorSum);
+        sumGood =
+            Rounder::OrExact(sumGood,
+                             And(And(SumExact(expected, Neg(out5), difference), Eq(Single(difference), difference)),
+                                 SumExact(square, s.errorSum, newSum)),
+                             errorSum);
     }
     r.Accept(errorSum, sumGood);
 
@@ -499,23 +517,24 @@ HWY_INLINE void Sample(State& s, const Fixed& c, const P& input1, const P& input
     // stored output: 1 − out rounds once, the product once.
     // OutError = slope × difference: 2 + 1 + 1 roundings.
     const P outError = r.KeepProduct(Mul(Mul(out5, Sub(one, out5)), difference));
+    const P limit1 = r.ScaledLimit(input1), limit2 = r.ScaledLimit(input2);
 
     // The output node's links.
-    r.Link(c.rate, c.momentum, outError, out3, s.w5, s.od5);
-    r.Link(c.rate, c.momentum, outError, out4, s.w6, s.od6);
-    r.Link(c.rate, c.momentum, outError, c.biasInput, s.bw5, s.odb5);
+    r.Link<true>(c.rate, c.momentum, outError, out3, r.relative, s.w5, s.od5);
+    r.Link<true>(c.rate, c.momentum, outError, out4, r.relative, s.w6, s.od6);
+    r.Link(c.rate, c.momentum, outError, c.biasInput, c.biasLimit, s.bw5, s.odb5);
 
     // Hidden error terms, through the output links as just changed:
     // slope × OutError × weight, 2 + 1 + 1 roundings.
     const P errorTop = r.KeepProduct(Mul(Mul(Mul(out3, Sub(one, out3)), outError), s.w5));
-    r.Link(c.rate, c.momentum, errorTop, input1, s.w1, s.od1);
-    r.Link(c.rate, c.momentum, errorTop, input2, s.w2, s.od2);
-    r.Link(c.rate, c.momentum, errorTop, c.biasInput, s.bw3, s.odb3);
+    r.Link(c.rate, c.momentum, errorTop, input1, limit1, s.w1, s.od1);
+    r.Link(c.rate, c.momentum, errorTop, input2, limit2, s.w2, s.od2);
+    r.Link(c.rate, c.momentum, errorTop, c.biasInput, c.biasLimit, s.bw3, s.odb3);
 
     const P errorBot = r.KeepProduct(Mul(Mul(Mul(out4, Sub(one, out4)), outError), s.w6));
-    r.Link(c.rate, c.momentum, errorBot, input1, s.w3, s.od3);
-    r.Link(c.rate, c.momentum, errorBot, input2, s.w4, s.od4);
-    r.Link(c.rate, c.momentum, errorBot, c.biasInput, s.bw4, s.odb4);
+    r.Link(c.rate, c.momentum, errorBot, input1, limit1, s.w3, s.od3);
+    r.Link(c.rate, c.momentum, errorBot, input2, limit2, s.w4, s.od4);
+    r.Link(c.rate, c.momentum, errorBot, c.biasInput, c.biasLimit, s.bw4, s.odb4);
 
     s.errorSum = errorSum;
     s.input1 = input1;
@@ -562,45 +581,67 @@ HWY_INLINE hn::Vec<DW> Draw15(hn::Vec<DW> y) {
 struct Draw {
     P input1, input2, expected;
 };
-HWY_INLINE Draw DrawRows(const Group& group, const RowTable& rows, std::size_t position) {
+// A training set that fits one vector is looked up in registers, a larger
+// one gathered from memory.
+static_assert(HWY_MAX_BYTES / sizeof(double) <= kMaxTrainingRows, "a vector of rows stays within the table");
+struct Rows {
+    const RowTable& table;
+    bool inRegisters;
+    V in1, in2, expected;
+    explicit Rows(const RowTable& rows)
+        : table(rows),
+          inRegisters(rows.count <= hn::Lanes(D())),
+          in1(hn::Load(D(), rows.in1)),
+          in2(hn::Load(D(), rows.in2)),
+          expected(hn::Load(D(), rows.expected)) {}
+};
+HWY_INLINE Draw DrawRows(const Group& group, const Rows& rows, std::size_t position) {
     const D d;
     const DU du;
     const DI di;
     const DW dw;
     const std::size_t n = hn::Lanes(d);
     const std::uint32_t* words = group.words[group.current][position];
-    const bool wholeBits = (rows.count & (rows.count - 1)) == 0;
+    const std::uint32_t count = rows.table.count;
+    const bool wholeBits = (count & (count - 1)) == 0;
     Draw out;
     for (std::size_t k = 0; k < kPack; ++k) {
         const auto x = hn::PromoteTo(du, Draw15(hn::Load(dw, words + k * n)));
         hn::Vec<DI> row;
         if (wholeBits) {
-            row = hn::BitCast(di, hn::And(x, hn::Set(du, rows.count - 1)));
+            row = hn::BitCast(di, hn::And(x, hn::Set(du, count - 1)));
         } else {
             // x % count in doubles, exactly: x < 2^15, so (x + 1/2) / count
             // is at least 1/(2·count) from a whole number, far more than the
             // product's rounding, and its floor is the quotient.
             const V magic = hn::Set(d, 0x1p52);
             const V xd = hn::Sub(hn::BitCast(d, hn::Or(x, hn::BitCast(du, magic))), magic);
-            const V count = hn::Set(d, static_cast<double>(rows.count));
-            const V quotient = hn::Floor(hn::Mul(hn::Add(xd, hn::Set(d, 0.5)), hn::Set(d, 1.0 / rows.count)));
-            const V rest = hn::Sub(xd, hn::Mul(quotient, count));
+            const V quotient = hn::Floor(hn::Mul(hn::Add(xd, hn::Set(d, 0.5)), hn::Set(d, 1.0 / count)));
+            const V rest = hn::Sub(xd, hn::Mul(quotient, hn::Set(d, static_cast<double>(count))));
             row = hn::BitCast(di, hn::And(hn::BitCast(du, hn::Add(rest, magic)), hn::Set(du, 0xffu)));
         }
-        out.input1.v[k] = hn::GatherIndex(d, rows.in1, row);
-        out.input2.v[k] = hn::GatherIndex(d, rows.in2, row);
-        out.expected.v[k] = hn::GatherIndex(d, rows.expected, row);
+        if (rows.inRegisters) {
+            const auto index = hn::IndicesFromVec(d, row);
+            out.input1.v[k] = hn::TableLookupLanes(rows.in1, index);
+            out.input2.v[k] = hn::TableLookupLanes(rows.in2, index);
+            out.expected.v[k] = hn::TableLookupLanes(rows.expected, index);
+        } else {
+            out.input1.v[k] = hn::GatherIndex(d, rows.table.in1, row);
+            out.input2.v[k] = hn::GatherIndex(d, rows.table.in2, row);
+            out.expected.v[k] = hn::GatherIndex(d, rows.table.expected, row);
+        }
     }
     return out;
 }
 
 std::size_t Train(Group& group, const RowTable& rows, std::size_t count, Knobs knobs, std::uint64_t& failed) {
-    const Fixed fixed = LoadFixed(group);
-    State state = LoadState(group);
     const double scale = std::ldexp(1.0, -knobs.boundShift);
+    const Fixed fixed = LoadFixed(group, Rounder(knobs.undecided, scale));
+    State state = LoadState(group);
+    const Rows table(rows);
     failed = 0;
     for (std::size_t j = 0; j < count; ++j) {
-        const Draw row = DrawRows(group, rows, group.position + j);
+        const Draw row = DrawRows(group, table, group.position + j);
         State next = state;
         Rounder r(knobs.undecided, scale);
         Sample(next, fixed, row.input1, row.input2, row.expected, r);
@@ -623,11 +664,11 @@ std::size_t Train(Group& group, const RowTable& rows, std::size_t count, Knobs k
 }
 
 std::uint64_t SampleOnce(Group& group, Knobs knobs) {
-    const Fixed fixed = LoadFixed(group);
-    State state = LoadState(group);
-    const State before = state;
     const double scale = std::ldexp(1.0, -knobs.boundShift);
     Rounder r(knobs.undecided, scale);
+    const Fixed fixed = LoadFixed(group, r);
+    State state = LoadState(group);
+    const State before = state;
     Sample(state, fixed, LoadSlot(group, kInput1), LoadSlot(group, kInput2), LoadSlot(group, kExpectedOutput), r);
     const PM ok = Or(r.Decided(), fixed.dead);
     StoreState(group, before);
