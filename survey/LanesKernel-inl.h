@@ -188,9 +188,59 @@ HWY_INLINE P Neg(const P& a) {
     KORVEL_EACH(r.v[k] = hn::Neg(a.v[k]));
     return r;
 }
+// exp(x) for |x| <= 80, the range the sigmoid takes it in (any value
+// elsewhere, without a fault). Where a vector holds eight doubles, a table of
+// 2^(j/8) in one register makes it shorter than Highway's: x = (8m + j)·ln2/8
+// + r with |r| <= ln2/16, so exp(x) = 2^m · 2^(j/8) · e^r, and e^r is its
+// Taylor polynomial of degree 7. Relative to exp(x) its errors are the
+// polynomial's cut (|r|^8/8!·e^|r| < 1.5·2^-52), the table's and the last
+// addition's roundings (2^-53 each) and those of r and of the polynomial's
+// own steps (below 2^-55 together): under 3·2^-52 in all, so within 4·2^-52
+// of the C library's (which is within 0.51 steps of a double), where
+// kExpBound allows 2^-44. 2^m is added to the exponent bits, exactly, as the
+// result is a normal double for every x of the range.
+HWY_INLINE V ExpOf(const V x) {
+    const D d;
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+    const DU du;
+    const DI di;
+    HWY_ALIGN static constexpr double kTable[8] = {0x1.0p+0,
+                                                   0x1.172b83c7d517bp+0,
+                                                   0x1.306fe0a31b715p+0,
+                                                   0x1.4bfdad5362a27p+0,
+                                                   0x1.6a09e667f3bcdp+0,
+                                                   0x1.8ace5422aa0dbp+0,
+                                                   0x1.ae89f995ad3adp+0,
+                                                   0x1.d5818dcfba487p+0};
+    static_assert(HWY_MAX_BYTES == 8 * sizeof(double), "the table is one vector");
+    // 8m + j = x·8/ln2 rounded to a whole number, in the low bits of `whole`.
+    const V magic = hn::Set(d, 0x1.8p52);
+    const V whole = hn::MulAdd(x, hn::Set(d, 0x1.71547652b82fep+3), magic);
+    const V n = hn::Sub(whole, magic);
+    // r = x - n·ln2/8, ln2/8 in two parts, each product fused into its subtraction.
+    const V r =
+        hn::NegMulAdd(n, hn::Set(d, 0x1.abc9e3b39803fp-59), hn::NegMulAdd(n, hn::Set(d, 0x1.62e42fefa39efp-4), x));
+    V q = hn::MulAdd(r, hn::Set(d, 1.0 / 5040), hn::Set(d, 1.0 / 720));
+    q = hn::MulAdd(q, r, hn::Set(d, 1.0 / 120));
+    q = hn::MulAdd(q, r, hn::Set(d, 1.0 / 24));
+    q = hn::MulAdd(q, r, hn::Set(d, 1.0 / 6));
+    q = hn::MulAdd(q, r, hn::Set(d, 0.5));
+    q = hn::MulAdd(q, r, hn::Set(d, 1.0));
+    const auto bits = hn::BitCast(du, whole);
+    const V power = hn::TableLookupLanes(hn::Load(d, kTable),
+                                         hn::IndicesFromVec(d, hn::BitCast(di, hn::And(bits, hn::Set(du, 7u)))));
+    // 2^(j/8)·(1 + r·q), then m added to the exponent: bits << 49 is n·2^49,
+    // whose bits from 52 up are m.
+    const V y = hn::MulAdd(hn::Mul(power, r), q, power);
+    return hn::BitCast(d,
+                       hn::Add(hn::BitCast(du, y), hn::And(hn::ShiftLeft<49>(bits), hn::Set(du, 0xfff0000000000000u))));
+#else
+    return hn::Exp(d, x);
+#endif
+}
 HWY_INLINE P Exp(const P& a) {
     P r;
-    KORVEL_EACH(r.v[k] = hn::Exp(D(), a.v[k]));
+    KORVEL_EACH(r.v[k] = ExpOf(a.v[k]));
     return r;
 }
 // The nearest single of each value (ties to even), widened again.
@@ -712,7 +762,7 @@ void Exponentials(const double* in, double* out, std::size_t count) {
     for (std::size_t i = 0; i < count; i += n) {
         const std::size_t take = std::min(n, count - i);
         std::copy(in + i, in + i + take, buffer);
-        hn::Store(hn::Exp(d, hn::Load(d, buffer)), d, buffer);
+        hn::Store(ExpOf(hn::Load(d, buffer)), d, buffer);
         std::copy(buffer, buffer + take, out + i);
     }
 }

@@ -492,9 +492,10 @@ TEST(Lanes, RowsTheEngineRefusesStopEveryRunBeforeADraw) {
     }
 }
 
-// The premise of the exponential's bound: Highway's exp and the C library's
-// differ by a few double steps at most, far inside kExpBound (2^-44, 256
-// steps), over the whole range the sigmoid takes it.
+// The premise of the exponential's bound: the lanes' exp (a table's on
+// eight-double vectors, Highway's elsewhere) and the C library's differ by a
+// few double steps at most, far inside kExpBound (2^-44, 256 steps), over
+// the whole range the sigmoid takes it.
 TEST_P(LanesOnEveryTarget, ExponentialsAgreeFarInsideTheirBound) {
     std::mt19937 g(24);
     std::vector<double> x;
