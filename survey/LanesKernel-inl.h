@@ -74,13 +74,14 @@
 // a lane undecided, as it costs as much as the store.
 //
 // The exponential is the one place where the double is not computed the
-// engine's way: the engine calls the C library's exp, the lanes Highway's.
-// Both are documented within 1 unit in the last place of double (glibc's
-// within 0.51), so the two differ by at most about 2·2^-52 relatively;
-// kExpBound = 2^-44 gives that a factor of more than 100. exp of a nonzero
-// single is irrational, so it never sits exactly on a midpoint, and exp(0) is
-// 1 in both. A test compares the two exponentials over millions of arguments
-// on every instruction set.
+// engine's way: the engine calls the C library's exp, the lanes their own
+// (ExpOf: a table's on eight-double vectors, within 3·2^-52 of exp, and
+// Highway's elsewhere, documented within 1 unit in the last place of
+// double). glibc's is within 0.51 units, so the two differ by at most about
+// 4·2^-52 relatively; kExpBound = 2^-44 gives that a factor of more than
+// 60. exp of a nonzero single is irrational, so it never sits exactly on a
+// midpoint, and exp(0) is 1 in both. A test compares the two exponentials
+// over millions of arguments on every instruction set.
 //
 // The stores that were tightest, where the bound is reached most often in the
 // reference survey (about 2 samples in 10^5 redone in all): OutError, six in
