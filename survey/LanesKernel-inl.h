@@ -430,31 +430,31 @@ struct Rounder {
 
     // The engine's sigmoid: 1 above 80, 0 below -80; between, f = exp(-x)
     // rounded to single, then 1 / (1 + f) in extended rounded to single.
-    // The cut-offs compare singles, so they are decided exactly; a lane beyond
-    // them may fail its exponential's stores harmlessly, as they are not used.
+    // The cut-offs compare singles, so they are decided exactly. A lane
+    // beyond them takes the exponential at its cut-off instead, so no mask
+    // is kept across the sample: above 80, exp(-80) rounds to a single below
+    // 2^-115, 1 + f is 1 in double and the quotient is the engine's 1; below
+    // -80 the output is made 0 at the end. The stores at the cut-offs are
+    // decided by a wide margin: exp(80) and exp(-80) are 0.60 and 0.17 of
+    // half a spacing of singles inside the nearest midpoint, past the bound,
+    // and the quotients at -80 and 80 are 0.63 inside and exactly 1.
     HWY_INLINE P Sigmoid(const P& x) {
         const P one = Splat(1.0);
-        const PM above = Gt(x, Splat(80.0));
-        const PM below = Lt(x, Splat(-80.0));
-        Rounder inner = *this;
-        inner.ok = AllLanes(true);
-        // Beyond the cut-offs (or a not-a-number, whose store has failed
-        // already) the exponential is not used. The emulated targets' exp
-        // converts its argument to an integer in C++, where a value out of
-        // range is undefined, so it is given 0 there; the vector
-        // instructions convert any value to some integer, harmlessly.
+        P clamped;
+        KORVEL_EACH(clamped.v[k] = hn::Min(hn::Max(x.v[k], hn::Set(D(), -80.0)), hn::Set(D(), 80.0)));
 #if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
-        const P e = Exp(Neg(IfThenZeroElse(Or(Or(above, below), Ne(x, x)), x)));
-#else
-        const P e = Exp(Neg(x));
+        // The emulated targets' exp converts its argument to an integer in
+        // C++, where a not-a-number is undefined, so it is given 0 there (its
+        // sum's store has failed already); the vector instructions convert
+        // any value to some integer, harmlessly.
+        clamped = IfThenZeroElse(Ne(x, x), clamped);
 #endif
         // one rounding in either exponential's result: the bound of the exponentials' own errors
         PM expGood;
-        const P f = inner.Accept(Round(e, expRelative, expGood), expGood);
+        const P f = Accept(Round(Exp(Neg(clamped)), expRelative, expGood), expGood);
         // two roundings a side (the sum, the quotient); f is exact in both
-        const P s = inner.KeepProduct(Div(one, Add(one, f)));
-        ok = And(ok, Or(Or(above, below), inner.Decided()));
-        return IfThenElse(above, one, IfThenZeroElse(below, s));
+        const P s = KeepProduct(Div(one, Add(one, f)));
+        return IfThenZeroElse(Lt(x, Splat(-80.0)), s);
     }
 };
 
