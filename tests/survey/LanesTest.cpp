@@ -330,6 +330,36 @@ TEST_P(LanesOnEveryTarget, StoresOnAndBesideRoundingPoints) {
     }
 }
 
+// Sums beyond the sigmoid's cut-offs, in all three nodes at once: the
+// outputs there are exactly 1 and 0, and the lanes decide the stores they
+// make at the cut-off instead of leaving every saturated sample to the
+// engine. At the cut-offs themselves the engine computes the sigmoid, and a
+// delta of an output near 2^-116 can round to zero, which the lanes leave to it.
+TEST_P(LanesOnEveryTarget, SaturatedNodesAreTheEnginesAndDecidedInLanes) {
+    std::mt19937 g(25);
+    const auto saturated = [&](std::initializer_list<float> sums) {
+        std::vector<LaneSample> samples;
+        for (const float x : sums) {
+            for (int i = 0; i < 4; ++i) {
+                LaneSample s = Realistic(g);
+                // sum3 = x and sum4 = -x, so one hidden output is 1 and the other 0, and sum5 = x.
+                s.Row = {1.0f, 0.0f, 1.0f};
+                s.Net.BiasInput = 0.0f;
+                s.Net.Weight1 = x;
+                s.Net.Weight3 = -x;
+                s.Net.Weight5 = x;
+                s.Net.Weight6 = x;
+                samples.push_back(s);
+            }
+        }
+        return samples;
+    };
+    ExpectSameAsEngine(saturated({80.0f, -80.0f}));
+    EXPECT_EQ(ExpectSameAsEngine(saturated({std::nextafter(80.0f, 100.0f), 80.5f, 1e4f, 3e38f,
+                                            std::nextafter(-80.0f, -100.0f), -80.5f, -1e4f, -3e38f})),
+              0u);
+}
+
 TEST_P(LanesOnEveryTarget, ForcedRedoGivesTheSameSamples) {
     std::mt19937 g(23);
     std::vector<LaneSample> samples;
