@@ -413,16 +413,19 @@ struct Rounder {
 
     // p1 + p2 + p3 of exact terms, added in that order: s = p1 + p2 rounds
     // by at most u·|s|, t = s + p3 by u·|t|, so B = kBound·(|s| + |t|) with
-    // |t| taken as 2^(E+1). Whether the additions were exact is asked only
-    // when the bound leaves a lane undecided: rarely for a weight change,
-    // whose old delta × momentum has 48 bits, often for a forward sum of
-    // weights times inputs of 0 and 1.
+    // |t| taken as 2^(E+1). Whether the additions were exact is asked when
+    // the bound leaves a lane undecided: rarely for a weight change, whose
+    // old delta × momentum has 48 bits. A hidden node's forward sum of
+    // weights times inputs of 0 and 1 is a sum of singles, a midpoint in
+    // some lane of a group in most samples but not in all, so a branch there
+    // is mispredicted often: kAlwaysAsk asks in every sample instead.
+    template <bool kAlwaysAsk = false>
     HWY_INLINE P KeepSum(const P& p1, const P& p2, const P& p3) {
         const P s = Add(p1, p2);
         const P t = Add(s, p3);
         PM good;
         const P kept = RoundBeside(t, Abs(s), good);
-        if (!AllTrue(good)) {
+        if (kAlwaysAsk || !AllTrue(good)) {
             good = OrExact(good, And(SumExact(p1, p2, s), SumExact(s, p3, t)), kept);
         }
         return Accept(kept, good);
@@ -537,9 +540,9 @@ HWY_INLINE void Sample(State& s, const Fixed& c, const P& input1, const P& input
     const P one = Splat(1.0);
 
     // Forward pass. Each sum's terms are products of two singles, exact.
-    const P sum3 = r.KeepSum(Mul(input1, s.w1), Mul(input2, s.w2), Mul(c.biasInput, s.bw3));
+    const P sum3 = r.KeepSum<true>(Mul(input1, s.w1), Mul(input2, s.w2), Mul(c.biasInput, s.bw3));
     const P out3 = r.Sigmoid(sum3);
-    const P sum4 = r.KeepSum(Mul(input1, s.w3), Mul(input2, s.w4), Mul(c.biasInput, s.bw4));
+    const P sum4 = r.KeepSum<true>(Mul(input1, s.w3), Mul(input2, s.w4), Mul(c.biasInput, s.bw4));
     const P out4 = r.Sigmoid(sum4);
     const P sum5 = r.KeepSum(Mul(out3, s.w5), Mul(out4, s.w6), Mul(c.biasInput, s.bw5));
     const P out5 = r.Sigmoid(sum5);
