@@ -46,8 +46,13 @@
 // so kBound is four to sixteen times what the stores below need (the
 // roundings of the bound itself and of |D| against |R| are within 2^-50 of
 // it). With 2^(E+1) in place of |D| the test of a relative bound is one exact
-// comparison, e <= (2^-24 - 4·kBound)·2^E (Rounder::Round). The roundings a
-// side are noted, store by store, where each store is made below:
+// comparison, e <= (2^-24 - 4·kBound)·2^E (Rounder::Round). For a value
+// that is a normal single for certain (the sigmoid's two stores), the same
+// test is one integer comparison on the double's bits, e <= 2^28 - 2^5
+// steps of a double (2^28 - 2^10 for kExpBound), and the rounding is an
+// integer addition, shorter on the sample's chain than the conversions
+// (Rounder::KeepNormal). The roundings a side are noted, store by store,
+// where each store is made below:
 //     forward sums (3)        1 + 1 an addition, relative to its result
 //     exponentials (3)        kExpBound, below
 //     sigmoid quotients (3)   1 + 1 (1 + f is exact in both), relative
@@ -311,12 +316,51 @@ struct Rounder {
     // 2^-24 - 4·kBound and 2^-24 - 4·kExpBound, and 2·kBound for a bound's
     // part that is not relative to the value, each bound times `scale`.
     P relative, expRelative, twiceBound;
+    // The same limits for KeepNormal, in steps of a double: 2^28 (half the
+    // spacing of singles) less 2B, which is 2^5 (kBound) or 2^10 (kExpBound)
+    // steps times `scale`, rounded up, and at least one step, so that a tie
+    // is never decided by the bound.
+    hn::Vec<DU> relativeSteps, expSteps;
 
     Rounder(bool undecided, double scale)
         : ok(AllLanes(!undecided)),
           relative(Splat(0x1p-24 - 4 * kBound * scale)),
           expRelative(Splat(0x1p-24 - 4 * kExpBound * scale)),
-          twiceBound(Splat(2 * kBound * scale)) {}
+          twiceBound(Splat(2 * kBound * scale)),
+          relativeSteps(Steps(4 * kBound * scale)),
+          expSteps(Steps(4 * kExpBound * scale)) {}
+
+    static hn::Vec<DU> Steps(double twiceBoundPerPower) {
+        const double steps = std::max(1.0, std::ceil(twiceBoundPerPower * 0x1p52));
+        return hn::Set(DU(), (std::uint64_t{1} << 28) - static_cast<std::uint64_t>(std::min(steps, 0x1p28)));
+    }
+
+    // Round's store and test for a value known to lie among the normal
+    // singles, 2^-126 <= |v| < 2^128 (the sigmoid's, whose exponential is
+    // taken between -80 and 80): both on the bits of the double, as integer
+    // operations, which are shorter than the conversions on the sample's
+    // chain of dependent steps. Adding half a spacing of singles (2^28 steps
+    // of a double) and clearing the 29 bits a single has not rounds to the
+    // nearest, away from zero at a tie, and carries into the exponent where
+    // it must; v - s is then the distance in steps of v's own spacing (the
+    // bits of neighbouring doubles are neighbouring integers, also across a
+    // power of two), and |v - s| <= steps is Round's test, which a tie fails,
+    // so a decided lane's s is the one the conversion gives.
+    HWY_INLINE P KeepNormal(const P& v, const hn::Vec<DU>& steps) {
+        const DU du;
+        P s;
+        KORVEL_EACH({
+            const auto bits = hn::BitCast(du, v.v[k]);
+            const auto rounded = hn::And(hn::Add(bits, hn::Set(du, std::uint64_t{1} << 28)),
+                                         hn::Set(du, ~((std::uint64_t{1} << 29) - 1)));
+            s.v[k] = hn::BitCast(D(), rounded);
+            // |bits - rounded| <= steps, as one unsigned comparison
+            const auto shifted = hn::Add(hn::Sub(bits, rounded), steps);
+            ok.m[k] =
+                hn::And(ok.m[k], hn::RebindMask(D(), hn::Lt(shifted, hn::Add(hn::Add(steps, steps), hn::Set(du, 1u)))));
+        });
+        return s;
+    }
 
     // The single the engine stores for an extended value within
     // B = bound·(other + 2^(E+1)) of v, where 2^E <= |v| < 2^(E+1) and
@@ -452,11 +496,12 @@ struct Rounder {
         // any value to some integer, harmlessly.
         clamped = IfThenZeroElse(Ne(x, x), clamped);
 #endif
-        // one rounding in either exponential's result: the bound of the exponentials' own errors
-        PM expGood;
-        const P f = Accept(Round(Exp(Neg(clamped)), expRelative, expGood), expGood);
+        // one rounding in either exponential's result: the bound of the
+        // exponentials' own errors. exp of [-80, 80] and 1 / (1 + f) are
+        // normal singles (at least 2^-116, at most 2^80), so KeepNormal.
+        const P f = KeepNormal(Exp(Neg(clamped)), expSteps);
         // two roundings a side (the sum, the quotient); f is exact in both
-        const P s = KeepProduct(Div(one, Add(one, f)));
+        const P s = KeepNormal(Div(one, Add(one, f)), relativeSteps);
         return IfThenZeroElse(Lt(x, Splat(-80.0)), s);
     }
 };

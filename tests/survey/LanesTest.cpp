@@ -360,6 +360,34 @@ TEST_P(LanesOnEveryTarget, SaturatedNodesAreTheEnginesAndDecidedInLanes) {
               0u);
 }
 
+// The sigmoid's two stores, decided on the bits of the double: sums whose
+// exponential, or whose quotient 1 / (1 + f), lies just inside its bound of
+// a midpoint between two singles (fewer double steps from it than 2B, 1024
+// for the exponential and 32 for the quotient) go to the engine, and those
+// just outside are decided in lanes. Found with the C library's exp.
+TEST_P(LanesOnEveryTarget, SigmoidStoresNearAMidpointGoToTheEngineOnlyInsideTheBound) {
+    std::mt19937 g(26);
+    const auto hiddenSums = [&](std::initializer_list<float> sums) {
+        std::vector<LaneSample> samples;
+        for (const float x : sums) {
+            LaneSample s = Realistic(g);
+            s.Row = {1.0f, 0.0f, 1.0f};
+            s.Net.BiasInput = 0.0f;
+            s.Net.Weight1 = x;  // sum3 = x
+            samples.push_back(s);
+        }
+        return samples;
+    };
+    // 761, 152 and 723 steps from a midpoint, and the quotient 18 steps from one twice
+    const std::vector<LaneSample> inside =
+        hiddenSums({0x1.041068p-2f, 0x1.0a2fdp-2f, 0x1.0a79e8p-2f, 0x1.0e07fap-2f, 0x1.19ba6cp-2f});
+    EXPECT_EQ(ExpectSameAsEngine(inside), inside.size());
+    // 1099, 1043 and 1032 steps, and the quotient 40, 47 and 56
+    const std::vector<LaneSample> outside =
+        hiddenSums({0x1.b095fcp-2f, 0x1.b67ceap-1f, 0x1.019b8ep+0f, 0x1.62f414p+3f, 0x1.70d982p+3f, 0x1.ab77e6p+3f});
+    EXPECT_EQ(ExpectSameAsEngine(outside), 0u);
+}
+
 TEST_P(LanesOnEveryTarget, ForcedRedoGivesTheSameSamples) {
     std::mt19937 g(23);
     std::vector<LaneSample> samples;
