@@ -30,30 +30,33 @@ void SetColours(QWidget* widget, const QColor& text, const QColor& background) {
     widget->setPalette(palette);
 }
 
-// A memo: no scroll bars, the text wraps at the box's edge.
-QPlainTextEdit* MakeMemo(QWidget* parent, const QRect& place, const QFont& font, const QColor& text, HelpText body) {
+// A memo: no scroll bars, the text wraps at the box's edge. Its font and
+// text go in with the other pages' (FillMemo).
+QPlainTextEdit* MakeMemo(QWidget* parent, const QRect& place, const QColor& text) {
     auto* memo = new QPlainTextEdit(parent);
     memo->setGeometry(place);
-    memo->setFont(font);
     SetColours(memo, text, Qt::black);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Tab moves on to the next control rather than typing a tab.
     memo->setTabChangesFocus(true);
-    memo->setPlainText(HelpTextBody(body));
     return memo;
 }
 
+void FillMemo(QPlainTextEdit* memo, const QFont& font, HelpText body) {
+    memo->setFont(font);
+    memo->setPlainText(HelpTextBody(body));
+}
+
 // One of the read-only text pages: the whole page in one font, a vertical
-// scroll bar only when the text is longer than the view.
-QTextEdit* MakeTextView(QWidget* page, const QFont& font, HelpText body) {
+// scroll bar only when the text is longer than the view. Its font and text
+// go in with the other pages' (FillTextView).
+QTextEdit* MakeTextView(QWidget* page) {
     auto* view = new QTextEdit(page);
     view->setGeometry(8, 16, 633, 369);
-    view->setFont(font);
     SetColours(view, Qt::white, Qt::black);
     view->setAcceptRichText(false);
-    view->setPlainText(HelpTextBody(body));
     view->setReadOnly(true);
     // Read-only, but the reader may still move through and select the text
     // with the keyboard.
@@ -63,6 +66,11 @@ QTextEdit* MakeTextView(QWidget* page, const QFont& font, HelpText body) {
     view->setLineWrapMode(QTextEdit::WidgetWidth);
     view->setTabChangesFocus(true);
     return view;
+}
+
+void FillTextView(QTextEdit* view, const QFont& font, HelpText body) {
+    view->setFont(font);
+    view->setPlainText(HelpTextBody(body));
 }
 
 }  // namespace
@@ -101,34 +109,31 @@ TForm2::TForm2(QWidget* parent)
     PageControl1->addTab(TabSheet3, QStringLiteral("Back Propagation Algorithm"));
     PageControl1->addTab(TabSheet4, QStringLiteral("General Neural Network Information"));
 
-    RichEdit1 = MakeTextView(TabSheet2, ListingFont(), HelpText::FeedForward);
-    RichEdit2 = MakeTextView(TabSheet3, ListingFont(), HelpText::BackProp);
-    RichEdit3 = MakeTextView(TabSheet4, FormFont(), HelpText::Introduction);
+    Hold(RichEdit1, MakeTextView(TabSheet2));
+    Hold(RichEdit2, MakeTextView(TabSheet3));
+    Hold(RichEdit3, MakeTextView(TabSheet4));
 
     // About page, in stacking order: each later control lies over the
     // earlier ones.
     Shape1 = new TShape(ShapeKind::Ellipse, TabSheet1);
     Shape1->setGeometry(304, 16, 321, 209);
 
-    Label1 = new QLabel(QStringLiteral("Easter Egg!  ;>"), TabSheet1);
-    Label1->setFont(DesignedFont(QStringLiteral("MS Sans Serif"), 32, false));
-    Label1->move(374, 97);
-    Label1->adjustSize();
-    Label1->hide();
+    Hold(Label1, new QLabel(QStringLiteral("Easter Egg!  ;>"), TabSheet1));
+    Label1.control_->move(374, 97);
+    Label1.control_->hide();
 
     GroupBox1 = new QGroupBox(QStringLiteral("Credits"), TabSheet1);
     GroupBox1->setGeometry(8, 8, 249, 217);
 
     // Memo1 belongs to the page, not the group box; it covers the box's
     // inside, 8 pixels in from its sides and bottom and 16 below its top.
-    Memo1 = MakeMemo(TabSheet1, QRect(16, 24, 233, 193), FormFont(), Qt::cyan, HelpText::Credits);
-    Memo1->setReadOnly(true);
+    Hold(Memo1, MakeMemo(TabSheet1, QRect(16, 24, 233, 193), Qt::cyan));
+    Memo1.control_->setReadOnly(true);
 
     GroupBox2 = new QGroupBox(QStringLiteral("Inner Workings"), TabSheet1);
     GroupBox2->setGeometry(8, 256, 617, 129);
 
-    Memo2 = MakeMemo(GroupBox2, QRect(7, 17, 601, 104), DesignedFont(QStringLiteral("MS Sans Serif"), 13, false),
-                     Qt::white, HelpText::InnerWorkings);
+    Hold(Memo2, MakeMemo(GroupBox2, QRect(7, 17, 601, 104), Qt::white));
 
     QObject::connect(Shape1, &TShape::MouseDown, this, &TForm2::Shape1MouseDown);
     QObject::connect(Shape1, &TShape::MouseUp, this, &TForm2::Shape1MouseUp);
@@ -140,6 +145,23 @@ TForm2::TForm2(QWidget* parent)
     // outer size; under one the client shrinks by the frame on first show.
     move(kStartLeft, kStartTop);
     resize(kStartOuterWidth, kStartOuterHeight);
+}
+
+void TForm2::FillPages() {
+    if (pagesFilled_) return;
+    pagesFilled_ = true;
+    FillTextView(RichEdit1.control_, ListingFont(), HelpText::FeedForward);
+    FillTextView(RichEdit2.control_, ListingFont(), HelpText::BackProp);
+    FillTextView(RichEdit3.control_, FormFont(), HelpText::Introduction);
+    Label1.control_->setFont(DesignedFont(QStringLiteral("MS Sans Serif"), 32, false));
+    Label1.control_->adjustSize();
+    FillMemo(Memo1.control_, FormFont(), HelpText::Credits);
+    FillMemo(Memo2.control_, DesignedFont(QStringLiteral("MS Sans Serif"), 13, false), HelpText::InnerWorkings);
+}
+
+void TForm2::setVisible(bool visible) {
+    if (visible) FillPages();
+    QWidget::setVisible(visible);
 }
 
 void TForm2::Shape1MouseDown() { Label1->setVisible(true); }

@@ -12,6 +12,28 @@ class QTextEdit;
 namespace korvel {
 
 class TShape;
+class TForm2;
+
+// One of the help pages' controls whose text and font go in the first time
+// anything reaches it: through this member, which reads like the control's
+// pointer, or by showing the window. Laying out the pages' long texts and
+// loading their fonts is most of the window's making, and a session that
+// never opens the help window never needs it.
+template <typename Control>
+class HelpPageControl {
+public:
+    Control* operator->() const { return Filled(); }
+    Control& operator*() const { return *Filled(); }
+    operator Control*() const { return Filled(); }
+
+private:
+    friend class TForm2;
+
+    Control* Filled() const;
+
+    TForm2* form_ = nullptr;
+    Control* control_ = nullptr;
+};
 
 // The help window: credits, a note on where the code is, the two routine
 // listings and an introduction to neural networks. A resizable tool window,
@@ -27,19 +49,25 @@ public:
     QWidget* TabSheet1;
     QWidget* TabSheet2;
     QWidget* TabSheet3;
-    QTextEdit* RichEdit1;
-    QTextEdit* RichEdit2;
+    HelpPageControl<QTextEdit> RichEdit1;
+    HelpPageControl<QTextEdit> RichEdit2;
     QWidget* TabSheet4;
-    QTextEdit* RichEdit3;
-    QPlainTextEdit* Memo1;
+    HelpPageControl<QTextEdit> RichEdit3;
+    HelpPageControl<QPlainTextEdit> Memo1;
     QGroupBox* GroupBox1;
     TShape* Shape1;
-    QLabel* Label1;
+    HelpPageControl<QLabel> Label1;
     QGroupBox* GroupBox2;
-    QPlainTextEdit* Memo2;
+    HelpPageControl<QPlainTextEdit> Memo2;
 
     void Shape1MouseDown();
     void Shape1MouseUp();
+
+    // Puts in the pages' texts and fonts and sizes the label to its caption,
+    // once; showing the window or reaching a page's control does it first.
+    void FillPages();
+
+    void setVisible(bool visible) override;
 
     // The window's place and outer size (frame included) when first shown.
     static constexpr int kStartLeft = 285;
@@ -54,9 +82,22 @@ protected:
 private:
     void SettleOuterSize();
 
+    template <typename Control>
+    void Hold(HelpPageControl<Control>& member, Control* control) {
+        member.form_ = this;
+        member.control_ = control;
+    }
+
     QScrollArea* scrollArea_;
     bool outerSizeSettled_ = false;
+    bool pagesFilled_ = false;
 };
+
+template <typename Control>
+Control* HelpPageControl<Control>::Filled() const {
+    form_->FillPages();
+    return control_;
+}
 
 extern TForm2* Form2;
 
