@@ -14,22 +14,22 @@ namespace korvel {
 class TShape;
 class TForm2;
 
-// One of the help pages' controls whose text and font go in the first time
-// anything reaches it: through this member, which reads like the control's
-// pointer, or by showing the window. Laying out the pages' long texts and
-// loading their fonts is most of the window's making, and a session that
-// never opens the help window never needs it.
+// One of the help window's pages or their controls, made with all the others
+// the first time anything reaches one: through this member, which reads like
+// the control's pointer, or by showing the window. Laying out the pages'
+// long texts and loading their fonts is most of the window's making, and a
+// session that never opens the help window never needs it.
 template <typename Control>
 class HelpPageControl {
 public:
-    Control* operator->() const { return Filled(); }
-    Control& operator*() const { return *Filled(); }
-    operator Control*() const { return Filled(); }
+    Control* operator->() const { return Made(); }
+    Control& operator*() const { return *Made(); }
+    operator Control*() const { return Made(); }
 
 private:
     friend class TForm2;
 
-    Control* Filled() const;
+    Control* Made() const;
 
     TForm2* form_ = nullptr;
     Control* control_ = nullptr;
@@ -45,27 +45,27 @@ class TForm2 : public QWidget {
 public:
     explicit TForm2(QWidget* parent = nullptr);
 
-    QTabWidget* PageControl1;
-    QWidget* TabSheet1;
-    QWidget* TabSheet2;
-    QWidget* TabSheet3;
+    HelpPageControl<QTabWidget> PageControl1;
+    HelpPageControl<QWidget> TabSheet1;
+    HelpPageControl<QWidget> TabSheet2;
+    HelpPageControl<QWidget> TabSheet3;
     HelpPageControl<QTextEdit> RichEdit1;
     HelpPageControl<QTextEdit> RichEdit2;
-    QWidget* TabSheet4;
+    HelpPageControl<QWidget> TabSheet4;
     HelpPageControl<QTextEdit> RichEdit3;
     HelpPageControl<QPlainTextEdit> Memo1;
-    QGroupBox* GroupBox1;
-    TShape* Shape1;
+    HelpPageControl<QGroupBox> GroupBox1;
+    HelpPageControl<TShape> Shape1;
     HelpPageControl<QLabel> Label1;
-    QGroupBox* GroupBox2;
+    HelpPageControl<QGroupBox> GroupBox2;
     HelpPageControl<QPlainTextEdit> Memo2;
 
     void Shape1MouseDown();
     void Shape1MouseUp();
 
-    // Puts in the pages' texts and fonts and sizes the label to its caption,
-    // once; showing the window or reaching a page's control does it first.
-    void FillPages();
+    // Makes the pages and their controls, once; showing the window or
+    // reaching any of them does it first.
+    void BuildPages();
 
     void setVisible(bool visible) override;
 
@@ -82,20 +82,14 @@ protected:
 private:
     void SettleOuterSize();
 
-    template <typename Control>
-    void Hold(HelpPageControl<Control>& member, Control* control) {
-        member.form_ = this;
-        member.control_ = control;
-    }
-
     QScrollArea* scrollArea_;
     bool outerSizeSettled_ = false;
-    bool pagesFilled_ = false;
+    bool pagesBuilt_ = false;
 };
 
 template <typename Control>
-Control* HelpPageControl<Control>::Filled() const {
-    form_->FillPages();
+Control* HelpPageControl<Control>::Made() const {
+    form_->BuildPages();
     return control_;
 }
 
