@@ -498,7 +498,7 @@ struct Rounder {
 #endif
         // one rounding in either exponential's result: the bound of the
         // exponentials' own errors. exp of [-80, 80] and 1 / (1 + f) are
-        // normal singles (at least 2^-116, at most 2^80), so KeepNormal.
+        // normal singles (between 2^-116 and 2^116), so KeepNormal.
         const P f = KeepNormal(Exp(Neg(clamped)), expSteps);
         // two roundings a side (the sum, the quotient); f is exact in both
         const P s = KeepNormal(Div(one, Add(one, f)), relativeSteps);
