@@ -398,6 +398,11 @@ struct Rounder {
     }
     // A store the bound left undecided, decided by exactness after all where
     // `exact`, unless it overflowed.
+    static HWY_INLINE PM IsFiniteP(const P& s) {
+        PM r;
+        KORVEL_EACH(r.m[k] = hn::IsFinite(s.v[k]));
+        return r;
+    }
     static HWY_INLINE PM OrExact(const PM& good, const PM& exact, const P& s) {
         PM r;
         KORVEL_EACH(r.m[k] = hn::Or(good.m[k], hn::And(exact.m[k], hn::IsFinite(s.v[k]))));
@@ -461,15 +466,29 @@ struct Rounder {
     // the bound leaves a lane undecided: rarely for a weight change, whose
     // old delta × momentum has 48 bits. A hidden node's forward sum of
     // weights times inputs of 0 and 1 is a sum of singles, a midpoint in
-    // some lane of a group in most samples but not in all, so a branch there
-    // is mispredicted often: kAlwaysAsk asks in every sample instead.
+    // some lane of a group in most samples but not in all, so a branch on
+    // the bound there is mispredicted often: kAlwaysAsk asks exactness first,
+    // in every sample, and the bound only where some lane was not exact,
+    // which such sums seldom are and other inputs nearly always.
     template <bool kAlwaysAsk = false>
     HWY_INLINE P KeepSum(const P& p1, const P& p2, const P& p3) {
         const P s = Add(p1, p2);
         const P t = Add(s, p3);
+        if (kAlwaysAsk) {
+            // exactness first, the bound only if some lane was not exact
+            const PM exact = And(SumExact(p1, p2, s), SumExact(s, p3, t));
+            const P kept = Finite(t, Single(t));
+            PM good = And(exact, IsFiniteP(kept));
+            if (!AllTrue(good)) {
+                PM bound;
+                RoundBeside(t, Abs(s), bound);
+                good = Or(good, bound);
+            }
+            return Accept(kept, good);
+        }
         PM good;
         const P kept = RoundBeside(t, Abs(s), good);
-        if (kAlwaysAsk || !AllTrue(good)) {
+        if (!AllTrue(good)) {
             good = OrExact(good, And(SumExact(p1, p2, s), SumExact(s, p3, t)), kept);
         }
         return Accept(kept, good);
