@@ -16,6 +16,7 @@
 #include "picture/PictureStyle.h"
 #include "text/NumberText.h"
 #include "ui/AccessibleFactory.h"
+#include "ui/Zoom.h"
 
 namespace korvel {
 
@@ -53,8 +54,9 @@ ErrorHistoryView::ErrorHistoryView(QWidget* parent) : QWidget(parent) {
         "Below the green line (1) from some report on, the run counts as converged."));
 }
 
-QSize ErrorHistoryView::sizeHint() const { return QSize(260, 150); }
-QSize ErrorHistoryView::minimumSizeHint() const { return QSize(160, 100); }
+// Room for its numbers, which are in the window's text.
+QSize ErrorHistoryView::sizeHint() const { return ZoomedSize(QSize(260, 150), WindowZoom(*this)); }
+QSize ErrorHistoryView::minimumSizeHint() const { return ZoomedSize(QSize(160, 100), WindowZoom(*this)); }
 
 void ErrorHistoryView::Show(std::vector<float> errorSums) {
     sums_ = std::move(errorSums);

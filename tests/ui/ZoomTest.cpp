@@ -5,19 +5,33 @@
 #include <QApplication>
 #include <QFont>
 #include <QMenuBar>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
 #include <QVariant>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/ui/WindowDriver.h"
 #include "ui/FieldEdit.h"
+#include "ui/ErrorHistoryView.h"
+#include "ui/InputSquareView.h"
+#include "ui/NetworkView.h"
 #include "ui/NetworkWindow.h"
+#include "ui/Placement.h"
+#include "ui/RowsModel.h"
 #include "ui/StartKorvel.h"
+#include "ui/SurveyWindow.h"
 #include "ui/Working.h"
 #include "ui/Unit1.h"
 #include "ui/Zoom.h"
@@ -98,6 +112,145 @@ TEST_F(ZoomTest, ToolWindowsFollowAndOneOpenedLaterOpensZoomed) {
     const QFont plain = QApplication::font(tools->Working());
     const double plainSize = plain.pixelSize() > 0 ? plain.pixelSize() : plain.pointSizeF();
     EXPECT_NEAR(FontSize(*tools->Working()), 1.5 * plainSize, 0.6);
+}
+
+class ToolWindowsUnderZoom : public ZoomTest {
+protected:
+    void SetUp() override {
+        ZoomTest::SetUp();
+        for (QAction* item : {form->Working1, form->Network1, form->Survey1}) item->trigger();
+        windows = {tools->Working(), tools->Network(), tools->Survey()};
+        for (ToolWindowBase* w : windows) ASSERT_NE(w, nullptr);
+    }
+    std::array<ToolWindowBase*, 3> windows{};
+};
+
+void Settle() {
+    for (int i = 0; i < 8; ++i) QApplication::processEvents();
+}
+
+// What the widget shows is whole: within the visible part of the window's
+// scrolled content.
+bool InView(const QWidget& widget, const QAbstractScrollArea& scroller) {
+    const QWidget* window = widget.window();
+    const QRect seen(scroller.viewport()->mapTo(window, QPoint(0, 0)), scroller.viewport()->size());
+    return seen.contains(QRect(widget.mapTo(window, QPoint(0, 0)), widget.size())) && window->rect().contains(seen);
+}
+
+// Each tool window at its first place beside the trainer, on each screen and
+// at each zoom: the Network window's drawing no smaller than its text reads
+// at for the zoom, its table showing every row and every text of every
+// column whole, scrolling the columns where they do not fit; the Survey
+// window's buttons in view whatever its settings scroll; each window whole on
+// the screen.
+TEST_F(ToolWindowsUnderZoom, EachReadsAtItsFirstPlaceOnEveryScreenAtEveryZoom) {
+    const QRect screens[] = {{0, 0, 1024, 768}, {0, 0, 1280, 800}, {0, 0, 1920, 1080}};
+    NetworkWindow& network = *tools->Network();
+    SurveyWindow& survey = *tools->Survey();
+    for (const QRect& screen : screens) {
+        for (const int zoom : {100, 150, 200}) {
+            SCOPED_TRACE(std::to_string(screen.width()) + " x " + std::to_string(screen.height()) + " at " +
+                         std::to_string(zoom) + " %");
+            Zoom::Program().SetPercent(zoom);
+            const double factor = zoom / 100.0;
+            Settle();
+            for (ToolWindowBase* w : windows) {
+                SCOPED_TRACE(w->objectName().toStdString());
+                const QRect place = FirstPlace(*w, w->StartSize(), testing::FirstRoomOn(*form, *w, screen, factor), 8);
+                EXPECT_TRUE(screen.contains(place));
+                w->resize(place.size() - (w->frameGeometry().size() - w->size()));
+            }
+            Settle();
+
+            const QSize least =
+                ZoomedSize(QSize(static_cast<int>(NetworkPicture::kDesignWidth * NetworkView::kLeastScale),
+                                 static_cast<int>(NetworkPicture::kDesignHeight * NetworkView::kLeastScale)),
+                           factor);
+            EXPECT_GE(network.View->width(), least.width());
+            EXPECT_GE(network.View->height(), least.height());
+
+            const QTableView& rows = *network.Rows;
+            const QAbstractItemModel& model = *rows.model();
+            EXPECT_GE(rows.viewport()->height(), model.rowCount() * rows.rowHeight(0)) << "every row shown";
+            QFont bold = rows.font();
+            bold.setBold(true);
+            const QFontMetrics cells(bold);
+            const QFontMetrics captions(rows.horizontalHeader()->font());
+            for (int column = 0; column < model.columnCount(); ++column) {
+                int needed = captions.horizontalAdvance(model.headerData(column, Qt::Horizontal).toString());
+                for (int row = 0; row < model.rowCount(); ++row) {
+                    needed = std::max(needed, cells.horizontalAdvance(model.index(row, column).data().toString()));
+                }
+                EXPECT_GE(rows.columnWidth(column), needed + 8) << "column " << column;
+            }
+            if (rows.horizontalHeader()->length() > rows.viewport()->width()) {
+                EXPECT_TRUE(rows.horizontalScrollBar()->isVisible()) << "columns cut without a scroll bar";
+            }
+
+            const auto* outer = survey.findChild<QScrollArea*>(QStringLiteral("WindowScroller"));
+            auto* settings = survey.findChild<QScrollArea*>(QStringLiteral("SettingsScroller"));
+            ASSERT_NE(outer, nullptr);
+            ASSERT_NE(settings, nullptr);
+            for (const QWidget* control : std::initializer_list<const QWidget*>{
+                     survey.Run, survey.Cancel, survey.Progress, survey.TryInTrainer, survey.Export}) {
+                EXPECT_TRUE(InView(*control, *outer)) << control->objectName().toStdString();
+            }
+            // The settings scroll, under the buttons' row, to the last of them.
+            settings->ensureWidgetVisible(survey.MapKindChoice);
+            EXPECT_TRUE(InView(*survey.MapKindChoice, *settings));
+            EXPECT_TRUE(InView(*survey.Run, *outer));
+            EXPECT_TRUE(InView(*settings, *outer));
+        }
+    }
+}
+
+// A zoom reaches an open tool window at once: every text in it, each set on
+// one part (the verdict's bold) as much as the rest, the drawings' room, the
+// table's rows and columns and the fields made as wide as a number; and
+// Actual Size puts each back.
+TEST_F(ToolWindowsUnderZoom, AZoomChangeReachesEveryTextDrawingAndFieldOfAnOpenWindow) {
+    NetworkWindow& network = *tools->Network();
+    SurveyWindow& survey = *tools->Survey();
+    std::map<const QWidget*, double> fonts;
+    for (ToolWindowBase* w : windows) {
+        fonts[w] = FontSize(*w);
+        for (const QWidget* part : w->findChildren<QWidget*>()) {
+            if (!part->isWindow()) fonts[part] = FontSize(*part);
+        }
+    }
+    const QWidget* const drawings[] = {network.View, network.Map, network.History};
+    std::vector<QSize> least;
+    for (const QWidget* d : drawings) least.push_back(d->minimumSizeHint());
+    const int section = network.Rows->horizontalHeader()->minimumSectionSize();
+    const int rowHeight = network.Rows->verticalHeader()->defaultSectionSize();
+    const int field = survey.YFrom->width();
+
+    form->ZoomIn1->trigger();
+    form->ZoomIn1->trigger();
+    Settle();
+    for (const auto& [part, size] : fonts) {
+        EXPECT_NEAR(FontSize(*part), 1.5 * size, 1.0)
+            << part->window()->objectName().toStdString() << " " << part->metaObject()->className() << " "
+            << part->objectName().toStdString();
+    }
+    for (std::size_t i = 0; i < std::size(drawings); ++i) {
+        SCOPED_TRACE(drawings[i]->objectName().toStdString());
+        EXPECT_NEAR(drawings[i]->minimumSizeHint().width(), 1.5 * least[i].width(), 1.0);
+        EXPECT_NEAR(drawings[i]->minimumSizeHint().height(), 1.5 * least[i].height(), 1.0);
+    }
+    EXPECT_GE(network.Rows->horizontalHeader()->minimumSectionSize(), 1.4 * section);
+    EXPECT_GE(network.Rows->verticalHeader()->defaultSectionSize(), 1.3 * rowHeight);
+    EXPECT_NEAR(survey.YFrom->width(), 1.5 * field, 1.0);
+    for (ToolWindowBase* w : windows) {
+        EXPECT_TRUE(w->screen()->availableGeometry().contains(w->frameGeometry())) << w->objectName().toStdString();
+    }
+
+    form->ActualSize1->trigger();
+    Settle();
+    for (const auto& [part, size] : fonts) EXPECT_EQ(FontSize(*part), size) << part->objectName().toStdString();
+    EXPECT_EQ(network.View->minimumSizeHint(), least[0]);
+    EXPECT_EQ(network.Rows->horizontalHeader()->minimumSectionSize(), section);
+    EXPECT_EQ(survey.YFrom->width(), field);
 }
 
 }  // namespace
