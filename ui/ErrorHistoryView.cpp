@@ -56,7 +56,9 @@ ErrorHistoryView::ErrorHistoryView(QWidget* parent) : QWidget(parent) {
 
 // Room for its numbers, which are in the window's text.
 QSize ErrorHistoryView::sizeHint() const { return ZoomedSize(QSize(260, 150), WindowZoom(*this)); }
-QSize ErrorHistoryView::minimumSizeHint() const { return ZoomedSize(QSize(160, 100), WindowZoom(*this)); }
+QSize ErrorHistoryView::minimumSizeHint() const {
+    return QSize(100, ZoomedSize(QSize(160, 100), WindowZoom(*this)).height());
+}
 
 void ErrorHistoryView::Show(std::vector<float> errorSums) {
     sums_ = std::move(errorSums);

@@ -63,8 +63,9 @@ QSize InputSquareView::sizeHint() const {
                       WindowZoom(*this));
 }
 
+// Its height it keeps; narrower, it is drawn smaller rather than cut.
 QSize InputSquareView::minimumSizeHint() const {
-    return ZoomedSize(QSize(static_cast<int>(InputSquarePicture::kDesignWidth * 0.5),
+    return ZoomedSize(QSize(static_cast<int>(InputSquarePicture::kDesignWidth * 0.2),
                             static_cast<int>(InputSquarePicture::kDesignHeight * 0.5)),
                       WindowZoom(*this));
 }

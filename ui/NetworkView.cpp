@@ -85,11 +85,16 @@ QSize NetworkView::sizeHint() const {
                       WindowZoom(*this));
 }
 
-QSize NetworkView::minimumSizeHint() const {
+QSize NetworkView::ReadableSize() const {
     return ZoomedSize(QSize(static_cast<int>(NetworkPicture::kDesignWidth * kLeastScale),
                             static_cast<int>(NetworkPicture::kDesignHeight * kLeastScale)),
                       WindowZoom(*this));
 }
+
+// Its height it keeps; a narrow window (beside the trainer, on a screen with
+// little room at its side) draws it smaller rather than scroll half of it
+// out of view.
+QSize NetworkView::minimumSizeHint() const { return QSize(ReadableSize().width() / 2, ReadableSize().height()); }
 
 NetworkPicture NetworkView::Picture() const { return NetworkPicture(QRectF(rect()).adjusted(4, 4, -4, -4)); }
 

@@ -47,6 +47,8 @@ public:
     const InputSquare& HiddenMapSquare() const { return mapSquare_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The least size its text reads at, at the window's zoom.
+    QSize ReadableSize() const;
 
 signals:
     void Activated(PictureItem item);

@@ -166,10 +166,15 @@ void NetworkWindow::Refresh() {
 
 QSize NetworkWindow::ReadableSize() {
     if (QLayout* layout = content_->layout()) layout->activate();
-    // The drawing, the verdict and every row; the maps below may scroll.
+    // The drawing at its least, the verdict and every row; the maps below
+    // may scroll, and the window keeps room for the scroll bar.
     const QSize whole = content_->minimumSizeHint();
-    const int maps = under_->minimumSize().height() + content_->layout()->itemAt(0)->layout()->spacing();
-    return QSize(whole.width(), whole.height() - maps) + (frameGeometry().size() - geometry().size());
+    const QLayout* inner = content_->layout()->itemAt(0)->layout();
+    const QMargins margins = content_->layout()->contentsMargins();
+    const int width = std::max(whole.width(), View->ReadableSize().width() + margins.left() + margins.right()) +
+                      scroller_->verticalScrollBar()->sizeHint().width();
+    const int maps = under_->minimumSize().height() + inner->spacing();
+    return QSize(width, whole.height() - maps) + (frameGeometry().size() - geometry().size());
 }
 
 void NetworkWindow::FitRows() {

@@ -121,8 +121,12 @@ protected:
         for (QAction* item : {form->Working1, form->Network1, form->Survey1}) item->trigger();
         windows = {tools->Working(), tools->Network(), tools->Survey()};
         for (ToolWindowBase* w : windows) ASSERT_NE(w, nullptr);
+        for (std::size_t i = 0; i < windows.size(); ++i) starts[i] = windows[i]->StartSize();
     }
     std::array<ToolWindowBase*, 3> windows{};
+    // What each asks for at 100 %: at a zoom, as much more on a screen that
+    // has the room, which the test platform's small screen does not.
+    std::array<QSize, 3> starts{};
 };
 
 void Settle() {
@@ -154,20 +158,29 @@ TEST_F(ToolWindowsUnderZoom, EachReadsAtItsFirstPlaceOnEveryScreenAtEveryZoom) {
             Zoom::Program().SetPercent(zoom);
             const double factor = zoom / 100.0;
             Settle();
-            for (ToolWindowBase* w : windows) {
+            std::vector<QRect> places;
+            for (std::size_t i = 0; i < windows.size(); ++i) {
+                ToolWindowBase* w = windows[i];
                 SCOPED_TRACE(w->objectName().toStdString());
-                const QRect place = FirstPlace(*w, w->StartSize(), testing::FirstRoomOn(*form, *w, screen, factor), 8);
-                EXPECT_TRUE(screen.contains(place));
-                w->resize(place.size() - (w->frameGeometry().size() - w->size()));
+                places.push_back(
+                    FirstPlace(*w, ZoomedSize(starts[i], factor), testing::FirstRoomOn(*form, *w, screen, factor), 8));
+                EXPECT_TRUE(screen.contains(places.back()));
+                w->resize(places.back().size() - (w->frameGeometry().size() - w->size()));
             }
             Settle();
 
-            const QSize least =
-                ZoomedSize(QSize(static_cast<int>(NetworkPicture::kDesignWidth * NetworkView::kLeastScale),
-                                 static_cast<int>(NetworkPicture::kDesignHeight * NetworkView::kLeastScale)),
-                           factor);
-            EXPECT_GE(network.View->width(), least.width());
-            EXPECT_GE(network.View->height(), least.height());
+            // The drawing whole across the window; no smaller than its text
+            // reads at for the zoom where the window covers the trainer.
+            const auto* scrolled = network.findChild<QScrollArea*>(QStringLiteral("WindowScroller"));
+            ASSERT_NE(scrolled, nullptr);
+            EXPECT_LE(network.View->width(), scrolled->viewport()->width());
+            EXPECT_EQ(scrolled->horizontalScrollBar()->maximum(), 0);
+            const QSize least = network.View->ReadableSize();
+            EXPECT_NEAR(least.width(), NetworkPicture::kDesignWidth * NetworkView::kLeastScale * factor, 1.0);
+            if (places[1].intersects(testing::FirstRoomOn(*form, network, screen, factor).trainer)) {
+                EXPECT_GE(network.View->width(), least.width());
+                EXPECT_GE(network.View->height(), least.height());
+            }
 
             const QTableView& rows = *network.Rows;
             const QAbstractItemModel& model = *rows.model();
@@ -221,6 +234,7 @@ TEST_F(ToolWindowsUnderZoom, AZoomChangeReachesEveryTextDrawingAndFieldOfAnOpenW
     const QWidget* const drawings[] = {network.View, network.Map, network.History};
     std::vector<QSize> least;
     for (const QWidget* d : drawings) least.push_back(d->minimumSizeHint());
+    const QSize readable = network.View->ReadableSize();
     const int section = network.Rows->horizontalHeader()->minimumSectionSize();
     const int rowHeight = network.Rows->verticalHeader()->defaultSectionSize();
     const int field = survey.YFrom->width();
@@ -233,11 +247,13 @@ TEST_F(ToolWindowsUnderZoom, AZoomChangeReachesEveryTextDrawingAndFieldOfAnOpenW
             << part->window()->objectName().toStdString() << " " << part->metaObject()->className() << " "
             << part->objectName().toStdString();
     }
+    // The height each drawing keeps, and the size the network's text reads at.
     for (std::size_t i = 0; i < std::size(drawings); ++i) {
         SCOPED_TRACE(drawings[i]->objectName().toStdString());
-        EXPECT_NEAR(drawings[i]->minimumSizeHint().width(), 1.5 * least[i].width(), 1.0);
         EXPECT_NEAR(drawings[i]->minimumSizeHint().height(), 1.5 * least[i].height(), 1.0);
     }
+    EXPECT_NEAR(network.View->ReadableSize().width(), 1.5 * readable.width(), 1.0);
+    EXPECT_NEAR(network.View->ReadableSize().height(), 1.5 * readable.height(), 1.0);
     EXPECT_GE(network.Rows->horizontalHeader()->minimumSectionSize(), 1.4 * section);
     EXPECT_GE(network.Rows->verticalHeader()->defaultSectionSize(), 1.3 * rowHeight);
     EXPECT_NEAR(survey.YFrom->width(), 1.5 * field, 1.0);
@@ -248,7 +264,7 @@ TEST_F(ToolWindowsUnderZoom, AZoomChangeReachesEveryTextDrawingAndFieldOfAnOpenW
     form->ActualSize1->trigger();
     Settle();
     for (const auto& [part, size] : fonts) EXPECT_EQ(FontSize(*part), size) << part->objectName().toStdString();
-    EXPECT_EQ(network.View->minimumSizeHint(), least[0]);
+    EXPECT_EQ(network.View->ReadableSize(), readable);
     EXPECT_EQ(network.Rows->horizontalHeader()->minimumSectionSize(), section);
     EXPECT_EQ(survey.YFrom->width(), field);
 }
