@@ -181,6 +181,11 @@ void NetworkWindow::FitRows() {
     // The columns share the table's width alike, each at least as wide as the
     // widest caption and number (bold, as the sum is): a narrow window
     // scrolls them rather than cut a number short.
+    // The captions in the cells' text: a window first made at a zoom left
+    // the column header's at the text it was made with.
+    for (QHeaderView* header : {Rows->horizontalHeader(), Rows->verticalHeader()}) {
+        if (header->font() != Rows->font()) header->setFont(Rows->font());
+    }
     QFont bold = Rows->font();
     bold.setBold(true);
     const QFontMetrics cells(bold);

@@ -58,7 +58,8 @@ protected:
     }
 };
 
-double FontSize(const QWidget& w) { return w.font().pixelSize() > 0 ? w.font().pixelSize() : w.font().pointSizeF(); }
+double SizeOf(const QFont& font) { return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF(); }
+double FontSize(const QWidget& w) { return SizeOf(w.font()); }
 
 TEST_F(ZoomTest, TheTrainerGrowsInProportionAndComesBackExactly) {
     const std::map<std::string, QRect> designed = Places();
@@ -267,6 +268,24 @@ TEST_F(ToolWindowsUnderZoom, AZoomChangeReachesEveryTextDrawingAndFieldOfAnOpenW
     EXPECT_EQ(network.View->ReadableSize(), readable);
     EXPECT_EQ(network.Rows->horizontalHeader()->minimumSectionSize(), section);
     EXPECT_EQ(survey.YFrom->width(), field);
+}
+
+// Each window first opened at 150 % has every text in it at 150 %: the
+// table's captions as much as its cells.
+TEST_F(ZoomTest, AToolWindowOpenedAfterAZoomHasEveryTextAtIt) {
+    form->ZoomIn1->trigger();
+    form->ZoomIn1->trigger();
+    for (QAction* item : {form->Working1, form->Network1, form->Survey1}) item->trigger();
+    for (const QWidget* window :
+         std::initializer_list<const QWidget*>{tools->Working(), tools->Network(), tools->Survey()}) {
+        ASSERT_NE(window, nullptr);
+        for (const QWidget* part : window->findChildren<QWidget*>()) {
+            if (part->isWindow()) continue;
+            EXPECT_GE(FontSize(*part), 1.5 * SizeOf(QApplication::font(part)) - 1.0)
+                << window->objectName().toStdString() << " " << part->metaObject()->className() << " "
+                << part->objectName().toStdString();
+        }
+    }
 }
 
 }  // namespace
