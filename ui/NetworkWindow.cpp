@@ -177,6 +177,13 @@ QSize NetworkWindow::ReadableSize() {
     return QSize(width, whole.height() - maps) + (frameGeometry().size() - geometry().size());
 }
 
+QSize NetworkWindow::minimumSizeHint() const {
+    // Cut down beside the trainer, it may scroll a quarter of the drawing's
+    // readable width away; narrower, its text no longer reads at all.
+    const QSize layout = ToolWindowBase::minimumSizeHint();
+    return QSize(std::max(layout.width(), View->ReadableSize().width() * 3 / 4), layout.height());
+}
+
 void NetworkWindow::FitRows() {
     // The columns share the table's width alike, each at least as wide as the
     // widest caption and number (bold, as the sum is): a narrow window

@@ -42,6 +42,9 @@ public:
 
     // The drawing at its least size for the zoom, the verdict and the rows.
     QSize ReadableSize() override;
+    // Never so narrow that the drawing is drawn at less than three quarters
+    // of its least readable size: the size a first place cuts it to.
+    QSize minimumSizeHint() const override;
 
     NetworkView* View = nullptr;
     InputSquareView* Map = nullptr;

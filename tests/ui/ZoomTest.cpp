@@ -171,16 +171,21 @@ TEST_F(ToolWindowsUnderZoom, EachReadsAtItsFirstPlaceOnEveryScreenAtEveryZoom) {
             Settle();
 
             // The drawing whole across the window; no smaller than its text
-            // reads at for the zoom where the window covers the trainer.
+            // reads at for the zoom where the window covers the trainer's
+            // fields.
             const auto* scrolled = network.findChild<QScrollArea*>(QStringLiteral("WindowScroller"));
             ASSERT_NE(scrolled, nullptr);
             EXPECT_LE(network.View->width(), scrolled->viewport()->width());
             EXPECT_EQ(scrolled->horizontalScrollBar()->maximum(), 0);
             const QSize least = network.View->ReadableSize();
             EXPECT_NEAR(least.width(), NetworkPicture::kDesignWidth * NetworkView::kLeastScale * factor, 1.0);
-            if (places[1].intersects(testing::FirstRoomOn(*form, network, screen, factor).trainer)) {
+            const std::vector<QRect> fields = testing::FirstRoomOn(*form, network, screen, factor).fields;
+            if (std::any_of(fields.begin(), fields.end(), [&](const QRect& f) { return places[1].intersects(f); })) {
                 EXPECT_GE(network.View->width(), least.width());
                 EXPECT_GE(network.View->height(), least.height());
+            } else {
+                // Clear of the fields, it may be cut to three quarters of that.
+                EXPECT_GE(network.width(), least.width() * 3 / 4);
             }
 
             const QTableView& rows = *network.Rows;
