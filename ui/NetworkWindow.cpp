@@ -196,14 +196,16 @@ void NetworkWindow::FitRows() {
     QFont bold = Rows->font();
     bold.setBold(true);
     const QFontMetrics cells(bold);
-    int widest = std::max(cells.horizontalAdvance(QStringLiteral("-0.000000E-00")),
+    // The longest numbers a row holds: a squared error to nine decimals
+    // ("0.004873236"), an output to eight.
+    int widest = std::max(cells.horizontalAdvance(QStringLiteral("0.000000000")),
                           cells.horizontalAdvance(QStringLiteral("--  ✗ wrong")));
     const QFontMetrics captions(Rows->horizontalHeader()->font());
     for (int column = 0; column < RowsData->columnCount(); ++column) {
         widest = std::max(widest, captions.horizontalAdvance(
                                       RowsData->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()));
     }
-    Rows->horizontalHeader()->setMinimumSectionSize(widest + 12);
+    Rows->horizontalHeader()->setMinimumSectionSize(widest + 10);
     Rows->verticalHeader()->setDefaultSectionSize(std::max(cells.height(), captions.height()) + 6);
     // As tall as its rows, the sum's too (a longer set stops at kShownRows
     // and scrolls), and the scroll bar's room where the columns do not fit.
