@@ -82,64 +82,90 @@ TForm2::TForm2(QWidget* parent)
     // The keyboard starts on the page control's tabs, not on the scroller.
     scrollArea_->setFocusPolicy(Qt::NoFocus);
     scrollArea_->setWidgetResizable(true);
-    auto* client = new QWidget;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scrollArea_);
 
-    PageControl1 = new QTabWidget(client);
-    PageControl1->setGeometry(16, 16, 657, 425);
-    PageControl1->setTabPosition(QTabWidget::North);
-    client->setMinimumSize(PageControl1->geometry().right() + 1, PageControl1->geometry().bottom() + 1);
-
-    TabSheet1 = new QWidget;
-    TabSheet2 = new QWidget;
-    TabSheet3 = new QWidget;
-    TabSheet4 = new QWidget;
-    PageControl1->addTab(TabSheet1, QStringLiteral("About"));
-    PageControl1->addTab(TabSheet2, QStringLiteral("Feed Forward Algorithm"));
-    PageControl1->addTab(TabSheet3, QStringLiteral("Back Propagation Algorithm"));
-    PageControl1->addTab(TabSheet4, QStringLiteral("General Neural Network Information"));
-
-    RichEdit1 = MakeTextView(TabSheet2, ListingFont(), HelpText::FeedForward);
-    RichEdit2 = MakeTextView(TabSheet3, ListingFont(), HelpText::BackProp);
-    RichEdit3 = MakeTextView(TabSheet4, FormFont(), HelpText::Introduction);
-
-    // About page, in stacking order: each later control lies over the
-    // earlier ones.
-    Shape1 = new TShape(ShapeKind::Ellipse, TabSheet1);
-    Shape1->setGeometry(304, 16, 321, 209);
-
-    Label1 = new QLabel(QStringLiteral("Easter Egg!  ;>"), TabSheet1);
-    Label1->setFont(DesignedFont(QStringLiteral("MS Sans Serif"), 32, false));
-    Label1->move(374, 97);
-    Label1->adjustSize();
-    Label1->hide();
-
-    GroupBox1 = new QGroupBox(QStringLiteral("Credits"), TabSheet1);
-    GroupBox1->setGeometry(8, 8, 249, 217);
-
-    // Memo1 belongs to the page, not the group box; it covers the box's
-    // inside, 8 pixels in from its sides and bottom and 16 below its top.
-    Memo1 = MakeMemo(TabSheet1, QRect(16, 24, 233, 193), FormFont(), Qt::cyan, HelpText::Credits);
-    Memo1->setReadOnly(true);
-
-    GroupBox2 = new QGroupBox(QStringLiteral("Inner Workings"), TabSheet1);
-    GroupBox2->setGeometry(8, 256, 617, 129);
-
-    Memo2 = MakeMemo(GroupBox2, QRect(7, 17, 601, 104), DesignedFont(QStringLiteral("MS Sans Serif"), 13, false),
-                     Qt::white, HelpText::InnerWorkings);
-
-    QObject::connect(Shape1, &TShape::MouseDown, this, &TForm2::Shape1MouseDown);
-    QObject::connect(Shape1, &TShape::MouseUp, this, &TForm2::Shape1MouseUp);
-
-    PageControl1->setCurrentWidget(TabSheet1);
-    scrollArea_->setWidget(client);
+    // The pages are made when the window is first shown or one of its
+    // controls is first reached (BuildPages).
+    PageControl1.form_ = this;
+    TabSheet1.form_ = TabSheet2.form_ = TabSheet3.form_ = TabSheet4.form_ = this;
+    RichEdit1.form_ = RichEdit2.form_ = RichEdit3.form_ = this;
+    Memo1.form_ = Memo2.form_ = this;
+    GroupBox1.form_ = GroupBox2.form_ = this;
+    Shape1.form_ = this;
+    Label1.form_ = this;
 
     // Without a window manager the frame is nothing, so this is already the
     // outer size; under one the client shrinks by the frame on first show.
     move(kStartLeft, kStartTop);
     resize(kStartOuterWidth, kStartOuterHeight);
+}
+
+void TForm2::BuildPages() {
+    if (pagesBuilt_) return;
+    pagesBuilt_ = true;
+    auto* client = new QWidget;
+
+    auto* pages = new QTabWidget(client);
+    PageControl1.control_ = pages;
+    pages->setGeometry(16, 16, 657, 425);
+    pages->setTabPosition(QTabWidget::North);
+    client->setMinimumSize(pages->geometry().right() + 1, pages->geometry().bottom() + 1);
+
+    QWidget* about = TabSheet1.control_ = new QWidget;
+    QWidget* feedForward = TabSheet2.control_ = new QWidget;
+    QWidget* backProp = TabSheet3.control_ = new QWidget;
+    QWidget* introduction = TabSheet4.control_ = new QWidget;
+    pages->addTab(about, QStringLiteral("About"));
+    pages->addTab(feedForward, QStringLiteral("Feed Forward Algorithm"));
+    pages->addTab(backProp, QStringLiteral("Back Propagation Algorithm"));
+    pages->addTab(introduction, QStringLiteral("General Neural Network Information"));
+
+    RichEdit1.control_ = MakeTextView(feedForward, ListingFont(), HelpText::FeedForward);
+    RichEdit2.control_ = MakeTextView(backProp, ListingFont(), HelpText::BackProp);
+    RichEdit3.control_ = MakeTextView(introduction, FormFont(), HelpText::Introduction);
+
+    // About page, in stacking order: each later control lies over the
+    // earlier ones.
+    auto* shape = new TShape(ShapeKind::Ellipse, about);
+    Shape1.control_ = shape;
+    shape->setGeometry(304, 16, 321, 209);
+
+    auto* label = new QLabel(QStringLiteral("Easter Egg!  ;>"), about);
+    Label1.control_ = label;
+    label->setFont(DesignedFont(QStringLiteral("MS Sans Serif"), 32, false));
+    label->move(374, 97);
+    label->adjustSize();
+    label->hide();
+
+    auto* credits = new QGroupBox(QStringLiteral("Credits"), about);
+    GroupBox1.control_ = credits;
+    credits->setGeometry(8, 8, 249, 217);
+
+    // Memo1 belongs to the page, not the group box; it covers the box's
+    // inside, 8 pixels in from its sides and bottom and 16 below its top.
+    Memo1.control_ = MakeMemo(about, QRect(16, 24, 233, 193), FormFont(), Qt::cyan, HelpText::Credits);
+    Memo1.control_->setReadOnly(true);
+
+    auto* innerWorkings = new QGroupBox(QStringLiteral("Inner Workings"), about);
+    GroupBox2.control_ = innerWorkings;
+    innerWorkings->setGeometry(8, 256, 617, 129);
+
+    Memo2.control_ =
+        MakeMemo(innerWorkings, QRect(7, 17, 601, 104), DesignedFont(QStringLiteral("MS Sans Serif"), 13, false),
+                 Qt::white, HelpText::InnerWorkings);
+
+    QObject::connect(shape, &TShape::MouseDown, this, &TForm2::Shape1MouseDown);
+    QObject::connect(shape, &TShape::MouseUp, this, &TForm2::Shape1MouseUp);
+
+    pages->setCurrentWidget(about);
+    scrollArea_->setWidget(client);
+}
+
+void TForm2::setVisible(bool visible) {
+    if (visible) BuildPages();
+    QWidget::setVisible(visible);
 }
 
 void TForm2::Shape1MouseDown() { Label1->setVisible(true); }

@@ -12,6 +12,28 @@ class QTextEdit;
 namespace korvel {
 
 class TShape;
+class TForm2;
+
+// One of the help window's pages or their controls, made with all the others
+// the first time anything reaches one: through this member, which reads like
+// the control's pointer, or by showing the window. Laying out the pages'
+// long texts and loading their fonts is most of the window's making, and a
+// session that never opens the help window never needs it.
+template <typename Control>
+class HelpPageControl {
+public:
+    Control* operator->() const { return Made(); }
+    Control& operator*() const { return *Made(); }
+    operator Control*() const { return Made(); }
+
+private:
+    friend class TForm2;
+
+    Control* Made() const;
+
+    TForm2* form_ = nullptr;
+    Control* control_ = nullptr;
+};
 
 // The help window: credits, a note on where the code is, the two routine
 // listings and an introduction to neural networks. A resizable tool window,
@@ -23,23 +45,29 @@ class TForm2 : public QWidget {
 public:
     explicit TForm2(QWidget* parent = nullptr);
 
-    QTabWidget* PageControl1;
-    QWidget* TabSheet1;
-    QWidget* TabSheet2;
-    QWidget* TabSheet3;
-    QTextEdit* RichEdit1;
-    QTextEdit* RichEdit2;
-    QWidget* TabSheet4;
-    QTextEdit* RichEdit3;
-    QPlainTextEdit* Memo1;
-    QGroupBox* GroupBox1;
-    TShape* Shape1;
-    QLabel* Label1;
-    QGroupBox* GroupBox2;
-    QPlainTextEdit* Memo2;
+    HelpPageControl<QTabWidget> PageControl1;
+    HelpPageControl<QWidget> TabSheet1;
+    HelpPageControl<QWidget> TabSheet2;
+    HelpPageControl<QWidget> TabSheet3;
+    HelpPageControl<QTextEdit> RichEdit1;
+    HelpPageControl<QTextEdit> RichEdit2;
+    HelpPageControl<QWidget> TabSheet4;
+    HelpPageControl<QTextEdit> RichEdit3;
+    HelpPageControl<QPlainTextEdit> Memo1;
+    HelpPageControl<QGroupBox> GroupBox1;
+    HelpPageControl<TShape> Shape1;
+    HelpPageControl<QLabel> Label1;
+    HelpPageControl<QGroupBox> GroupBox2;
+    HelpPageControl<QPlainTextEdit> Memo2;
 
     void Shape1MouseDown();
     void Shape1MouseUp();
+
+    // Makes the pages and their controls, once; showing the window or
+    // reaching any of them does it first.
+    void BuildPages();
+
+    void setVisible(bool visible) override;
 
     // The window's place and outer size (frame included) when first shown.
     static constexpr int kStartLeft = 285;
@@ -56,7 +84,14 @@ private:
 
     QScrollArea* scrollArea_;
     bool outerSizeSettled_ = false;
+    bool pagesBuilt_ = false;
 };
+
+template <typename Control>
+Control* HelpPageControl<Control>::Made() const {
+    form_->BuildPages();
+    return control_;
+}
 
 extern TForm2* Form2;
 

@@ -133,7 +133,8 @@ void WriteHtmlPage(std::ostream& out, const WorksheetPage& page, const Worksheet
     out << "</td></tr></table>\n";
     out << "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>";
     if (!page.drawingPng.empty()) {
-        out << "<td width=\"55%\"><img width=\"380\" alt=\"The network with its start values\" "
+        out << "<td width=\"55%\"><img width=\"" << kWorksheetHtmlDrawingWidth
+            << "\" alt=\"The network with its start values\" "
                "src=\"data:image/png;base64,"
             << Base64(page.drawingPng) << "\"></td>";
     }

@@ -111,6 +111,9 @@ std::string WorksheetMarkdownPage(const WorksheetPage& page, const WorksheetChoi
 // Markdown, blanks of underscores; it has no drawing and says so.
 std::string WorksheetMarkdown(const std::vector<WorksheetPage>& pages, const WorksheetChoices& choices);
 
+// How wide the HTML shows a sheet's drawing, in CSS pixels.
+inline constexpr int kWorksheetHtmlDrawingWidth = 380;
+
 // What a blank looks like on the sheet.
 inline constexpr std::string_view kWorksheetBlank = "__________";
 

@@ -35,6 +35,21 @@ void TrainerStatusLine::FitHeight() {
     if (height > 0 && height != maximumHeight()) setFixedHeight(height);
 }
 
+int TrainerStatusLine::heightForWidth(int width) const {
+    const LaidOut now{text(), font(), contentsMargins(), margin(), indent(), wordWrap(), alignment()};
+    if (!(now == laidOut_)) {
+        laidOut_ = now;
+        heights_.fill(KeptHeight{});
+    }
+    for (const KeptHeight& kept : heights_) {
+        if (kept.width == width) return kept.height;
+    }
+    const int height = QLabel::heightForWidth(width);
+    heights_[nextHeight_] = KeptHeight{width, height};
+    nextHeight_ = (nextHeight_ + 1) % heights_.size();
+    return height;
+}
+
 void TrainerStatusLine::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
     FitHeight();

@@ -131,7 +131,9 @@ TForm1::TForm1(QWidget* parent)
     connect(ActualSize1, &QAction::triggered, this, [] { Zoom::Program().ActualSize(); });
     connect(&Zoom::Program(), &Zoom::Changed, this, [this] { ApplyZoom(); });
     // Under the client area: the verdict after every command, load and field.
-    StatusLine = new TrainerStatusLine(*face_, this);
+    // Made in the bar itself: moved there later, it would lay its text out
+    // again for the bar's font.
+    StatusLine = new TrainerStatusLine(*face_, statusBar());
     statusBar()->addWidget(StatusLine, 1);
     statusBar()->setSizeGripEnabled(false);
     // Once the status bar has laid out its new text.

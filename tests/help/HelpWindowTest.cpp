@@ -291,6 +291,29 @@ TEST_F(HelpWindowTest, EveryBoxShowsItsWholeText) {
     }
 }
 
+// The program only shows the window: nothing reaches a page's control
+// before. Read through the window's children, which fill nothing by
+// themselves, every page is complete once it is shown.
+TEST_F(HelpWindowTest, ShowingTheWindowFillsEveryPage) {
+    Help();
+    QStringList shown;
+    for (const QTextEdit* view : form->findChildren<QTextEdit*>()) shown << view->toPlainText();
+    for (const QPlainTextEdit* memo : form->findChildren<QPlainTextEdit*>()) shown << memo->toPlainText();
+    QStringList stored;
+    for (const HelpText text : {HelpText::Credits, HelpText::InnerWorkings, HelpText::FeedForward, HelpText::BackProp,
+                                HelpText::Introduction}) {
+        stored << HelpTextLines(text).join('\n');
+    }
+    shown.sort();
+    stored.sort();
+    EXPECT_EQ(shown, stored);
+
+    const QList<QLabel*> labels = form->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front()->font().pixelSize(), 32);
+    EXPECT_EQ(labels.front()->size(), labels.front()->sizeHint());
+}
+
 struct WindowSize {
     const char* name;
     QSize size;
