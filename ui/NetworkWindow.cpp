@@ -32,7 +32,7 @@
 #include "ui/InputSquareView.h"
 #include "ui/NetworkView.h"
 #include "ui/RowsModel.h"
-#include "ui/ScrolledContentLayout.h"
+#include "ui/ScrolledContent.h"
 #include "ui/TrainerFace.h"
 #include "ui/VerdictLine.h"
 
@@ -81,7 +81,6 @@ NetworkWindow::NetworkWindow(TrainerFace& trainer)
     // larger size the drawings take the room.
     content_ = new QWidget;
     auto* layout = new QVBoxLayout;
-    (new ScrolledContentLayout(content_))->addLayout(layout);
     // The verdict and the rows under the drawing, whose values they read;
     // the maps below them are what a short window scrolls to.
     layout->addWidget(View, 5);
@@ -91,14 +90,7 @@ NetworkWindow::NetworkWindow(TrainerFace& trainer)
     under_->addWidget(Map, 3);
     under_->addWidget(History, 2);
     layout->addLayout(under_, 4);
-    scroller_ = new QScrollArea(this);
-    scroller_->setObjectName(QStringLiteral("WindowScroller"));
-    scroller_->setFrameShape(QFrame::NoFrame);
-    scroller_->setWidgetResizable(true);
-    scroller_->setWidget(content_);
-    auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(scroller_);
+    scroller_ = ScrollAsAWhole(*this, content_, layout);
     QWidget::setTabOrder(View->Nodes()[5], Rows);
     QWidget::setTabOrder(Rows, Map);
     QWidget::setTabOrder(Map, History);

@@ -49,7 +49,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/Frame.h"
 #include "ui/Placement.h"
-#include "ui/ScrolledContentLayout.h"
+#include "ui/ScrolledContent.h"
 #include "ui/SurveyMapView.h"
 #include "ui/TrainerFace.h"
 
@@ -288,19 +288,11 @@ SurveyWindow::SurveyWindow(TrainerFace& trainer)
     controls->addWidget(settingsScroller, 1);
     BuildCommands(controls);
     auto* layout = new QHBoxLayout;
-    (new ScrolledContentLayout(content_))->addLayout(layout);
     layout->addWidget(controls_);
     layout->addLayout(BuildMapColumn(), 1);
     // A window made smaller than the controls and the map at its least
     // scale scrolls them; at any larger size the map takes the room.
-    outer_ = new QScrollArea(this);
-    outer_->setObjectName(QStringLiteral("WindowScroller"));
-    outer_->setFrameShape(QFrame::NoFrame);
-    outer_->setWidgetResizable(true);
-    outer_->setWidget(content_);
-    auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(outer_);
+    outer_ = ScrollAsAWhole(*this, content_, layout);
 
     ConnectHandlers();
     UpdateButtons();

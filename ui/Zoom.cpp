@@ -20,7 +20,6 @@ constexpr char kDesignedFont[] = "korvelDesignedFont";
 constexpr char kDesignedGeometry[] = "korvelDesignedGeometry";
 constexpr char kDesignedMinimum[] = "korvelDesignedMinimum";
 constexpr char kZoomedBy[] = "korvelZoomedBy";
-
 constexpr char kDesignedWidth[] = "korvelDesignedWidth";
 
 QFont Scaled(QFont font, double factor) {
@@ -109,21 +108,6 @@ void ZoomPlaces(QWidget& parent, double factor) {
     }
 }
 
-// A window at its new zoom's size, within the screen's room and wholly on it.
-void FitToScreen(QWidget& window, QSize size) {
-    const QScreen* screen = window.screen();
-    if (screen == nullptr) {
-        window.resize(size);
-        return;
-    }
-    const QRect room = screen->availableGeometry();
-    const QSize frame = window.frameGeometry().size() - window.size();
-    window.resize(size.boundedTo(room.size() - frame));
-    const QRect outer = window.frameGeometry();
-    window.move(std::clamp(outer.left(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),
-                std::clamp(outer.top(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
-}
-
 }  // namespace
 
 Zoom& Zoom::Program() {
@@ -160,6 +144,20 @@ void ZoomLaidOutWindow(QWidget& window, double factor) {
     if (before == factor) return;
     const double change = factor / before;
     FitToScreen(window, ZoomedSize(window.size(), change));
+}
+
+void FitToScreen(QWidget& window, QSize size) {
+    const QScreen* screen = window.screen();
+    if (screen == nullptr) {
+        window.resize(size);
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    const QSize frame = window.frameGeometry().size() - window.size();
+    window.resize(size.boundedTo(room.size() - frame));
+    const QRect outer = window.frameGeometry();
+    window.move(std::clamp(outer.left(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),
+                std::clamp(outer.top(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
 }
 
 double WindowZoom(const QWidget& widget) {

@@ -53,6 +53,10 @@ void ZoomLaidOutWindow(QWidget& window, double factor);
 // text grows as the window's does.
 double WindowZoom(const QWidget& widget);
 
+// Resizes a window to `size` within its screen's room and moves it wholly
+// onto the screen: a window that grows with the zoom never runs off it.
+void FitToScreen(QWidget& window, QSize size);
+
 // A size times a zoom, to the nearest pixel.
 QSize ZoomedSize(QSize size, double factor);
 
