@@ -247,11 +247,11 @@ private:
             painter_.setFont(text_);
             QRectF used;
             painter_.drawText(Rect(cx, cy, cx + valueAt, cy + row), Qt::AlignLeft | Qt::AlignVCenter, Q(g.name), &used);
-            if (!g.listing.empty()) {
+            if (const std::string& beside = g.listing.empty() ? g.drawingLabel : g.listing; !beside.empty()) {
                 painter_.setFont(small_);
                 painter_.drawText(
                     QRectF(used.right() + Px(1.0), Px(cy), Px(cx + valueAt) - used.right() - Px(1.0), Px(row)),
-                    Qt::AlignLeft | Qt::AlignVCenter, Q(g.listing));
+                    Qt::AlignLeft | Qt::AlignVCenter, Q(beside));
             }
             painter_.setFont(text_);
             painter_.drawText(Rect(cx + valueAt, cy, cx + column - 1.0, cy + row), Qt::AlignLeft | Qt::AlignVCenter,

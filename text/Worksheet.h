@@ -73,6 +73,9 @@ struct SheetGiven {
     std::string name;     // in the sheet's notation: "x₁", "Δw₅₃(t−1)"; the listing's "Input1"
     std::string listing;  // the listing's name beside a textbook symbol, in small type; empty in the listing
     std::string value;
+    // In the listing's notation, the trainer's label that the drawing names a
+    // weight by ("W1" beside "Weight1"), in small type where there is a drawing.
+    std::string drawingLabel;
 };
 struct SheetLine {
     std::string block;  // "Node 3"
