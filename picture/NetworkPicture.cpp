@@ -206,12 +206,74 @@ void DrawRowAndLegend(QPainter& painter, const NetworkState& net, bool nodeValue
                                     "colour blindness."));
 }
 
+// Paper's nodes are wider than the window's, for a name in large type, and
+// the two inputs taller, for "Input1" over its value inside the ellipse's
+// curve. Its link labels stand where a box of that type clears the nodes and
+// the other labels: the two crossing links' near their inputs, Weight5's
+// near the output, past Bias 4's line.
+constexpr double kPaperNodeHalfWidth = 70.0;
+constexpr double kPaperNodeHalfHeight = 44.0, kPaperInputHalfHeight = 50.0;
+constexpr double kPaperLabelAt[kLinkCount] = {0.5, 0.3, 0.3, 0.5, 0.7, 0.5, 0.45, 0.62, 0.5};
+constexpr double kPaperLegendY = 392.0;
+
+QFont PaperFont(const PaperLabels& paper) {
+    // Rounded up, so that the sheet's type is never cut below the size it chose.
+    return PictureFont(std::ceil(paper.pixels));
+}
+
+void DrawForPaper(QPainter& painter, const NetworkState& net, const PaperLabels& paper) {
+    const double line = std::ceil(paper.pixels) * 1.2;
+    // One size and weight for all: "Input1" in bold at this size is wider than its node.
+    painter.setFont(PaperFont(paper));
+    for (std::size_t i = 0; i < kNodeCount; ++i) {
+        const NetworkNode& n = NetworkNodes()[i];
+        const QPointF c = kNodePlaces[i].centre;
+        const bool isInput = n.id == NodeId::Input1 || n.id == NodeId::Input2 || n.id == NodeId::Bias;
+        const double halfHeight = n.id == NodeId::Bias || !isInput ? kPaperNodeHalfHeight : kPaperInputHalfHeight;
+        const QRectF box(c.x() - kPaperNodeHalfWidth, c.y() - halfHeight, 2 * kPaperNodeHalfWidth, 2 * halfHeight);
+        painter.setPen(QPen(kInk, 1.4));
+        painter.setBrush(kNodeFill);
+        painter.drawEllipse(box);
+        const int lines = isInput ? 2 : 1;
+        const double top = c.y() - line * lines / 2.0;
+        painter.setPen(kInk);
+        painter.drawText(QRectF(box.left() - 20, top, box.width() + 40, line), Qt::AlignCenter, paper.nodes[i]);
+        if (isInput) {
+            painter.drawText(QRectF(box.left() - 20, top + line, box.width() + 40, line), Qt::AlignCenter,
+                             Number(net.*n.output));
+        }
+    }
+    const QFontMetricsF metrics(painter.font());
+    for (std::size_t i = 0; i < kLinkCount; ++i) {
+        const float weight = net.*NetworkLinks()[i].weight;
+        const QPointF at = LinkLine(i).pointAt(kPaperLabelAt[i]);
+        const double width = metrics.horizontalAdvance(paper.links[i]) + 10;
+        const QRectF box(at.x() - width / 2, at.y() - line / 2, width, line);
+        painter.setPen(QPen(weight < 0.0f ? kNegative : kPositive, 1.2));
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(box, 4, 4);
+        painter.setPen(kInk);
+        painter.drawText(box, Qt::AlignCenter, paper.links[i]);
+    }
+    double x = 10;
+    const auto sample = [&](const QColor& colour, Qt::PenStyle style, const QString& text) {
+        painter.setPen(QPen(colour, 4, style, Qt::FlatCap));
+        painter.drawLine(QPointF(x, kPaperLegendY), QPointF(x + 40, kPaperLegendY));
+        painter.setPen(kInk);
+        const double width = metrics.horizontalAdvance(text) + 2;
+        painter.drawText(QRectF(x + 48, kPaperLegendY - line / 2, width, line), Qt::AlignLeft | Qt::AlignVCenter, text);
+        x += 48 + width + 30;
+    };
+    sample(kPositive, Qt::SolidLine, QStringLiteral("weight ≥ 0"));
+    sample(kNegative, Qt::DashLine, QStringLiteral("weight < 0"));
+}
+
 }  // namespace
 
-NetworkPicture::NetworkPicture(const QRectF& area) {
-    const double scale = std::max(0.0, std::min(area.width() / kDesignWidth, area.height() / kDesignHeight));
+NetworkPicture::NetworkPicture(const QRectF& area, double designHeight) {
+    const double scale = std::max(0.0, std::min(area.width() / kDesignWidth, area.height() / designHeight));
     const double left = area.left() + (area.width() - scale * kDesignWidth) / 2.0;
-    const double top = area.top() + (area.height() - scale * kDesignHeight) / 2.0;
+    const double top = area.top() + (area.height() - scale * designHeight) / 2.0;
     toArea_ = QTransform(scale, 0, 0, scale, left, top);
 }
 
@@ -265,6 +327,11 @@ void NetworkPicture::Paint(QPainter& painter, const NetworkState& net, const Pic
     for (std::size_t i = 0; i < kLinkCount; ++i) {
         painter.setPen(LinePen(net.*NetworkLinks()[i].weight));
         painter.drawLine(LinkLine(i));
+    }
+    if (extras.paper != nullptr) {
+        DrawForPaper(painter, net, *extras.paper);
+        painter.restore();
+        return;
     }
     for (std::size_t i = 0; i < kNodeCount; ++i) DrawNode(painter, i, net, extras);
     if (extras.hiddenMaps != nullptr) {

@@ -26,6 +26,21 @@ struct PictureItem {
     bool operator==(const PictureItem&) const = default;
 };
 
+// A drawing for a printed sheet, where the picture is scaled down into a box
+// of the page and its window-sized type would print at 3 pt. Every text is
+// set at `pixels` of the design page, which the sheet chooses to come out at
+// its body type, so the labels are few and short: each link and node carries
+// the name given (in the sheet's own notation), an input its value under it,
+// and the legend is one line of the two kinds of line. The weights' values,
+// the current row and the sentence on colour blindness are left out: the
+// sheet's table of givens holds the values. The drawing then ends at
+// kPaperDesignHeight of the design page.
+struct PaperLabels {
+    double pixels = 28.0;
+    std::array<QString, kLinkCount> links;
+    std::array<QString, kNodeCount> nodes;
+};
+
 // What the picture shows beside the record.
 struct PictureExtras {
     // The error terms of the last BackProp, in ErrorTermNames() order;
@@ -43,6 +58,8 @@ struct PictureExtras {
     // square stands beside the node (a window that follows the record turns
     // them on; a worksheet's page has no room for them).
     const InputSquare* hiddenMaps = nullptr;
+    // When set, the drawing is for paper (see PaperLabels).
+    const PaperLabels* paper = nullptr;
 };
 
 // The network drawn from a record: the six nodes with their net input and
@@ -55,8 +72,10 @@ class NetworkPicture {
 public:
     static constexpr double kDesignWidth = 720.0;
     static constexpr double kDesignHeight = 460.0;
+    static constexpr double kPaperDesignHeight = 412.0;
 
-    explicit NetworkPicture(const QRectF& area);
+    // The design page, kDesignWidth by `designHeight`, fitted into the area.
+    explicit NetworkPicture(const QRectF& area, double designHeight = kDesignHeight);
 
     // Design page to the area.
     const QTransform& Transform() const { return toArea_; }

@@ -4,6 +4,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include <QBuffer>
@@ -39,8 +40,34 @@ constexpr double kBoxWidth = 40.0;   // a blank: at least 3.5 cm to write a 10-d
 constexpr double kBlankRow = 9.0;    // at least 0.8 cm: the box, and room under the formula to work in
 constexpr double kBoxHeight = 7.5;
 constexpr double kLineRow = 5.2;  // a given line
-constexpr double kDrawingWidth = 72.0;
+constexpr double kDrawingWidth = 80.0;
 constexpr double kTextPoints = 10.0, kSmallPoints = 7.5, kTitlePoints = 14.0;
+constexpr double kMillimetresPerPoint = 25.4 / 72.0;
+
+// The drawing's names in the sheet's notation, in type that comes out at the
+// body's 10 pt when the design page is drawn `millimetres` wide on paper
+// (or, for a screen, that many CSS pixels of 1/96 inch).
+PaperLabels DrawingLabels(TraceNotation notation, double millimetres) {
+    PaperLabels paper;
+    paper.pixels = kTextPoints * kMillimetresPerPoint * NetworkPicture::kDesignWidth / millimetres;
+    const bool textbook = notation == TraceNotation::Textbook;
+    for (std::size_t i = 0; i < kLinkCount; ++i) {
+        const NetworkLink& l = NetworkLinks()[i];
+        // The listing's "BiasWeight3" is too long for large type between the
+        // nodes: the trainer's own label of the field, "BW3", stands for it.
+        const std::string_view name = textbook ? l.symbol : l.shortName;
+        paper.links[i] = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    }
+    for (std::size_t i = 0; i < kNodeCount; ++i) {
+        const NetworkNode& n = NetworkNodes()[i];
+        const std::string name = textbook             ? std::string(n.symbol)
+                                 : n.id == Node::Bias ? std::string("Bias")
+                                 : n.number < 3       ? std::string(n.outputName)
+                                                      : "Node " + std::to_string(n.number);
+        paper.nodes[i] = QString::fromStdString(name);
+    }
+    return paper;
+}
 
 QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -101,7 +128,7 @@ public:
         title_.setPointSizeF(kTitlePoints);
     }
 
-    void Add(const SheetContent& c, const NetworkState& start, bool key) {
+    void Add(const SheetContent& c, const NetworkState& start, TraceNotation notation, bool key) {
         if (!painter_.isActive()) {
             painter_.begin(&writer_);
         } else {
@@ -114,7 +141,7 @@ public:
         y_ += 1.0;
         Text(text_, kLeft, kRight, c.ruleSentence);
         y_ += 1.5;
-        DefinitionsAndDrawing(c, start);
+        DefinitionsAndDrawing(c, start, notation);
         y_ += 2.0;
         Given(c);
         y_ += 3.0;
@@ -169,8 +196,8 @@ private:
     }
 
     // The definitions in a box on the left, the drawing beside it.
-    void DefinitionsAndDrawing(const SheetContent& c, const NetworkState& start) {
-        const double drawingHeight = kDrawingWidth * NetworkPicture::kDesignHeight / NetworkPicture::kDesignWidth;
+    void DefinitionsAndDrawing(const SheetContent& c, const NetworkState& start, TraceNotation notation) {
+        const double drawingHeight = kDrawingWidth * NetworkPicture::kPaperDesignHeight / NetworkPicture::kDesignWidth;
         const double box1 = kRight - kDrawingWidth - 3.0;
         const double inner0 = kLeft + 2.5, inner1 = box1 - 2.5;
         double h = 2.0 + Height(bold_, inner1 - inner0, c.definitionsTitle) + 1.0;
@@ -190,10 +217,13 @@ private:
         }
         // Painted as vectors, from the start values, with no value a blank asks for.
         painter_.save();
+        const PaperLabels labels = DrawingLabels(notation, kDrawingWidth);
         PictureExtras answersLeftOut;
         answersLeftOut.nodeValues = false;
+        answersLeftOut.paper = &labels;
         const double drawingTop = top + std::max(0.0, (h - drawingHeight) / 2);
-        NetworkPicture(Rect(kRight - kDrawingWidth, drawingTop, kRight, drawingTop + drawingHeight))
+        NetworkPicture(Rect(kRight - kDrawingWidth, drawingTop, kRight, drawingTop + drawingHeight),
+                       NetworkPicture::kPaperDesignHeight)
             .Paint(painter_, start, answersLeftOut);
         painter_.restore();
         y_ = top + std::max(h, drawingHeight);
@@ -217,11 +247,11 @@ private:
             painter_.setFont(text_);
             QRectF used;
             painter_.drawText(Rect(cx, cy, cx + valueAt, cy + row), Qt::AlignLeft | Qt::AlignVCenter, Q(g.name), &used);
-            if (!g.listing.empty()) {
+            if (const std::string& beside = g.listing.empty() ? g.drawingLabel : g.listing; !beside.empty()) {
                 painter_.setFont(small_);
                 painter_.drawText(
                     QRectF(used.right() + Px(1.0), Px(cy), Px(cx + valueAt) - used.right() - Px(1.0), Px(row)),
-                    Qt::AlignLeft | Qt::AlignVCenter, Q(g.listing));
+                    Qt::AlignLeft | Qt::AlignVCenter, Q(beside));
             }
             painter_.setFont(text_);
             painter_.drawText(Rect(cx + valueAt, cy, cx + column - 1.0, cy + row), Qt::AlignLeft | Qt::AlignVCenter,
@@ -302,17 +332,21 @@ std::optional<WorksheetFormat> WorksheetFormatNamed(std::string_view name) {
 
 std::string_view WorksheetSuffix(WorksheetFormat format) { return WordOf(WorksheetFormatWords(), format); }
 
-std::string NetworkDrawingPng(const NetworkState& net) {
+std::string NetworkDrawingPng(const NetworkState& net, TraceNotation notation) {
     // Twice the design page: sharp when the sheet shows it at half that.
     QImage image(static_cast<int>(2 * NetworkPicture::kDesignWidth),
-                 static_cast<int>(2 * NetworkPicture::kDesignHeight), QImage::Format_RGB32);
+                 static_cast<int>(2 * NetworkPicture::kPaperDesignHeight), QImage::Format_RGB32);
     image.fill(Qt::white);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
+        // A CSS pixel is 1/96 inch: the HTML's width in millimetres.
+        const PaperLabels labels = DrawingLabels(notation, kWorksheetHtmlDrawingWidth * 25.4 / 96.0);
         PictureExtras answersLeftOut;
         answersLeftOut.nodeValues = false;
-        NetworkPicture(QRectF(QPointF(0, 0), QSizeF(image.size()))).Paint(painter, net, answersLeftOut);
+        answersLeftOut.paper = &labels;
+        NetworkPicture(QRectF(QPointF(0, 0), QSizeF(image.size())), NetworkPicture::kPaperDesignHeight)
+            .Paint(painter, net, answersLeftOut);
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -334,8 +368,8 @@ void WriteWorksheets(int count, const PageMaker& make, const WorksheetChoices& c
                 sheetPdf = std::make_unique<SheetPdf>(sheets, WorksheetTitle(page, false));
                 if (key != nullptr) keyPdf = std::make_unique<SheetPdf>(*key, WorksheetTitle(page, true));
             }
-            sheetPdf->Add(ContentOf(page, sheetChoices), page.start, false);
-            if (keyPdf) keyPdf->Add(ContentOf(page, keyChoices), page.start, true);
+            sheetPdf->Add(ContentOf(page, sheetChoices), page.start, choices.notation, false);
+            if (keyPdf) keyPdf->Add(ContentOf(page, keyChoices), page.start, choices.notation, true);
         }
         if (sheetPdf) sheetPdf->Finish();
         if (keyPdf) keyPdf->Finish();
@@ -348,7 +382,7 @@ void WriteWorksheets(int count, const PageMaker& make, const WorksheetChoices& c
             if (key != nullptr) (*key)(WorksheetMarkdownPage(page, keyChoices, i == 0));
             continue;
         }
-        page.drawingPng = NetworkDrawingPng(page.start);
+        page.drawingPng = NetworkDrawingPng(page.start, choices.notation);
         if (i == 0) {
             sheets(WorksheetHtmlHead(WorksheetTitle(page, false)));
             if (key != nullptr) (*key)(WorksheetHtmlHead(WorksheetTitle(page, true)));

@@ -18,9 +18,11 @@ WordTable<WorksheetFormat> WorksheetFormatWords();
 std::optional<WorksheetFormat> WorksheetFormatNamed(std::string_view name);
 std::string_view WorksheetSuffix(WorksheetFormat format);  // "pdf", "html", "md"
 
-// The network drawn from a record, as PNG bytes: the inputs and the weights,
-// without the computed nodes' values, which are the sheet's answers.
-std::string NetworkDrawingPng(const NetworkState& net);
+// The network drawn from a record for a sheet's HTML, as PNG bytes: the
+// inputs, and the links named in the sheet's notation, without the computed
+// nodes' values, which are the sheet's answers; its type comes out at 10 pt
+// at the width the HTML shows it.
+std::string NetworkDrawingPng(const NetworkState& net, TraceNotation notation);
 
 // Where a file's bytes go as they are made.
 using ByteSink = std::function<void(std::string_view bytes)>;

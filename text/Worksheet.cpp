@@ -7,6 +7,7 @@
 #include "engine/Errors.h"
 #include "engine/NetworkFields.h"
 #include "engine/StateBefore.h"
+#include "engine/Topology.h"
 #include "engine/Training.h"
 #include "text/FieldNumber.h"
 #include "text/Markdown.h"
@@ -133,7 +134,8 @@ void WriteHtmlPage(std::ostream& out, const WorksheetPage& page, const Worksheet
     out << "</td></tr></table>\n";
     out << "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>";
     if (!page.drawingPng.empty()) {
-        out << "<td width=\"55%\"><img width=\"380\" alt=\"The network with its start values\" "
+        out << "<td width=\"55%\"><img width=\"" << kWorksheetHtmlDrawingWidth
+            << "\" alt=\"The network with its start values\" "
                "src=\"data:image/png;base64,"
             << Base64(page.drawingPng) << "\"></td>";
     }
@@ -141,6 +143,7 @@ void WriteHtmlPage(std::ostream& out, const WorksheetPage& page, const Worksheet
     for (const SheetGiven& g : c.given) {
         out << "<tr><td style=\"white-space: nowrap\">" << Html(g.name);
         if (!g.listing.empty()) out << " <small>" << Html(g.listing) << "</small>";
+        if (!g.drawingLabel.empty()) out << " <small>" << Html(g.drawingLabel) << "</small>";
         out << "</td><td style=\"white-space: nowrap\">" << Html(g.value) << "</td></tr>\n";
     }
     out << "</table></td></tr></table>\n";
@@ -270,10 +273,14 @@ SheetContent ContentOf(const WorksheetPage& page, const WorksheetChoices& choice
     // A given is a value of the record, whose symbol is no step's own.
     static constexpr TraceStep kRecord{};
     for (const GivenValue& g : GivenValues(page)) {
-        SheetGiven given{g.name, "", Number(g.value)};
+        SheetGiven given{g.name, "", Number(g.value), ""};
         if (symbols) {
             given.name = TextbookSymbol(kRecord, g.name);
             if (given.name != g.name) given.listing = g.name;
+        } else {
+            for (const TopologyLink& link : kLinks) {
+                if (link.name == g.name) given.drawingLabel = std::string(link.shortName);
+            }
         }
         c.given.push_back(std::move(given));
     }

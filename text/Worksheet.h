@@ -73,6 +73,9 @@ struct SheetGiven {
     std::string name;     // in the sheet's notation: "x₁", "Δw₅₃(t−1)"; the listing's "Input1"
     std::string listing;  // the listing's name beside a textbook symbol, in small type; empty in the listing
     std::string value;
+    // In the listing's notation, the trainer's label that the drawing names a
+    // weight by ("W1" beside "Weight1"), in small type where there is a drawing.
+    std::string drawingLabel;
 };
 struct SheetLine {
     std::string block;  // "Node 3"
@@ -110,6 +113,9 @@ std::string WorksheetHtmlTail();
 std::string WorksheetMarkdownPage(const WorksheetPage& page, const WorksheetChoices& choices, bool first);
 // Markdown, blanks of underscores; it has no drawing and says so.
 std::string WorksheetMarkdown(const std::vector<WorksheetPage>& pages, const WorksheetChoices& choices);
+
+// How wide the HTML shows a sheet's drawing, in CSS pixels.
+inline constexpr int kWorksheetHtmlDrawingWidth = 380;
 
 // What a blank looks like on the sheet.
 inline constexpr std::string_view kWorksheetBlank = "__________";

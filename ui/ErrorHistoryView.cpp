@@ -16,6 +16,7 @@
 #include "picture/PictureStyle.h"
 #include "text/NumberText.h"
 #include "ui/AccessibleFactory.h"
+#include "ui/Zoom.h"
 
 namespace korvel {
 
@@ -53,8 +54,11 @@ ErrorHistoryView::ErrorHistoryView(QWidget* parent) : QWidget(parent) {
         "Below the green line (1) from some report on, the run counts as converged."));
 }
 
-QSize ErrorHistoryView::sizeHint() const { return QSize(260, 150); }
-QSize ErrorHistoryView::minimumSizeHint() const { return QSize(160, 100); }
+// Room for its numbers, which are in the window's text.
+QSize ErrorHistoryView::sizeHint() const { return ZoomedSize(QSize(260, 150), WindowZoom(*this)); }
+QSize ErrorHistoryView::minimumSizeHint() const {
+    return QSize(100, ZoomedSize(QSize(160, 100), WindowZoom(*this)).height());
+}
 
 void ErrorHistoryView::Show(std::vector<float> errorSums) {
     sums_ = std::move(errorSums);
@@ -129,8 +133,11 @@ void ErrorHistoryView::paintEvent(QPaintEvent*) {
         painter.drawText(QRectF(0, y(value) - metrics.height() / 2, left - 5, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, Short(value));
     }
+    // The middle number only where it stands clear of the two at the ends.
+    const bool middle = plot.width() > 3 * metrics.horizontalAdvance(Sample(kSamplesPerRun)) + 12;
     for (const int sample : {0, 12500, 25000}) {
         painter.drawLine(QPointF(x(sample), plot.bottom()), QPointF(x(sample), plot.bottom() + 3));
+        if (sample == 12500 && !middle) continue;
         const Qt::Alignment align = sample == 0 ? Qt::AlignLeft : sample == 25000 ? Qt::AlignRight : Qt::AlignHCenter;
         const double w = 80;
         const double at = sample == 0 ? x(sample) : sample == 25000 ? x(sample) - w : x(sample) - w / 2;
@@ -151,8 +158,15 @@ void ErrorHistoryView::paintEvent(QPaintEvent*) {
                      Qt::AlignRight | Qt::AlignVCenter, label);
 
     painter.setPen(kInk);
+    // The title in as many words as the plot's width holds; the tooltip has them all.
+    QString title;
+    for (const QString& words : {QStringLiteral("error sum of each report (101 samples)"),
+                                 QStringLiteral("error sum of each report"), QStringLiteral("error sums")}) {
+        title = words;
+        if (metrics.horizontalAdvance(words) <= plot.width() - 8) break;
+    }
     painter.drawText(QRectF(plot.left() + 8, 0, plot.width() - 8, metrics.height() + 2), Qt::AlignLeft | Qt::AlignTop,
-                     QStringLiteral("error sum of each report (101 samples)"));
+                     title);
 
     if (!sums_.empty()) {
         QPainterPath curve;

@@ -17,6 +17,7 @@
 #include "text/Verdict.h"
 #include "ui/AccessibleFactory.h"
 #include "ui/DisplayText.h"
+#include "ui/Zoom.h"
 
 namespace korvel {
 
@@ -55,12 +56,19 @@ InputSquareView::InputSquareView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+// As the network's drawing: its text is on the design page.
 QSize InputSquareView::sizeHint() const {
-    return QSize(static_cast<int>(InputSquarePicture::kDesignWidth * 0.7),
-                 static_cast<int>(InputSquarePicture::kDesignHeight * 0.7));
+    return ZoomedSize(QSize(static_cast<int>(InputSquarePicture::kDesignWidth * 0.7),
+                            static_cast<int>(InputSquarePicture::kDesignHeight * 0.7)),
+                      WindowZoom(*this));
 }
 
-QSize InputSquareView::minimumSizeHint() const { return QSize(200, 150); }
+// Its height it keeps; narrower, it is drawn smaller rather than cut.
+QSize InputSquareView::minimumSizeHint() const {
+    return ZoomedSize(QSize(static_cast<int>(InputSquarePicture::kDesignWidth * 0.2),
+                            static_cast<int>(InputSquarePicture::kDesignHeight * 0.5)),
+                      WindowZoom(*this));
+}
 
 InputSquarePicture InputSquareView::Picture() const {
     return InputSquarePicture(QRectF(rect()).adjusted(2, 2, -2, -2));

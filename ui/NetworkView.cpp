@@ -12,6 +12,7 @@
 #include "engine/Errors.h"
 #include "ui/DisplayText.h"
 #include "ui/InputSquareView.h"
+#include "ui/Zoom.h"
 
 namespace korvel {
 
@@ -75,12 +76,25 @@ NetworkView::NetworkView(QWidget* parent) : QWidget(parent) {
     }
 }
 
+// The drawing's text is set on its design page, so its size is the text's:
+// below 0.6 of the page it no longer reads, and at any zoom it asks for as
+// much more as the window's text grows.
 QSize NetworkView::sizeHint() const {
-    return QSize(static_cast<int>(NetworkPicture::kDesignWidth * 0.85),
-                 static_cast<int>(NetworkPicture::kDesignHeight * 0.85));
+    return ZoomedSize(QSize(static_cast<int>(NetworkPicture::kDesignWidth * 0.85),
+                            static_cast<int>(NetworkPicture::kDesignHeight * 0.85)),
+                      WindowZoom(*this));
 }
 
-QSize NetworkView::minimumSizeHint() const { return QSize(240, 160); }
+QSize NetworkView::ReadableSize() const {
+    return ZoomedSize(QSize(static_cast<int>(NetworkPicture::kDesignWidth * kLeastScale),
+                            static_cast<int>(NetworkPicture::kDesignHeight * kLeastScale)),
+                      WindowZoom(*this));
+}
+
+// Its height it keeps; a narrow window (beside the trainer, on a screen with
+// little room at its side) draws it smaller rather than scroll half of it
+// out of view.
+QSize NetworkView::minimumSizeHint() const { return QSize(ReadableSize().width() / 2, ReadableSize().height()); }
 
 NetworkPicture NetworkView::Picture() const { return NetworkPicture(QRectF(rect()).adjusted(4, 4, -4, -4)); }
 

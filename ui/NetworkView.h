@@ -26,6 +26,9 @@ class NetworkView : public QWidget {
 public:
     explicit NetworkView(QWidget* parent = nullptr);
 
+    // The least share of its design page the drawing is shown at, at 100 %.
+    static constexpr double kLeastScale = 0.6;
+
     void Show(const NetworkState& net, const TraceFacts* facts, const std::array<std::optional<float>, 3>& errors);
     const std::array<NetworkItem*, kLinkCount>& Links() const { return links_; }
     const std::array<NetworkItem*, kNodeCount>& Nodes() const { return nodes_; }
@@ -44,6 +47,8 @@ public:
     const InputSquare& HiddenMapSquare() const { return mapSquare_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The least size its text reads at, at the window's zoom.
+    QSize ReadableSize() const;
 
 signals:
     void Activated(PictureItem item);

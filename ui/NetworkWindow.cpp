@@ -16,6 +16,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTableView>
 #include <QToolTip>
@@ -30,6 +32,7 @@
 #include "ui/InputSquareView.h"
 #include "ui/NetworkView.h"
 #include "ui/RowsModel.h"
+#include "ui/ScrolledContent.h"
 #include "ui/TrainerFace.h"
 #include "ui/VerdictLine.h"
 
@@ -69,26 +72,28 @@ NetworkWindow::NetworkWindow(TrainerFace& trainer)
     Rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Rows->setTabKeyNavigation(false);
     Rows->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    // A narrow window scrolls the columns rather than cut a number short.
-    Rows->horizontalHeader()->setMinimumSectionSize(
-        Rows->fontMetrics().horizontalAdvance(QStringLiteral("0.00000000")) + 12);
     Rows->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    Rows->verticalHeader()->setDefaultSectionSize(Rows->fontMetrics().height() + 6);
 
     Map = new InputSquareView(this);
     History = new ErrorHistoryView(this);
 
-    auto* layout = new QVBoxLayout(this);
+    // A window made smaller than its content at its least scrolls it; at any
+    // larger size the drawings take the room.
+    content_ = new QWidget;
+    auto* layout = new QVBoxLayout;
+    // The verdict and the rows under the drawing, whose values they read;
+    // the maps below them are what a short window scrolls to.
     layout->addWidget(View, 5);
-    auto* under = new QHBoxLayout;
-    under->addWidget(Map, 3);
-    under->addWidget(History, 2);
-    layout->addLayout(under, 4);
     layout->addWidget(Verdict);
     layout->addWidget(Rows);
-    QWidget::setTabOrder(View->Nodes()[5], Map);
+    under_ = new QHBoxLayout;
+    under_->addWidget(Map, 3);
+    under_->addWidget(History, 2);
+    layout->addLayout(under_, 4);
+    scroller_ = ScrollAsAWhole(*this, content_, layout);
+    QWidget::setTabOrder(View->Nodes()[5], Rows);
+    QWidget::setTabOrder(Rows, Map);
     QWidget::setTabOrder(Map, History);
-    QWidget::setTabOrder(History, Rows);
 
     connect(View, &NetworkView::Activated, this, [this](PictureItem item) {
         Trainer().FocusField(item.kind == PictureItem::Kind::Link ? NetworkLinks()[item.index].weight
@@ -103,6 +108,7 @@ NetworkWindow::NetworkWindow(TrainerFace& trainer)
     connect(&Trainer(), &TrainerFace::TrainingSetChanged, this, &NetworkWindow::Refresh);
     connect(&Trainer(), &TrainerFace::CommandTraced, this, &NetworkWindow::TraceChanged);
 
+    Rows->installEventFilter(this);
     FitRows();
     resize(kStartWidth, kStartHeight);
     TraceChanged();
@@ -150,16 +156,72 @@ void NetworkWindow::Refresh() {
     }
 }
 
+QSize NetworkWindow::ReadableSize() {
+    if (QLayout* layout = content_->layout()) layout->activate();
+    // The drawing at its least, the verdict and every row; the maps below
+    // may scroll, and the window keeps room for the scroll bar.
+    const QSize whole = content_->minimumSizeHint();
+    const QLayout* inner = content_->layout()->itemAt(0)->layout();
+    const QMargins margins = content_->layout()->contentsMargins();
+    const int width = std::max(whole.width(), View->ReadableSize().width() + margins.left() + margins.right()) +
+                      scroller_->verticalScrollBar()->sizeHint().width();
+    const int maps = under_->minimumSize().height() + inner->spacing();
+    return QSize(width, whole.height() - maps) + (frameGeometry().size() - geometry().size());
+}
+
+QSize NetworkWindow::minimumSizeHint() const {
+    // Cut down beside the trainer, it may scroll a quarter of the drawing's
+    // readable width away; narrower, its text no longer reads at all.
+    const QSize layout = ToolWindowBase::minimumSizeHint();
+    return QSize(std::max(layout.width(), View->ReadableSize().width() * 3 / 4), layout.height());
+}
+
 void NetworkWindow::FitRows() {
-    // As tall as its rows, so four rows leave the room to the drawing; a
-    // longer set stops at kShownRows and scrolls.
+    // The columns share the table's width alike, each at least as wide as the
+    // widest caption and number (bold, as the sum is): a narrow window
+    // scrolls them rather than cut a number short.
+    // The captions in the cells' text: a window first made at a zoom left
+    // the column header's at the text it was made with.
+    for (QHeaderView* header : {Rows->horizontalHeader(), Rows->verticalHeader()}) {
+        if (header->font() != Rows->font()) header->setFont(Rows->font());
+    }
+    QFont bold = Rows->font();
+    bold.setBold(true);
+    const QFontMetrics cells(bold);
+    // The longest numbers a row holds: a squared error to nine decimals
+    // ("0.004873236"), an output to eight.
+    int widest = std::max(cells.horizontalAdvance(QStringLiteral("0.000000000")),
+                          cells.horizontalAdvance(QStringLiteral("--  ✗ wrong")));
+    const QFontMetrics captions(Rows->horizontalHeader()->font());
+    for (int column = 0; column < RowsData->columnCount(); ++column) {
+        widest = std::max(widest, captions.horizontalAdvance(
+                                      RowsData->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()));
+    }
+    Rows->horizontalHeader()->setMinimumSectionSize(widest + 10);
+    Rows->verticalHeader()->setDefaultSectionSize(std::max(cells.height(), captions.height()) + 6);
+    // As tall as its rows, the sum's too (a longer set stops at kShownRows
+    // and scrolls), and the scroll bar's room where the columns do not fit.
+    const int rowHeight = Rows->verticalHeader()->defaultSectionSize();
+    const int columns = RowsData->columnCount() * Rows->horizontalHeader()->minimumSectionSize();
+    // Read from the table's own width: its viewport follows only after a resize.
+    const int across = Rows->width() - 2 * Rows->frameWidth() - Rows->verticalHeader()->width();
+    const int bar = columns > across ? Rows->horizontalScrollBar()->sizeHint().height() : 0;
+    const int frame = Rows->horizontalHeader()->sizeHint().height() + 2 * Rows->frameWidth() + bar;
     const int shown = std::min(RowsData->rowCount(), kShownRows);
-    const int height = Rows->horizontalHeader()->sizeHint().height() +
-                       shown * Rows->verticalHeader()->defaultSectionSize() + 2 * Rows->frameWidth() +
-                       (RowsData->rowCount() > kShownRows ? 0 : 1);
-    Rows->setMinimumHeight(std::min(
-        height, Rows->horizontalHeader()->sizeHint().height() + 4 * Rows->verticalHeader()->defaultSectionSize()));
+    const int height = frame + shown * rowHeight + (RowsData->rowCount() > kShownRows ? 0 : 1);
+    Rows->setMinimumHeight(std::min(height, frame + 5 * rowHeight));
     Rows->setMaximumHeight(height);
+}
+
+bool NetworkWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Rows && event->type() == QEvent::Resize) FitRows();
+    return ToolWindowBase::eventFilter(watched, event);
+}
+
+void NetworkWindow::changeEvent(QEvent* event) {
+    ToolWindowBase::changeEvent(event);
+    // The zoom: the table's rows and columns follow its text.
+    if (event->type() == QEvent::FontChange) FitRows();
 }
 
 void NetworkWindow::showEvent(QShowEvent* event) {

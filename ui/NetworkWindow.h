@@ -7,7 +7,9 @@
 
 #include "picture/NetworkParts.h"
 
+class QHBoxLayout;
 class QLabel;
+class QScrollArea;
 class QTableView;
 
 namespace korvel {
@@ -38,6 +40,12 @@ public:
     // (and then every report is painted, however long a picture takes).
     void SetFrameInterval(qint64 milliseconds) { frameMs_ = milliseconds; }
 
+    // The drawing at its least size for the zoom, the verdict and the rows.
+    QSize ReadableSize() override;
+    // Never so narrow that the drawing is drawn at less than three quarters
+    // of its least readable size: the size a first place cuts it to.
+    QSize minimumSizeHint() const override;
+
     NetworkView* View = nullptr;
     InputSquareView* Map = nullptr;
     ErrorHistoryView* History = nullptr;
@@ -47,11 +55,19 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Refresh();
     void TraceChanged();
+    // The table's rows and columns sized for its font, and the table as
+    // tall as its rows.
     void FitRows();
+
+    QScrollArea* scroller_ = nullptr;  // the whole content, below its least size
+    QWidget* content_ = nullptr;
+    QHBoxLayout* under_ = nullptr;  // the maps under the rows
 
     // The last BackProp's error terms and each link's last change, read when
     // a command was traced; error terms go at the next change of the record

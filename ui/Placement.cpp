@@ -5,12 +5,13 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
-#include <QScrollArea>
 #include <QWidget>
 
 #include <algorithm>
 #include <optional>
 #include <tuple>
+
+#include "ui/ToolWindowBase.h"
 
 namespace korvel {
 
@@ -164,19 +165,17 @@ QSize LeastSize(QWidget& window) {
     return window.minimumSizeHint().expandedTo(window.minimumSize());
 }
 
-QRect FirstPlace(QWidget& window, QSize wanted, const PlacementRoom& room, int gap) {
+QRect FirstPlace(ToolWindowBase& window, QSize wanted, const PlacementRoom& room, int gap) {
     const QSize frame = window.frameGeometry().size() - window.geometry().size();
     // Cut to fit a room, but not below half its size: a window a few lines
     // tall beside the trainer serves less than one over its fields.
     const QSize least = (LeastSize(window) + frame).expandedTo(wanted / 2);
-    // A window that scrolls its content (the Survey window) has a least size
-    // far below what shows it; over the trainer it keeps its content whole.
-    const bool scrolls = window.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
-    return PlaceToolWindow(wanted, least, room, gap,
-                           scrolls ? std::optional<QSize>(window.sizeHint() + frame) : std::nullopt);
+    // A window that scrolls its content has a least size far below what
+    // shows it; over the trainer it keeps what it needs to be read.
+    return PlaceToolWindow(wanted, least, room, gap, window.ReadableSize());
 }
 
-void PlaceBesideTrainer(QWidget& window, const QWidget& trainer, QSize wanted, int gap) {
+void PlaceBesideTrainer(ToolWindowBase& window, const QWidget& trainer, QSize wanted, int gap) {
     const QSize frame = window.frameGeometry().size() - window.geometry().size();
     const QRect place = FirstPlace(window, wanted, RoomBeside(trainer, window), gap);
     window.resize(place.size() - frame);

@@ -10,6 +10,8 @@ class QWidget;
 
 namespace korvel {
 
+class ToolWindowBase;
+
 // What a tool window's first place must leave clear, on the trainer's screen.
 struct PlacementRoom {
     QRect screen;   // the screen's free area
@@ -47,10 +49,11 @@ PlacementRoom RoomBeside(const QWidget& trainer, const QWidget& window);
 QSize LeastSize(QWidget& window);
 
 // A real window's first outer rectangle in the room: `wanted` is its outer
-// size; it gets no less than its LeastSize, nor less than half of `wanted`.
-QRect FirstPlace(QWidget& window, QSize wanted, const PlacementRoom& room, int gap);
+// size; it gets no less than its LeastSize, nor less than half of `wanted`,
+// and over the trainer's fields no less than its ReadableSize.
+QRect FirstPlace(ToolWindowBase& window, QSize wanted, const PlacementRoom& room, int gap);
 
 // Resizes and moves a tool window to its first place beside the trainer.
-void PlaceBesideTrainer(QWidget& window, const QWidget& trainer, QSize wanted, int gap);
+void PlaceBesideTrainer(ToolWindowBase& window, const QWidget& trainer, QSize wanted, int gap);
 
 }  // namespace korvel

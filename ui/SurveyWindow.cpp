@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -48,6 +49,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/Frame.h"
 #include "ui/Placement.h"
+#include "ui/ScrolledContent.h"
 #include "ui/SurveyMapView.h"
 #include "ui/TrainerFace.h"
 
@@ -211,13 +213,37 @@ QLineEdit* NumberField(const char* text, const char* accessibleName, QWidget* pa
 }
 
 // A scroll area that asks for the whole of what it holds: a plain one asks
-// for a fixed small size, and the window would open with the map scrolled.
-class MapScroller final : public QScrollArea {
+// for a fixed small size, and the window would open with it scrolled.
+class WholeScroller : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
     QSize sizeHint() const override {
         const int frame = 2 * frameWidth();
         return widget() != nullptr ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+
+protected:
+    // What it asks for is what it holds: when that is laid out anew (a
+    // zoom, a map drawn), the window's layout asks again.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
+using MapScroller = WholeScroller;
+
+// The settings: never narrower than they are, with room for the scroll bar,
+// but of any height down to a few lines, so that in a short window (a small
+// screen, a large zoom) they scroll and the buttons below them stay in view.
+class SettingsScroller final : public WholeScroller {
+public:
+    using WholeScroller::WholeScroller;
+    QSize sizeHint() const override { return WholeScroller::sizeHint().expandedTo(minimumSizeHint()); }
+    QSize minimumSizeHint() const override {
+        if (widget() == nullptr) return QScrollArea::minimumSizeHint();
+        return QSize(widget()->minimumSizeHint().width() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width(),
+                     6 * fontMetrics().height());
     }
 };
 
@@ -241,27 +267,32 @@ SurveyWindow::SurveyWindow(TrainerFace& trainer)
     : ToolWindowBase(trainer, nullptr, QStringLiteral("SurveyWindow"), QStringLiteral("Survey")),
       chooser_(AskForSurveyFile) {
     content_ = new QWidget;
-    auto* controls = new QVBoxLayout;
-    controls->addWidget(BuildGridGroup());
-    controls->addWidget(BuildStartGroup());
+    auto* settings = new QWidget;
+    auto* settingsLayout = new QVBoxLayout(settings);
+    settingsLayout->setContentsMargins(0, 0, 0, 0);
+    settingsLayout->addWidget(BuildGridGroup());
+    settingsLayout->addWidget(BuildStartGroup());
     auto* kindRow = new QFormLayout;
     kindRow->addRow(QStringLiteral("Map shows"), BuildMapKindChoice());
-    controls->addLayout(kindRow);
+    settingsLayout->addLayout(kindRow);
+    settingsLayout->addStretch(1);
+    auto* settingsScroller = new SettingsScroller(this);
+    settingsScroller->setObjectName(QStringLiteral("SettingsScroller"));
+    settingsScroller->setFrameShape(QFrame::NoFrame);
+    settingsScroller->setWidgetResizable(true);
+    settingsScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    settingsScroller->setWidget(settings);
+    controls_ = new QWidget;
+    auto* controls = new QVBoxLayout(controls_);
+    controls->setContentsMargins(0, 0, 0, 0);
+    controls->addWidget(settingsScroller, 1);
     BuildCommands(controls);
-    controls->addStretch(1);
-    auto* layout = new QHBoxLayout(content_);
-    layout->addLayout(controls);
+    auto* layout = new QHBoxLayout;
+    layout->addWidget(controls_);
     layout->addLayout(BuildMapColumn(), 1);
     // A window made smaller than the controls and the map at its least
     // scale scrolls them; at any larger size the map takes the room.
-    outer_ = new QScrollArea(this);
-    outer_->setObjectName(QStringLiteral("WindowScroller"));
-    outer_->setFrameShape(QFrame::NoFrame);
-    outer_->setWidgetResizable(true);
-    outer_->setWidget(content_);
-    auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(outer_);
+    outer_ = ScrollAsAWhole(*this, content_, layout);
 
     ConnectHandlers();
     UpdateButtons();
@@ -707,6 +738,15 @@ void SurveyWindow::ExportClick() {
 }
 
 QSize SurveyWindow::StartSize() const { return sizeHint() + (frameGeometry().size() - size()); }
+
+QSize SurveyWindow::ReadableSize() {
+    if (QLayout* layout = content_->layout()) layout->activate();
+    // Every setting and button in view, beside the map at its least.
+    const QMargins margins = content_->layout()->contentsMargins();
+    return QSize(content_->minimumSizeHint().width(),
+                 controls_->sizeHint().height() + margins.top() + margins.bottom()) +
+           (frameGeometry().size() - geometry().size());
+}
 
 void SurveyWindow::closeEvent(QCloseEvent* event) {
     if (IsRunning()) survey_->Cancel();

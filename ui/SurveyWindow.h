@@ -57,6 +57,7 @@ class SurveyWindow : public ToolWindowBase {
 public:
     explicit SurveyWindow(TrainerFace& trainer);
     QSize StartSize() const override;
+    QSize ReadableSize() override;
     ~SurveyWindow() override;  // cancels a running survey and waits for it
 
     void RunClick();
@@ -144,6 +145,7 @@ private:
 
     QScrollArea* outer_ = nullptr;  // the whole window, below its least size
     QWidget* content_ = nullptr;
+    QWidget* controls_ = nullptr;      // the settings, which scroll, and the buttons under them
     QScrollArea* scroller_ = nullptr;  // around the map, below the map's least scale
     std::unique_ptr<Survey> survey_;
     TrainingSet surveyedSet_;  // the set survey_ trains on, tried with its cells

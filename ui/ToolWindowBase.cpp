@@ -1,5 +1,6 @@
 #include "ui/ToolWindowBase.h"
 
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QShortcut>
 
@@ -13,6 +14,13 @@ namespace {
 
 constexpr int kGapToTrainer = 8;
 
+// A layout that changes tells the widget above it by a posted event, one
+// level at a time: the sizes a window is placed by are read once they have
+// all been passed up.
+void SettleLayouts() {
+    for (int level = 0; level < 16; ++level) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 }  // namespace
 
 ToolWindowBase::ToolWindowBase(TrainerFace& trainer, QWidget* parent, const QString& name, const QString& title)
@@ -25,18 +33,23 @@ ToolWindowBase::ToolWindowBase(TrainerFace& trainer, QWidget* parent, const QStr
     auto* escape = new QShortcut(QKeySequence::Cancel, this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
     // Its text and drawings follow View > Zoom, also while it is hidden.
-    connect(&Zoom::Program(), &Zoom::Changed, this, [this] { ZoomLaidOutWindow(*this, Zoom::Program().Factor()); });
+    connect(&Zoom::Program(), &Zoom::Changed, this, &ToolWindowBase::ApplyZoom);
 }
 
 QSize ToolWindowBase::StartSize() const { return frameGeometry().size(); }
 
+QSize ToolWindowBase::ReadableSize() { return LeastSize(*this) + (frameGeometry().size() - geometry().size()); }
+
+void ToolWindowBase::ApplyZoom() { ZoomLaidOutWindow(*this, Zoom::Program().Factor()); }
+
 void ToolWindowBase::Open() {
     // Made after the zoom changed: it opens at the zoom.
-    if (!placed_ && Zoom::Program().Percent() != Zoom::kSmallest) ZoomLaidOutWindow(*this, Zoom::Program().Factor());
+    if (!placed_ && WindowZoom(*this) != Zoom::Program().Factor()) ApplyZoom();
     show();
     // Once shown, where the platform frames it at once, so that the frame is counted.
     if (!placed_) {
         placed_ = true;
+        SettleLayouts();
         PlaceBesideTrainer(*this, trainer_.Window(), StartSize(), kGapToTrainer);
     }
     raise();

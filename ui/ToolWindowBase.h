@@ -26,11 +26,18 @@ public:
 
     // The outer size it asks for when it first opens; it may get less.
     virtual QSize StartSize() const;
+    // The least outer size its content reads at: where it must cover the
+    // trainer's fields, it covers them at no less than this (within the
+    // screen). A window that scrolls its content can be made smaller, but
+    // then hides part of it.
+    virtual QSize ReadableSize();
 
 protected:
     TrainerFace& Trainer() const { return trainer_; }
 
 private:
+    void ApplyZoom();
+
     TrainerFace& trainer_;
     bool placed_ = false;
 };

@@ -1,6 +1,6 @@
 #include "ui/Unit1.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <exception>
@@ -13,7 +13,6 @@
 #include <QFileDialog>
 #include <QPushButton>
 #include <QMenuBar>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUndoStack>
@@ -528,20 +527,8 @@ void TForm1::ApplyZoom() {
     const double factor = Zoom::Program().Factor();
     if (!unzoomedSize_.isValid()) unzoomedSize_ = size();
     ZoomPlacedControls(*this, *ClientArea, factor);
-    QSize size(static_cast<int>(std::lround(unzoomedSize_.width() * factor)),
-               static_cast<int>(std::lround(unzoomedSize_.height() * factor)));
     // Never larger than the screen, and wholly on it: what does not fit scrolls.
-    const QScreen* shown = screen();
-    if (shown == nullptr) {
-        resize(size);
-        return;
-    }
-    const QRect room = shown->availableGeometry();
-    const QSize frame = frameGeometry().size() - this->size();
-    resize(size.boundedTo(room.size() - frame));
-    const QRect outer = frameGeometry();
-    move(std::clamp(outer.left(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),
-         std::clamp(outer.top(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
+    FitToScreen(*this, ZoomedSize(unzoomedSize_, factor));
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <QFont>
 #include <QGroupBox>
@@ -19,6 +20,7 @@ constexpr char kDesignedFont[] = "korvelDesignedFont";
 constexpr char kDesignedGeometry[] = "korvelDesignedGeometry";
 constexpr char kDesignedMinimum[] = "korvelDesignedMinimum";
 constexpr char kZoomedBy[] = "korvelZoomedBy";
+constexpr char kDesignedWidth[] = "korvelDesignedWidth";
 
 QFont Scaled(QFont font, double factor) {
     if (font.pixelSize() > 0) {
@@ -31,30 +33,58 @@ QFont Scaled(QFont font, double factor) {
     return font;
 }
 
-// A font set on the widget itself (not one it inherits), taken at the first zoom.
-void ZoomFont(QWidget& widget, double factor) {
-    QVariant designed = widget.property(kDesignedFont);
-    if (!designed.isValid()) {
-        if (!widget.testAttribute(Qt::WA_SetFont) && widget.isWindow() == false) return;
-        designed = widget.font();
-        widget.setProperty(kDesignedFont, designed);
+// A font as it was at 100 %, from one taken at `zoom`.
+QFont Unscaled(QFont font, double zoom) {
+    if (zoom == 1.0) return font;
+    if (font.pixelSize() > 0) {
+        font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() / zoom))));
+    } else if (font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() / zoom);
     }
-    widget.setFont(Scaled(designed.value<QFont>(), factor));
+    return font;
 }
 
-void ZoomFonts(QWidget& window, double factor) {
-    ZoomFont(window, factor);
+// The window and every widget below it whose font was set on it (not one it
+// inherits), and the window's menus; not the other windows below it, which
+// zoom themselves.
+std::vector<QWidget*> OwnFonts(QWidget& window) {
+    std::vector<QWidget*> owners{&window};
     for (QWidget* child : window.findChildren<QWidget*>()) {
-        // Another window below this one zooms itself; a menu is the window's own.
-        if (child->isWindow() && qobject_cast<QMenu*>(child) == nullptr) continue;
-        if (qobject_cast<QMenu*>(child) != nullptr) {
-            if (!child->property(kDesignedFont).isValid()) child->setProperty(kDesignedFont, child->font());
-            child->setFont(Scaled(child->property(kDesignedFont).value<QFont>(), factor));
-            continue;
+        const bool menu = qobject_cast<QMenu*>(child) != nullptr;
+        if (child->isWindow() && !menu) continue;
+        if (menu || child->testAttribute(Qt::WA_SetFont) || child->property(kDesignedFont).isValid()) {
+            owners.push_back(child);
         }
-        if (child->testAttribute(Qt::WA_SetFont) || child->property(kDesignedFont).isValid()) {
-            ZoomFont(*child, factor);
+    }
+    return owners;
+}
+
+// Every designed font is taken before any font changes: a font set on a
+// child with only some of its parts (bold, say) inherits the rest from its
+// parent, and taken after the parent's grew it would grow twice. A widget
+// made while the window stood at `before` has its font at that zoom.
+void ZoomFonts(QWidget& window, double before, double factor) {
+    const std::vector<QWidget*> owners = OwnFonts(window);
+    for (QWidget* owner : owners) {
+        if (!owner->property(kDesignedFont).isValid()) {
+            owner->setProperty(kDesignedFont, Unscaled(owner->font(), before));
         }
+    }
+    for (QWidget* owner : owners) owner->setFont(Scaled(owner->property(kDesignedFont).value<QFont>(), factor));
+}
+
+// A field made as wide as a number in its font keeps that room at any zoom.
+void ZoomFixedWidths(QWidget& window, double before, double factor) {
+    for (QWidget* child : window.findChildren<QWidget*>()) {
+        if (child->isWindow()) continue;
+        QVariant designed = child->property(kDesignedWidth);
+        if (!designed.isValid()) {
+            const int width = child->minimumWidth();
+            if (width <= 0 || width != child->maximumWidth()) continue;
+            designed = width / before;
+            child->setProperty(kDesignedWidth, designed);
+        }
+        child->setFixedWidth(static_cast<int>(std::lround(designed.toDouble() * factor)));
     }
 }
 
@@ -78,15 +108,6 @@ void ZoomPlaces(QWidget& parent, double factor) {
     }
 }
 
-// The size for a window at its new zoom, within the screen's room.
-QSize WithinScreen(const QWidget& window, QSize size) {
-    const QScreen* screen = window.screen();
-    if (screen == nullptr) return size;
-    const QRect room = screen->availableGeometry();
-    const QSize frame = window.frameGeometry().size() - window.size();
-    return size.boundedTo(room.size() - frame);
-}
-
 }  // namespace
 
 Zoom& Zoom::Program() {
@@ -102,7 +123,7 @@ void Zoom::SetPercent(int percent) {
 }
 
 void ZoomPlacedControls(QWidget& window, QWidget& root, double factor) {
-    ZoomFonts(window, factor);
+    ZoomFonts(window, 1.0, factor);
     QVariant minimum = root.property(kDesignedMinimum);
     if (!minimum.isValid()) {
         minimum = root.minimumSize();
@@ -115,14 +136,38 @@ void ZoomPlacedControls(QWidget& window, QWidget& root, double factor) {
 }
 
 void ZoomLaidOutWindow(QWidget& window, double factor) {
-    const double before = window.property(kZoomedBy).isValid() ? window.property(kZoomedBy).toDouble() : 1.0;
+    const double before = WindowZoom(window);
+    // Set first: the drawings ask for their room as their fonts change.
     window.setProperty(kZoomedBy, factor);
-    ZoomFonts(window, factor);
+    ZoomFonts(window, before, factor);
+    ZoomFixedWidths(window, before, factor);
     if (before == factor) return;
-    const QSize size = window.size();
     const double change = factor / before;
-    window.resize(WithinScreen(window, QSize(static_cast<int>(std::lround(size.width() * change)),
-                                             static_cast<int>(std::lround(size.height() * change)))));
+    FitToScreen(window, ZoomedSize(window.size(), change));
+}
+
+void FitToScreen(QWidget& window, QSize size) {
+    const QScreen* screen = window.screen();
+    if (screen == nullptr) {
+        window.resize(size);
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    const QSize frame = window.frameGeometry().size() - window.size();
+    window.resize(size.boundedTo(room.size() - frame));
+    const QRect outer = window.frameGeometry();
+    window.move(std::clamp(outer.left(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),
+                std::clamp(outer.top(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
+}
+
+double WindowZoom(const QWidget& widget) {
+    const QVariant zoom = widget.window()->property(kZoomedBy);
+    return zoom.isValid() ? zoom.toDouble() : 1.0;
+}
+
+QSize ZoomedSize(QSize size, double factor) {
+    return QSize(static_cast<int>(std::lround(size.width() * factor)),
+                 static_cast<int>(std::lround(size.height() * factor)));
 }
 
 }  // namespace korvel

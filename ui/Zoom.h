@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSize>
 
 class QWidget;
 
@@ -41,9 +42,22 @@ private:
 void ZoomPlacedControls(QWidget& window, QWidget& root, double factor);
 
 // A window laid out by layouts, as the tool windows are: its fonts (its own
-// and every one set below it) times the factor, and its size grown or shrunk
-// from what it has by the change of the factor, within its screen. The
-// drawings scale with the room they get.
+// and every one set below it) and its fields of a fixed width times the
+// factor, and its size grown or shrunk from what it has by the change of the
+// factor, within its screen and wholly on it. Its drawings ask for room by
+// WindowZoom.
 void ZoomLaidOutWindow(QWidget& window, double factor);
+
+// The zoom the widget's window was last set to by ZoomLaidOutWindow; 1 for
+// any other. A drawing asks for its designed size times this, so that its
+// text grows as the window's does.
+double WindowZoom(const QWidget& widget);
+
+// Resizes a window to `size` within its screen's room and moves it wholly
+// onto the screen: a window that grows with the zoom never runs off it.
+void FitToScreen(QWidget& window, QSize size);
+
+// A size times a zoom, to the nearest pixel.
+QSize ZoomedSize(QSize size, double factor);
 
 }  // namespace korvel

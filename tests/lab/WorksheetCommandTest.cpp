@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/Network.h"
+#include "engine/Topology.h"
 #include "engine/Trace.h"
 #include "tests/support/RunLab.h"
 #include "text/Exercise.h"
@@ -231,6 +233,117 @@ TEST(WorksheetCommand, APdfSheetDefinesItsTermsNamesEveryLineAndLeaksNoAnswer) {
             if (!line.blank || line.value.size() < 5) continue;  // a short number shows inside others
             EXPECT_EQ(text.find(line.value), std::string::npos) << line.name << " = " << line.value;
             EXPECT_NE(keyText.find(line.value), std::string::npos) << line.name;
+        }
+    }
+}
+
+// A word of a PDF page as pdftotext -bbox places it, in points from the top left.
+struct PlacedWord {
+    double x0, y0, x1, y1;
+    std::string text;
+    bool Overlaps(const PlacedWord& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+std::vector<PlacedWord> FirstPageWords(const std::string& pdf, double& pageWidth) {
+    const std::string bbox = Poppler("pdftotext -f 1 -l 1 -bbox", pdf);
+    std::smatch m;
+    pageWidth = std::regex_search(bbox, m, std::regex(R"re(<page width="([\d.]+)")re")) ? std::stod(m[1]) : 0;
+    std::vector<PlacedWord> words;
+    const std::regex word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    for (auto it = std::sregex_iterator(bbox.begin(), bbox.end(), word); it != std::sregex_iterator(); ++it) {
+        const std::smatch& w = *it;
+        words.push_back({std::stod(w[1]), std::stod(w[2]), std::stod(w[3]), std::stod(w[4]), w[5]});
+    }
+    return words;
+}
+
+// The drawing stands beside the definitions box, on the right of the page,
+// above the givens. Its every word is at least as large as the sheet's
+// 10 pt body type (measured by the height pdftotext gives a word of the same
+// font, "Name:"), names the links and nodes in the sheet's notation, and
+// stands clear of the others; in the sheet and in the key, for a one-page and
+// a two-page command.
+TEST(WorksheetCommand, TheDrawingIsLabelledInTheSheetsNotationAtTheBodysSize) {
+    struct Case {
+        const char* notation;
+        const char* command;
+        std::vector<std::string> labels;  // each must be a word of the drawing
+        std::vector<std::string> absent;  // the other notation's names, and the weights' values
+    };
+    std::vector<std::string> symbols, shortNames;
+    for (const korvel::TopologyLink& l : korvel::kLinks) {
+        symbols.emplace_back(l.symbol);
+        shortNames.emplace_back(l.shortName);
+    }
+    std::vector<std::string> textbook = symbols, listing = shortNames;
+    for (const char* node : {"x₁", "x₂", "h₃", "h₄", "o"}) textbook.emplace_back(node);
+    for (const char* node : {"Input1", "Input2", "Bias", "Node"}) listing.emplace_back(node);
+    const korvel::NetworkState start;
+    const std::string weight1 = korvel::FormatFieldNumber(start.Weight1);
+    const Case cases[] = {
+        {"textbook", "cycle", textbook, {"W1", "BW3", weight1}},
+        {"listing", "cycle", listing, {"w₃₁", "h₃", weight1}},
+        {"textbook", "forward", textbook, {"W5", weight1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.notation) + " " + c.command);
+        const std::string sheet = In("drawn.pdf");
+        const std::string key = In("drawn-key.pdf");
+        const LabResult run = RunWorksheet(
+            {"--notation", c.notation, "--command", c.command, "--format", "pdf", "--output", sheet, "--answers", key});
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const std::string& file : {sheet, key}) {
+            SCOPED_TRACE(file);
+            double pageWidth = 0;
+            const std::vector<PlacedWord> words = FirstPageWords(file, pageWidth);
+            // The title's "fi" may come back as one ligature.
+            const auto first = [&](const std::string& begins, const std::string& ends) {
+                const auto at = std::find_if(words.begin(), words.end(), [&](const PlacedWord& w) {
+                    return w.text.rfind(begins, 0) == 0 && w.text.size() >= begins.size() + ends.size() &&
+                           w.text.compare(w.text.size() - ends.size(), ends.size(), ends) == 0;
+                });
+                return at == words.end() ? PlacedWord{0, 0, 0, 0, ""} : *at;
+            };
+            const PlacedWord body = first("Name:", ""), definitions = first("De", "nitions"),
+                             given = first("Given", "");
+            ASSERT_FALSE(body.text.empty() || definitions.text.empty() || given.text.empty());
+            std::vector<PlacedWord> drawing;
+            for (const PlacedWord& w : words) {
+                if (w.x0 > 0.55 * pageWidth && w.y0 >= definitions.y0 && w.y1 <= given.y0) drawing.push_back(w);
+            }
+            std::set<std::string> texts;
+            for (const PlacedWord& w : drawing) {
+                texts.insert(w.text);
+                EXPECT_GE(w.y1 - w.y0, (body.y1 - body.y0) * 0.999) << "'" << w.text << "' is smaller than 10 pt";
+            }
+            for (const std::string& label : c.labels) EXPECT_EQ(texts.count(label), 1u) << label;
+            for (const std::string& other : c.absent) EXPECT_EQ(texts.count(other), 0u) << other;
+            for (std::size_t i = 0; i < drawing.size(); ++i) {
+                for (std::size_t j = i + 1; j < drawing.size(); ++j) {
+                    EXPECT_FALSE(drawing[i].Overlaps(drawing[j])) << drawing[i].text << " on " << drawing[j].text;
+                }
+            }
+        }
+    }
+}
+
+// However the sheet is asked for, a Cycle and a BackProp keep to two pages a
+// sheet, a Forward to one, with the drawing's large type: the either-rule key
+// has the longest values, and every group blanked the tallest rows.
+TEST(WorksheetCommand, EachCommandKeepsToItsPagesInEveryNotationAndChoice) {
+    const std::pair<const char*, int> commands[] = {{"forward", 1}, {"backprop", 2}, {"cycle", 2}};
+    for (const char* notation : {"listing", "textbook"}) {
+        for (const auto& [command, pages] : commands) {
+            SCOPED_TRACE(std::string(notation) + " " + command);
+            const std::string sheet = In("pages.pdf");
+            const std::string key = In("pages-key.pdf");
+            const LabResult run = RunWorksheet({"--random-start", "1", "--count", "12", "--notation", notation,
+                                                "--command", command, "--rule", "either", "--blank", "all", "--format",
+                                                "pdf", "--output", sheet, "--answers", key});
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(Pages(sheet), 12 * pages);
+            EXPECT_EQ(Pages(key), 12 * pages);
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 
@@ -210,6 +211,25 @@ TEST(Worksheet, ACopyOfABlankNamesWhatItCopiesAndTheKeyGivesItsValue) {
     const WorksheetChoices outputs{{BlankGroup::Outputs}, false, TraceNotation::Listing, std::nullopt};
     const SheetContent some = ContentOf(page, outputs);
     EXPECT_EQ(LineNamed(some, "net (Node 3)").value, LineNamed(some, "sum (Node 3)").value);
+}
+
+// The drawing names the weights by the trainer's labels, so the listing's
+// table gives each weight's label beside its name, and nothing beside the rest.
+TEST(Worksheet, TheListingsSheetGivesEachWeightTheLabelTheDrawingUses) {
+    const WorksheetPage page = MakeWorksheetPage(NetworkState(), NetworkCommand::Cycle, std::nullopt);
+    const SheetContent c = ContentOf(page, Choices(false));
+    std::map<std::string, std::string> labels;
+    for (const SheetGiven& g : c.given) labels[g.name] = g.drawingLabel;
+    const std::pair<const char*, const char*> cases[] = {
+        {"Weight1", "W1"}, {"Weight6", "W6"}, {"BiasWeight3", "BW3"}, {"BiasWeight5", "BW5"},
+        {"OldDelta1", ""}, {"Input1", ""},    {"LearningRate", ""},
+    };
+    for (const auto& [name, label] : cases) {
+        ASSERT_TRUE(labels.contains(name)) << name;
+        EXPECT_EQ(labels[name], label) << name;
+    }
+    const SheetContent textbook = ContentOf(page, Choices(false, TraceNotation::Textbook));
+    for (const SheetGiven& g : textbook.given) EXPECT_EQ(g.drawingLabel, "") << g.name;
 }
 
 TEST(Worksheet, TheTextbooksSheetGivesItsSymbolsWithTheListingsNamesAndNamesItsRule) {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -219,7 +220,9 @@ TEST_F(NetworkWindowTest, TheErrorHistoryAndTheMapFollowTheRun) {
     EXPECT_NE(summary.find("below 1 from sample " + GroupedNumber(*run->ConvergedAt + 1, ',') + " on"),
               std::string::npos)
         << summary;
-    // The pointer's reading at a corner is the forward pass there.
+    // The pointer's reading at a corner is the forward pass there (the
+    // window scrolls the map into view, if it has to).
+    window->findChild<QScrollArea*>(QStringLiteral("WindowScroller"))->ensureWidgetVisible(window->Map);
     window->Map->repaint();
     ASSERT_GT(window->Map->Square().size, 0);
     NetworkState atCorner = form->Record();
@@ -412,13 +415,14 @@ TEST_F(NetworkWindowTest, TheKeyboardWalksLinksAndNodesByNameAndValue) {
                                          "Weight3", "Weight4", "BiasWeight3", "BiasWeight4", "Hidden3",
                                          "Hidden4", "Weight5", "Weight6",     "BiasWeight5", "Output5"};
     EXPECT_EQ(walked, order);
-    // Then the map of the input square, the error history and the table.
+    // Then, as they stand below it, the table, the map of the input square
+    // and the error history.
+    PressKey(window, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window->Rows);
     PressKey(window, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(window->Map));
     PressKey(window, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(window->History));
-    PressKey(window, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), window->Rows);
 
     QAccessibleInterface* weight1 = QAccessible::queryAccessibleInterface(window->View->Links()[0]);
     ASSERT_NE(weight1, nullptr);
@@ -484,11 +488,13 @@ TEST_F(NetworkWindowTest, SixteenRowsFitAndScroll) {
     form->UseTrainingSet(TrainingSet{"custom", "Custom", rows});
     ASSERT_EQ(window->RowsData->rowCount(), 17);
     EXPECT_EQ(window->VerdictText(), QStringLiteral("Not learned: 16 of 16 rows wrong"));
-    window->resize(420, 520);
+    // As narrow as the drawing lets it be.
+    window->resize(window->ReadableSize().width(), 520);
     QApplication::processEvents();
-    EXPECT_TRUE(window->rect().contains(window->Verdict->geometry()));
+    const auto inWindow = [&](const QWidget* w) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); };
+    EXPECT_TRUE(window->rect().contains(inWindow(window->Verdict)));
     EXPECT_GE(window->Verdict->height(), window->Verdict->heightForWidth(window->Verdict->width()));
-    EXPECT_TRUE(window->rect().contains(window->Rows->geometry()));
+    EXPECT_TRUE(window->rect().contains(inWindow(window->Rows)));
     EXPECT_GT(window->Rows->verticalScrollBar()->maximum(), 0) << "the rows scroll";
     EXPECT_GE(window->Rows->viewport()->height(), 3 * window->Rows->verticalHeader()->defaultSectionSize());
 }

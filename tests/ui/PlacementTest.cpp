@@ -24,7 +24,7 @@
 namespace korvel {
 namespace {
 
-const QRect kTrainer(218, 120, 733, 514);  // where the trainer first opens
+const QRect kTrainer = testing::kFirstTrainerPlace;
 // Its controls as they stand in it: the button row, and the fields below it.
 const QRect kButtons(226, 146, 673, 33);
 const QRect kControls(226, 146, 673, 400);
@@ -154,30 +154,23 @@ TEST_F(ToolWindowPlaces, InAnyOrderOnBothScreensTheTrainersControlsStayClearAndE
         // The most fields Working, Network and Survey cover, each alone with the trainer.
         std::array<int, 3> mostFieldsCovered;
     };
-    // The Survey window keeps its content whole, as it scrolls it when cut
-    // down; at 1024 x 768 it has no room beside the fields at that size.
-    const Screen screens[] = {{{0, 0, 1024, 768}, 100, false, {0, 1, 14}},
+    // The Network window keeps its drawing at a size its text reads at, with
+    // the verdict and the rows under it; the Survey window keeps every
+    // setting and button in view. At 1024 x 768 neither has room beside the
+    // fields at that size.
+    const Screen screens[] = {{{0, 0, 1024, 768}, 100, false, {0, 4, 14}},
                               {{0, 0, 1600, 1200}, 100, true, {0, 0, 0}},
-                              {{0, 0, 1024, 768}, 150, false, {2, 4, 14}},
+                              {{0, 0, 1024, 768}, 150, false, {2, 13, 14}},
                               {{0, 0, 1600, 1200}, 150, false, {0, 0, 0}}};
     for (const Screen& screen : screens) {
         Zoom::Program().SetPercent(screen.zoom);
         QApplication::processEvents();
-        // The trainer where it first opens, at the zoom's size, moved and cut
-        // to the screen as the platform does; its controls as they stand in it.
-        const QSize trainerSize = (kTrainer.size() * (screen.zoom / 100.0)).boundedTo(screen.room.size());
-        const QRect trainer(QPoint(std::min(kTrainer.left(), screen.room.right() + 1 - trainerSize.width()),
-                                   std::min(kTrainer.top(), screen.room.bottom() + 1 - trainerSize.height())),
-                            trainerSize);
-        const PlacementRoom real = RoomBeside(*form, *windows[0]);
-        const QPoint offset = trainer.topLeft() - real.trainer.topLeft();
-        const QRect controls = real.controls.translated(offset) & trainer;
-        const QRect buttons = real.buttons.translated(offset);
+        const PlacementRoom first = testing::FirstRoomOn(*form, *windows[0], screen.room, screen.zoom / 100.0);
+        const QRect& trainer = first.trainer;
+        const QRect& controls = first.controls;
+        const QRect& buttons = first.buttons;
+        const std::vector<QRect>& fields = first.fields;
         ASSERT_TRUE(trainer.contains(buttons));
-        std::vector<QRect> fields;
-        for (const QRect& f : real.fields) {
-            if (trainer.intersects(f.translated(offset))) fields.push_back(f.translated(offset));
-        }
         ASSERT_GE(fields.size(), 10u);
         std::array<int, 3> order{0, 1, 2};
         do {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/Training.h"
 #include "text/FieldNumber.h"
 #include "ui/Frame.h"
+#include "ui/Placement.h"
 #include "ui/StartKorvel.h"
 #include "ui/TrainerRecord.h"
 #include "ui/Unit1.h"
@@ -104,5 +106,27 @@ protected:
     std::unique_ptr<TForm1> form;
     std::unique_ptr<ToolWindows> tools;
 };
+
+// Where the trainer first opens on a real screen.
+inline constexpr QRect kFirstTrainerPlace(218, 120, 733, 514);
+
+// The room beside the trainer as it first opens on a screen of `screen` at
+// `zoom`, rather than on the test platform's: the trainer at its first place
+// and its size at the zoom, moved and cut to the screen as a window system
+// does, and its buttons and fields where they stand in it.
+inline PlacementRoom FirstRoomOn(const QWidget& trainer, const QWidget& window, const QRect& screen, double zoom) {
+    const QSize size = (kFirstTrainerPlace.size() * zoom).boundedTo(screen.size());
+    const QRect placed(QPoint(std::min(kFirstTrainerPlace.left(), screen.right() + 1 - size.width()),
+                              std::min(kFirstTrainerPlace.top(), screen.bottom() + 1 - size.height())),
+                       size);
+    const PlacementRoom real = RoomBeside(trainer, window);
+    const QPoint offset = placed.topLeft() - real.trainer.topLeft();
+    PlacementRoom room{screen, placed, real.controls.translated(offset) & placed, real.buttons.translated(offset),
+                       {},     {}};
+    for (const QRect& f : real.fields) {
+        if (placed.intersects(f.translated(offset))) room.fields.push_back(f.translated(offset));
+    }
+    return room;
+}
 
 }  // namespace korvel::testing
