@@ -537,7 +537,7 @@ struct State {
 struct Fixed {
     P biasInput, rate, momentum;
     P biasLimit;  // the bias input's ScaledLimit
-    PM dead;  // lanes without a run, or whose run has stopped: never undecided
+    PM dead;      // lanes without a run, or whose run has stopped: never undecided
 };
 
 HWY_INLINE P LoadSlot(const Group& group, int slot) {
