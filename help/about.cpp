@@ -88,13 +88,6 @@ TForm2::TForm2(QWidget* parent)
 
     // The pages are made when the window is first shown or one of its
     // controls is first reached (BuildPages).
-    PageControl1.form_ = this;
-    TabSheet1.form_ = TabSheet2.form_ = TabSheet3.form_ = TabSheet4.form_ = this;
-    RichEdit1.form_ = RichEdit2.form_ = RichEdit3.form_ = this;
-    Memo1.form_ = Memo2.form_ = this;
-    GroupBox1.form_ = GroupBox2.form_ = this;
-    Shape1.form_ = this;
-    Label1.form_ = this;
 
     // Without a window manager the frame is nothing, so this is already the
     // outer size; under one the client shrinks by the frame on first show.

@@ -22,6 +22,8 @@ class TForm2;
 template <typename Control>
 class HelpPageControl {
 public:
+    explicit HelpPageControl(TForm2* form) : form_(form) {}
+
     Control* operator->() const { return Made(); }
     Control& operator*() const { return *Made(); }
     operator Control*() const { return Made(); }
@@ -31,7 +33,7 @@ private:
 
     Control* Made() const;
 
-    TForm2* form_ = nullptr;
+    TForm2* const form_;
     Control* control_ = nullptr;
 };
 
@@ -45,20 +47,20 @@ class TForm2 : public QWidget {
 public:
     explicit TForm2(QWidget* parent = nullptr);
 
-    HelpPageControl<QTabWidget> PageControl1;
-    HelpPageControl<QWidget> TabSheet1;
-    HelpPageControl<QWidget> TabSheet2;
-    HelpPageControl<QWidget> TabSheet3;
-    HelpPageControl<QTextEdit> RichEdit1;
-    HelpPageControl<QTextEdit> RichEdit2;
-    HelpPageControl<QWidget> TabSheet4;
-    HelpPageControl<QTextEdit> RichEdit3;
-    HelpPageControl<QPlainTextEdit> Memo1;
-    HelpPageControl<QGroupBox> GroupBox1;
-    HelpPageControl<TShape> Shape1;
-    HelpPageControl<QLabel> Label1;
-    HelpPageControl<QGroupBox> GroupBox2;
-    HelpPageControl<QPlainTextEdit> Memo2;
+    HelpPageControl<QTabWidget> PageControl1{this};
+    HelpPageControl<QWidget> TabSheet1{this};
+    HelpPageControl<QWidget> TabSheet2{this};
+    HelpPageControl<QWidget> TabSheet3{this};
+    HelpPageControl<QTextEdit> RichEdit1{this};
+    HelpPageControl<QTextEdit> RichEdit2{this};
+    HelpPageControl<QWidget> TabSheet4{this};
+    HelpPageControl<QTextEdit> RichEdit3{this};
+    HelpPageControl<QPlainTextEdit> Memo1{this};
+    HelpPageControl<QGroupBox> GroupBox1{this};
+    HelpPageControl<TShape> Shape1{this};
+    HelpPageControl<QLabel> Label1{this};
+    HelpPageControl<QGroupBox> GroupBox2{this};
+    HelpPageControl<QPlainTextEdit> Memo2{this};
 
     void Shape1MouseDown();
     void Shape1MouseUp();

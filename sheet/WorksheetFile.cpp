@@ -69,6 +69,18 @@ PaperLabels DrawingLabels(TraceNotation notation, double millimetres) {
     return paper;
 }
 
+// The network for a sheet, from its start values and with no value a blank
+// asks for, painted as vectors into `area`, which is `millimetres` wide on
+// the page (or on the screen, for the HTML).
+void PaintSheetDrawing(QPainter& painter, const QRectF& area, const NetworkState& start, TraceNotation notation,
+                       double millimetres) {
+    const PaperLabels labels = DrawingLabels(notation, millimetres);
+    PictureExtras answersLeftOut;
+    answersLeftOut.nodeValues = false;
+    answersLeftOut.paper = &labels;
+    NetworkPicture(area, NetworkPicture::kPaperDesignHeight).Paint(painter, start, answersLeftOut);
+}
+
 QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Text laid out on the page: a line may break at a space, never inside a
@@ -215,16 +227,10 @@ private:
             Text(text_, inner0, inner1, "• " + d);
             y_ += 0.6;
         }
-        // Painted as vectors, from the start values, with no value a blank asks for.
         painter_.save();
-        const PaperLabels labels = DrawingLabels(notation, kDrawingWidth);
-        PictureExtras answersLeftOut;
-        answersLeftOut.nodeValues = false;
-        answersLeftOut.paper = &labels;
         const double drawingTop = top + std::max(0.0, (h - drawingHeight) / 2);
-        NetworkPicture(Rect(kRight - kDrawingWidth, drawingTop, kRight, drawingTop + drawingHeight),
-                       NetworkPicture::kPaperDesignHeight)
-            .Paint(painter_, start, answersLeftOut);
+        PaintSheetDrawing(painter_, Rect(kRight - kDrawingWidth, drawingTop, kRight, drawingTop + drawingHeight), start,
+                          notation, kDrawingWidth);
         painter_.restore();
         y_ = top + std::max(h, drawingHeight);
     }
@@ -341,12 +347,8 @@ std::string NetworkDrawingPng(const NetworkState& net, TraceNotation notation) {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         // A CSS pixel is 1/96 inch: the HTML's width in millimetres.
-        const PaperLabels labels = DrawingLabels(notation, kWorksheetHtmlDrawingWidth * 25.4 / 96.0);
-        PictureExtras answersLeftOut;
-        answersLeftOut.nodeValues = false;
-        answersLeftOut.paper = &labels;
-        NetworkPicture(QRectF(QPointF(0, 0), QSizeF(image.size())), NetworkPicture::kPaperDesignHeight)
-            .Paint(painter, net, answersLeftOut);
+        PaintSheetDrawing(painter, QRectF(QPointF(0, 0), QSizeF(image.size())), net, notation,
+                          kWorksheetHtmlDrawingWidth * 25.4 / 96.0);
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -278,9 +278,8 @@ SheetContent ContentOf(const WorksheetPage& page, const WorksheetChoices& choice
             given.name = TextbookSymbol(kRecord, g.name);
             if (given.name != g.name) given.listing = g.name;
         } else {
-            for (const TopologyLink& link : kLinks) {
-                if (link.name == g.name) given.drawingLabel = std::string(link.shortName);
-            }
+            const std::size_t link = LinkNamed(g.name);
+            if (link < kLinkCount && kLinks[link].name == g.name) given.drawingLabel = kLinks[link].shortName;
         }
         c.given.push_back(std::move(given));
     }

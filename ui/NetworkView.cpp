@@ -94,7 +94,10 @@ QSize NetworkView::ReadableSize() const {
 // Its height it keeps; a narrow window (beside the trainer, on a screen with
 // little room at its side) draws it smaller rather than scroll half of it
 // out of view.
-QSize NetworkView::minimumSizeHint() const { return QSize(ReadableSize().width() / 2, ReadableSize().height()); }
+QSize NetworkView::minimumSizeHint() const {
+    const QSize readable = ReadableSize();
+    return QSize(readable.width() / 2, readable.height());
+}
 
 NetworkPicture NetworkView::Picture() const { return NetworkPicture(QRectF(rect()).adjusted(4, 4, -4, -4)); }
 

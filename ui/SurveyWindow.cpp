@@ -231,8 +231,6 @@ protected:
     }
 };
 
-using MapScroller = WholeScroller;
-
 // The settings: never narrower than they are, with room for the scroll bar,
 // but of any height down to a few lines, so that in a short window (a small
 // screen, a large zoom) they scroll and the buttons below them stay in view.
@@ -465,7 +463,7 @@ void SurveyWindow::BuildCommands(QVBoxLayout* controls) {
 QVBoxLayout* SurveyWindow::BuildMapColumn() {
     Map = new SurveyMapView;
     Map->setObjectName(QStringLiteral("Map"));
-    scroller_ = new MapScroller(this);
+    scroller_ = new WholeScroller(this);
     scroller_->setObjectName(QStringLiteral("MapScroller"));
     scroller_->setWidget(Map);
     scroller_->setWidgetResizable(true);
